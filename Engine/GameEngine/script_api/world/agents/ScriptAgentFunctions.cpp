@@ -333,7 +333,10 @@ int luaAgentHide(lua_State* L) {
 int luaAgentIsHidden(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     lua_settop(L, 0);
-    lua_pushboolean(L, agent != nullptr && agent->IsHidden());
+    if (agent != nullptr)
+        lua_pushboolean(L, agent->IsHidden());
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -805,9 +808,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
 /// Bad: a missing agent reports "AgentInsert: no agent for argument <n>" and changes nothing; an
 /// agent without a record in that scene changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentInsert", ScriptAgentHierarchyFunctions::AgentInsert);
-/// AgentIsHidden(agent: agent) -> bool
+/// AgentIsHidden(agent: agent) -> bool|nil
 /// Whether the agent is hidden.
-/// Bad: a missing agent gives false quietly.
+/// Bad: a missing agent gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsHidden", luaAgentIsHidden);
 /// AgentFacePos(agent: agent, position: vector) -> nothing
 /// Turns the agent so that its forward (+z) axis points at the world `position`, pitching up or
@@ -1029,8 +1032,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentResetSkeletonHomogenousInfo",
                    ScriptAgentAnimationFunctions::AgentResetSkeletonHomogenousInfo);
 /// AgentSetLightingForAllTextures(agent: agent, group: string) -> nothing
 /// Puts every entry of the agent's "Render Lighting Groups" key on the light group `group`, so
-/// that all its textures are lit alike; the value goes into the agent's runtime set.
-/// Bad: a missing agent, or one without that key, changes nothing, quietly.
+/// that all its textures are lit alike; the value goes into the agent's runtime set. A number as
+/// `group` is taken as its text.
+/// Bad: a missing agent, or one without that key, changes nothing, quietly; a missing `group`, or
+/// one that is neither a string nor a number, is the empty group name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetLightingForAllTextures",
                    ScriptAgentRenderFunctions::AgentSetLightingForAllTextures);
 /// AgentHasAlphaBlendedTexture(agent: agent) -> bool

@@ -348,3 +348,19 @@ TEST_F(ScriptAgentBindings, HidingReachesTheAttachedAgentsWhenAsked) {
     };
     RunCases(kCases, std::size(kCases));
 }
+
+TEST_F(ScriptAgentBindings, HiddenStateAndLightingGroupsReadTheirArguments) {
+    EXPECT_EQ(RunChunk("return tostring(AgentIsHidden('nobody'))"), "nil");
+    const Symbol key("Render Lighting Groups");
+    Map<Symbol, Symbol> groups;
+    groups[Symbol("bark")] = Symbol("day");
+    CachedSet("kind.prop").SetKeyValue(key, groups);
+    const auto group = [&]() {
+        const Map<Symbol, Symbol>* found = Find("crate")->GetAgentProperties()->GetKeyValue<Map<Symbol, Symbol>>(key, true);
+        return found != nullptr && !found->empty() ? found->begin()->second : Symbol("none");
+    };
+    RunChunk("AgentSetLightingForAllTextures('crate', 5)");
+    EXPECT_EQ(group(), Symbol("5"));  // a number is its text
+    RunChunk("AgentSetLightingForAllTextures('crate', nil)");
+    EXPECT_EQ(group(), Symbol(""));
+}
