@@ -948,10 +948,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToAgent", ScriptAgentTra
 /// AgentDistanceToScreenPos(agent: agent, position: vector) -> number
 /// How far the screen position (0 to 1 across the game view) lies from the outline of the
 /// agent's selection box on screen, in the same units: 0 inside it, and 0 for a box wholly behind
-/// the camera.
+/// the camera. A table {x = ..., y = ...} counts as the position.
 /// Bad: a missing agent is reported ("AgentDistanceToScreenPos: no agent for argument 1") and,
 /// like an agent without a box or a scene camera, gives infinity (`math.huge`); a position that is
-/// not a vector reports "AgentDistanceToScreenPos: Vector3 expected for argument 2" and counts as (0, 0).
+/// neither a vector nor such a table reports "AgentDistanceToScreenPos: Vector3 expected for argument 2" and counts as (0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToScreenPos", ScriptAgentPickingFunctions::AgentDistanceToScreenPos);
 /// AgentGetSelectionCenter(agent: agent, [world: bool = false]) -> vector|nil
 /// The centre of the agent's selection box in its own space, or in the world when exactly two
