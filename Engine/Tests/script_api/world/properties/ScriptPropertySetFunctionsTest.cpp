@@ -293,3 +293,20 @@ TEST_F(ScriptPropertySetBindings, AKeyWithoutAValueIsToldWithItsSet) {
     EXPECT_TRUE(console.Contains("PropertyGet: the key Empty of child.prop has no value"));
     SymbolTable::Destroy();
 }
+
+TEST_F(ScriptPropertySetBindings, ResourceArgumentsOfEveryForm) {
+    const char* kCases[][2] = {
+        {"return PropertyGet('child', 'Own')", "true"},  // the extension is added
+        {"return PropertyGet('child.', 'Own')", "true"},
+        {"return PropertyGet(StringToSymbol('child.prop'), 'Own')", "true"},
+        {"return PropertyGet(PropertyGetValuePropertySet('child.prop', 'Own'), 'Own')", "true"},  // a set's object
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(RunChunk(c[0]), c[1]) << c[0];
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return PropertyGet(true, 'Own')"), "nil");
+    EXPECT_TRUE(console.Contains("script object expected, got boolean"));
+    console.Clear();
+    EXPECT_EQ(RunChunk("return PropertyGet(nil, 'Own')"), "nil");
+    EXPECT_FALSE(console.Contains("script object expected"));
+}
