@@ -592,8 +592,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback);
 /// PropertyRemoveKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
 /// Removes that function's callback from the key.
-/// Bad: a function not registered on the key reports "PropertyRemoveKeyCallback: no such callback
-/// on <key>"; a missing set or a key that is not a string is reported; nothing is removed.
+/// Bad: a function not registered on the key prints "PropertyRemoveKeyCallback: no such callback
+/// on <key>" (a console line without a channel); a missing set or a key that is not a string is reported; nothing is removed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
 /// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
@@ -609,8 +609,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
 /// As `PropertyAddKeyCallback` for each key of `keys` (or of the set itself when nil), with their
 /// parents' keys unless `includeParents` is false. The keys are taken now: keys made later are not
 /// watched.
-/// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: the set already
-/// calls this function for <key>"; a callback that is no function is reported as for
+/// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: <set> already
+/// calls this function for <key>", naming the set; a callback that is no function is reported as for
 /// `PropertyAddKeyCallback` and adds nothing; a missing set reports "PropertyAddMultiKeyCallback: no
 /// property set for argument 1"; a `keys` set that cannot be loaded means the set itself.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
@@ -619,8 +619,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
 /// [includeParents: bool = true]) -> nothing
 /// Removes that function's callback from each key of `keys` (or of the set itself when nil), with
 /// their parents' keys unless `includeParents` is false.
-/// Bad: each key without that callback reports "PropertyRemoveMultiKeyCallback: no such callback on
-/// <key>"; a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
+/// Bad: each key without that callback prints "PropertyRemoveMultiKeyCallback: no such callback on
+/// <key>" (a console line without a channel); a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback);
 /// PropertySetModified(set: propertyset, [key: string|symbol]) -> nothing

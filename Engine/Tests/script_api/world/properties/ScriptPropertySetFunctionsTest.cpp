@@ -310,3 +310,19 @@ TEST_F(ScriptPropertySetBindings, ResourceArgumentsOfEveryForm) {
     EXPECT_EQ(RunChunk("return PropertyGet(nil, 'Own')"), "nil");
     EXPECT_FALSE(console.Contains("script object expected"));
 }
+
+TEST_F(ScriptPropertySetBindings, CallbackMissesAreToldOnTheConsoleAndDuplicatesNameTheSet) {
+    ASSERT_TRUE(SymbolTable::Create());
+    SymbolTable::RegisterName("other.prop");
+    RunChunk("function gNote() end PropertyAddMultiKeyCallback('other.prop', nil, gNote)");
+    ConsoleCapture console;
+    RunChunk("PropertyAddMultiKeyCallback('other.prop', nil, gNote)");
+    EXPECT_TRUE(console.Contains("PropertyAddMultiKeyCallback: other.prop already calls this function for"));
+    RunChunk("function gOther() end PropertyRemoveKeyCallback('other.prop', 'Extra', gOther)");
+    bool told = false;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        told |= line.mText.find("PropertyRemoveKeyCallback: no such callback on Extra") != std::string::npos &&
+                !line.mbHasChannel;
+    EXPECT_TRUE(told) << "a miss is a console line without a channel";
+    SymbolTable::Destroy();
+}
