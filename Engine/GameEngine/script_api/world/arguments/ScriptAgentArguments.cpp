@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"

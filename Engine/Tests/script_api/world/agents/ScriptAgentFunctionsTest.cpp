@@ -6,6 +6,7 @@
 #include "movie/MovieStream.h"
 #include "app/window/DisplaySettings.h"
 #include "core/text/SymbolTable.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Camera.h"
