@@ -41,10 +41,12 @@ TYPES = [
     ("table", "a Lua table"),
     ("function", "a Lua function, or the name of a global function where the entry says so"),
     ("vector", "a vector: the userdata that Vector(x, y, z) makes and AgentGetPos returns, with fields x, y and z "
-               "(not every function reads a plain table {x = ..., y = ..., z = ...}: AgentSetPos refuses one)"),
+               "(not every function reads a plain table {x = ..., y = ..., z = ...}: the agent transform functions take one, `AgentCreate` does not)"),
     ("quaternion", "a quaternion table with fields x, y, z and w"),
     ("color", "a colour table with fields r, g, b and a, each 0 to 1"),
-    ("propertyset", "a property set: its handle, or its resource name (\"crab.prop\")"),
+    ("propertyset", "a property set: its handle, or its resource name (\"crab.prop\"; \"crab\" gets the "
+                    "extension) as a string, number or symbol; a boolean or a function prints \"script object "
+                    "expected, got <type>\""),
     ("resource", "a resource handle, or its name with extension"),
     ("chore", "a chore: its handle, or its name (\"walk.chore\")"),
     ("controller", "a playback controller, as ChorePlay and the other players return it"),

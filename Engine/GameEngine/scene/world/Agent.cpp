@@ -13,6 +13,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
@@ -79,6 +80,8 @@ String MakeSetName(const String& agent, const String& scene, const char* kind) {
     name += scene;
     name += "\" ";
     name += kind;
+    // Known by its text, so that a console line about the set names the agent, not a number.
+    SymbolTable::RegisterName(name.c_str());
     return name;
 }
 

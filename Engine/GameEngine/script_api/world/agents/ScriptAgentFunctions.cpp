@@ -44,6 +44,12 @@ Agent* AgentArgument(lua_State* L, int index, const char* function) {
     return agent;
 }
 
+// A name argument read as text: a number gives its text, anything else the empty name.
+String NameArgument(lua_State* L, int index) {
+    const char* text = lua_tolstring(L, index, nullptr);
+    return String(text != nullptr ? text : "");
+}
+
 void PushAgent(lua_State* L, Agent* agent) {
     if (agent != nullptr)
         agent->PushScriptObject(L);
@@ -86,7 +92,7 @@ private:
 
 // AgentCreate(name, properties, [position], [rotation in degrees], [scene], [hidden], [transient])
 int luaAgentCreate(lua_State* L) {
-    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    const String name = NameArgument(L, 1);
     Handle<PropertySet> properties = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const int count = lua_gettop(L);
     Vector3 position;
@@ -131,7 +137,7 @@ int luaAgentCreate(lua_State* L) {
 // AgentDuplicate(new name, source, [children], [keep parent], [copy keys], [class parents],
 // [referenced class], [scene], [name function])
 int luaAgentDuplicate(lua_State* L) {
-    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    const String name = NameArgument(L, 1);
     Agent* source = AgentArgument(L, 2, "AgentDuplicate");
     const int count = lua_gettop(L);
     bool flags[5] = {};
@@ -185,10 +191,10 @@ int luaAgentPreLoad(lua_State* L) {
 }
 
 int luaAgentFind(lua_State* L) {
-    const Symbol name = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1) ? ScriptManager::ToSymbol(L, 1)
-                                                                                       : Symbol();
+    const Symbol name = ScriptManager::ToSymbol(L, 1);
     // The miss names the agent as the script gave it, not by its symbol's number.
-    const String given = lua_type(L, 1) == LUA_TSTRING ? String(lua_tostring(L, 1)) : name.AsString();
+    const bool text = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER;
+    const String given = text ? String(lua_tostring(L, 1)) : name.AsString();
     lua_settop(L, 0);
     Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
     if (!agent)
@@ -253,7 +259,7 @@ int luaAgentGetName(lua_State* L) {
 
 int luaAgentSetName(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentSetName");
-    const String name(lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "");
+    const String name = NameArgument(L, 2);
     lua_settop(L, 0);
     if (agent != nullptr)
         agent->SetName(name);
@@ -280,7 +286,8 @@ int luaAgentGetScene(lua_State* L) {
 int luaAgentRestore(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     uint32_t flags = 0xFFFFFFF;
-    if (lua_isnumber(L, 2))
+    // A mode that is given but not a number reads as 0: the placement only.
+    if (lua_gettop(L) >= 2)
         flags = static_cast<int32_t>(lua_tonumber(L, 2)) < 2 ? 1u : 2u;
     lua_settop(L, 0);
     if (agent != nullptr && agent->GetScene() != nullptr)
@@ -303,21 +310,33 @@ int luaAgentAddOnDestroyCallback(lua_State* L) {
     return 0;
 }
 
+// AgentHide(agent, hide, [with attachments]): a missing `hide` reads as false and shows the
+// agent. The key is written only on a change, so its callbacks hear of changes only; the agents
+// attached below follow whether or not the agent itself changed.
 int luaAgentHide(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentHide");
-    const bool hidden = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+    const bool hidden = lua_toboolean(L, 2) != 0;
+    const bool withAttachments = lua_gettop(L) >= 3 && lua_toboolean(L, 3) != 0;
     lua_settop(L, 0);
-    if (agent != nullptr) {
-        if (PropertySet* props = agent->GetAgentProperties())
-            props->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
+    if (agent == nullptr)
+        return 0;
+    if (agent->IsHidden() != hidden) {
+        agent->SetHidden(hidden);
+        if (PropertySet* runtime = agent->GetRuntimeProperties())
+            runtime->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
     }
+    if (withAttachments)
+        agent->SetAttachedAgentsHidden(hidden);
     return 0;
 }
 
 int luaAgentIsHidden(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     lua_settop(L, 0);
-    lua_pushboolean(L, agent != nullptr && agent->IsHidden());
+    if (agent != nullptr)
+        lua_pushboolean(L, agent->IsHidden());
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -439,8 +458,8 @@ int luaAgentEnableMover(lua_State* L) {
 /// Bad: a property set that cannot be loaded reports "AgentCreate: no property set for '<name>'"
 /// and gives nil; no open scene reports "AgentCreate: no scene for '<name>'" and gives nil. A
 /// scene that is not found means the bottom scene; a position or rotation that is not a vector
-/// counts as none; more than seven arguments ignore every optional one; a name that is not a
-/// string gives the agent the empty name.
+/// counts as none; more than seven arguments ignore every optional one; a number as `name` is
+/// taken as its text, anything else that is not a string gives the agent the empty name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 /// AgentDuplicate(name: string, source: agent, [children: bool], [keepParent: bool], [copyKeys: bool],
 /// [otherClasses: bool], [fromReference: bool], [scene: string|resource], [naming: function]) -> agent|nil
@@ -450,7 +469,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 /// hangs, copy the source's scene values, keep its other class sets, and for an agent from a
 /// reference scene use that record's class sets. An empty `name` asks `naming(sourceName)` for
 /// one, else makes "_<source>" with a number added until it is free; copied children are named
-/// "<name>_<child>" the same way.
+/// "<name>_<child>" the same way. A number as `name` is taken as its text.
 /// Bad: a missing source reports "AgentDuplicate: no agent for argument 2" and gives nil; a name
 /// already taken, a scene that is not open or a source without a class set reports
 /// "AgentDuplicate: no copy of '<source>' made" and gives nil.
@@ -548,8 +567,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentContaining", ScriptAgentPickingF
 /// AgentFind(name: string|symbol) -> agent|nil
 /// The agent that holds `name` in any open scene. Of two agents with the same name, the one in the
 /// scene with the higher agent priority holds it (the earlier one on a tie).
+/// A number names the agent of its text (`AgentFind(5)` finds the agent "5").
 /// Bad: no such agent reports "AgentFind: no agent <name>" and gives nil; a value that is not a
-/// string or symbol finds nothing and reports the same.
+/// string, number or symbol reports "Symbol expected, got <type>", finds nothing and reports the
+/// miss too.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFind", luaAgentFind);
 /// AgentFindInScene(name: string|symbol, scene: string|resource) -> agent|nil
 /// The agent of `scene`'s records named `name`, even when an agent of another scene holds the
@@ -577,9 +598,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPos", ScriptAgentTransformFun
 /// AgentSetPos(agent: agent, position: vector) -> nothing
 /// Moves the agent to `position` in its local space (relative to the node it is attached to, or
 /// world units when it hangs from nothing). Use `AgentSetWorldPos` for a world position.
-/// Bad: a missing agent reports "AgentSetPos: no agent for argument 1"; a position that is not a
-/// vector (a plain {x, y, z} table is not one) reports "AgentSetPos: position expected, got
-/// <type>"; either way nothing moves.
+/// A table {x = ..., y = ..., z = ...} counts as a vector.
+/// Bad: a missing agent reports "AgentSetPos: no agent for argument 1"; a position that is neither a
+/// vector nor such a table reports "AgentSetPos: position expected, got <type>";
+/// either way nothing moves.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetPos", ScriptAgentTransformFunctions::AgentSetPos);
 /// AgentGetRot(agent: agent, [joint: string]) -> vector|nil
 /// The agent's local rotation (relative to what it is attached to) as Euler angles in degrees
@@ -638,7 +660,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetName", luaAgentGetName);
 /// scene. Agents attached to it follow the new name. The new name goes to this agent unless an
 /// agent of a higher-priority scene already holds it.
 /// Bad: a missing agent reports "AgentSetName: no agent for argument 1" and renames nothing; a
-/// name that is not a string renames the agent to "".
+/// number as `name` is taken as its text (`AgentSetName(a, 7)` names it "7"); any other name
+/// that is not a string renames the agent to "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
 /// AgentIsAncestor(agent: agent, other: agent) -> bool|nil
 /// Whether `other` is the agent's parent, grandparent and so on up the attachment chain; an agent
@@ -738,9 +761,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasNode", ScriptAgentHierarchyFu
 /// AgentSetWorldPos(agent: agent, position: vector) -> nothing
 /// Moves the agent to `position` in world units; an attached agent gets the local position that
 /// puts it there and stays attached.
+/// A table {x = ..., y = ..., z = ...} counts as a vector.
 /// Bad: a missing agent reports "AgentSetWorldPos: no agent for argument 1"; a position that is
-/// not a vector (a plain {x, y, z} table is not one) reports "AgentSetWorldPos: position
-/// expected, got <type>"; either way nothing moves.
+/// neither a vector nor such a table reports "AgentSetWorldPos: position expected, got
+/// <type>"; either way nothing moves.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPos", ScriptAgentTransformFunctions::AgentSetWorldPos);
 /// AgentSetWorldPosFromScreenPos(agent: agent, position: vector|table, [depth: number]) -> nothing
 /// As `AgentSetWorldPosFromLogicalScreenPos` through the agent's scene's active camera: the agent
@@ -771,10 +795,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", Scrip
 /// Bad: a missing agent reports "AgentGetWorldPosFromCursorPos: no agent for argument 1" and gives
 /// nil; no active camera or no game window gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
-/// AgentHide(agent: agent, [hidden: bool = true]) -> nothing
-/// Hides the agent, or shows it with `false`, by writing its "Runtime: Visible" key (so a save
-/// keeps it); hiding a scene's own agent hides the scene. The agent's hidden state follows when
-/// the key's callbacks run, at the latest on the next frame.
+/// AgentHide(agent: agent, hidden: bool, [withAttachments: bool = false]) -> nothing
+/// Hides the agent, or shows it with `false` (a missing `hidden` counts as false), at once, and
+/// writes its "Runtime: Visible" key when that changes it (so a save keeps it); hiding a scene's
+/// own agent hides the scene. With `withAttachments` every agent attached below it, at any
+/// depth, is hidden or shown too, even when the agent itself already was.
 /// Bad: a missing agent reports "AgentHide: no agent for argument 1" and hides nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
 /// AgentInsert(agent: agent, other: agent) -> nothing
@@ -783,9 +808,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
 /// Bad: a missing agent reports "AgentInsert: no agent for argument <n>" and changes nothing; an
 /// agent without a record in that scene changes nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentInsert", ScriptAgentHierarchyFunctions::AgentInsert);
-/// AgentIsHidden(agent: agent) -> bool
+/// AgentIsHidden(agent: agent) -> bool|nil
 /// Whether the agent is hidden.
-/// Bad: a missing agent gives false quietly.
+/// Bad: a missing agent gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsHidden", luaAgentIsHidden);
 /// AgentFacePos(agent: agent, position: vector) -> nothing
 /// Turns the agent so that its forward (+z) axis points at the world `position`, pitching up or
@@ -822,8 +847,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetClassProperties", ScriptAgent
 /// The value of `key` as the agent sees it (its own value, else its scene's, else its class
 /// set's). A container value is the one where it lives: one read from a class set is shared by
 /// every agent of the class until `PropertyMakeLocal` gives the agent its own copy.
-/// Bad: a key without a value gives nil and, unless `report` is false, prints "No property <key>"
-/// (channel ScriptOutput); a missing agent gives nil quietly; a key that is not a string reports
+/// Bad: a key that exists without a value gives nil and, unless `report` is false, prints "No
+/// property <key>" (channel ScriptOutput); a key no set has gives nil quietly; a missing agent
+/// gives nil quietly; a key that is not a string reports
 /// "Symbol expected, got <type>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetProperty);
 /// AgentHasProperty(agent: agent, key: string|symbol) -> bool
@@ -836,7 +862,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasPropert
 /// truncated). The value goes into the agent's runtime set, so the class set and the other agents
 /// keep theirs and a save keeps it. The key must exist somewhere in the agent's sets: this makes
 /// no new key (see `PropertyCreate`).
-/// Bad: a key the agent's sets lack prints "Property <key> is not in <set>: nothing set"; a value
+/// Bad: a key the agent's sets lack prints "Property <key> is not in <set>: nothing set", the set
+/// named by its agent and scene ("\"box:yard\" Agent Properties"); a value
 /// of the wrong kind reports "Cannot set property <key> to <value>"; nil sets nothing; a missing
 /// agent reports "AgentSetProperty: no agent for argument 1".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
@@ -885,7 +912,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsParentProperty", ScriptAgentPr
 /// AgentRestore(agent: agent, [mode: integer]) -> nothing
 /// Puts the agent back as its scene record gives it: without a mode its placement (position,
 /// rotation, attachment) and its visibility; a mode below 2 only the placement; 2 or more only
-/// the visibility.
+/// the visibility. A mode that is given but not a number (nil included) counts as 0.
 /// Bad: a missing agent, or one without a record in its scene, restores nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
 /// AgentSetSelectable(agent: agent, selectable: bool) -> nothing
@@ -921,10 +948,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToAgent", ScriptAgentTra
 /// AgentDistanceToScreenPos(agent: agent, position: vector) -> number
 /// How far the screen position (0 to 1 across the game view) lies from the outline of the
 /// agent's selection box on screen, in the same units: 0 inside it, and 0 for a box wholly behind
-/// the camera.
+/// the camera. A table {x = ..., y = ...} counts as the position.
 /// Bad: a missing agent is reported ("AgentDistanceToScreenPos: no agent for argument 1") and,
 /// like an agent without a box or a scene camera, gives infinity (`math.huge`); a position that is
-/// not a vector reports "AgentDistanceToScreenPos: Vector3 expected for argument 2" and counts as (0, 0).
+/// neither a vector nor such a table reports "AgentDistanceToScreenPos: Vector3 expected for argument 2" and counts as (0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToScreenPos", ScriptAgentPickingFunctions::AgentDistanceToScreenPos);
 /// AgentGetSelectionCenter(agent: agent, [world: bool = false]) -> vector|nil
 /// The centre of the agent's selection box in its own space, or in the world when exactly two
@@ -1005,8 +1032,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentResetSkeletonHomogenousInfo",
                    ScriptAgentAnimationFunctions::AgentResetSkeletonHomogenousInfo);
 /// AgentSetLightingForAllTextures(agent: agent, group: string) -> nothing
 /// Puts every entry of the agent's "Render Lighting Groups" key on the light group `group`, so
-/// that all its textures are lit alike; the value goes into the agent's runtime set.
-/// Bad: a missing agent, or one without that key, changes nothing, quietly.
+/// that all its textures are lit alike; the value goes into the agent's runtime set. A number as
+/// `group` is taken as its text.
+/// Bad: a missing agent, or one without that key, changes nothing, quietly; a missing `group`, or
+/// one that is neither a string nor a number, is the empty group name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetLightingForAllTextures",
                    ScriptAgentRenderFunctions::AgentSetLightingForAllTextures);
 /// AgentHasAlphaBlendedTexture(agent: agent) -> bool

@@ -314,9 +314,7 @@ int ScriptAgentPickingFunctions::AgentDistanceToScreenPos(lua_State* L) {
     Agent* agent = nullptr;
     Selectable* module = ModuleArgument(L, 1, "AgentDistanceToScreenPos", &agent);
     Vector3 q;
-    if (lua_gettop(L) >= 2 && ScriptManager::IsVector3(L, 2))
-        q = *ScriptManager::ToVector3(L, 2);
-    else
+    if (!ScriptAgentArguments::ReadVector3(L, 2, &q))
         ScriptManager::Report("ScriptError", "AgentDistanceToScreenPos: Vector3 expected for argument 2\n");
     q.z = 0.0f;
     lua_settop(L, 0);

@@ -13,7 +13,9 @@ namespace ScriptAgentRenderFunctions {
 
 int AgentSetLightingForAllTextures(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
-    const Symbol group(ScriptManager::ToString(L, 2).c_str());
+    // Read as text: a number is its text, anything else (nil included) the empty name.
+    const char* text = lua_tolstring(L, 2, nullptr);
+    const Symbol group(text != nullptr ? text : "");
     lua_settop(L, 0);
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr)

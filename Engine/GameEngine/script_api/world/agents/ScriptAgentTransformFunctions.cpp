@@ -70,8 +70,9 @@ int ScriptAgentTransformFunctions::AgentGetPos(lua_State* L) {
 // AgentSetPos(agent, position).
 int ScriptAgentTransformFunctions::AgentSetPos(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetPos");
-    if (agent != nullptr && ScriptManager::IsVector3(L, 2))
-        agent->GetNode()->SetLocalPosition(ScriptAgentArguments::ToVector3(L, 2, Vector3()));
+    Vector3 position;
+    if (agent != nullptr && ScriptAgentArguments::ReadVector3(L, 2, &position))
+        agent->GetNode()->SetLocalPosition(position);
     else if (agent != nullptr)
         ScriptManager::Report("ScriptError", "AgentSetPos: position expected, got %s\n", luaL_typename(L, 2));
     return TransformNone(L);
@@ -185,8 +186,9 @@ int ScriptAgentTransformFunctions::AgentSetWorldRotFromQuat(lua_State* L) {
 
 int ScriptAgentTransformFunctions::AgentSetWorldPos(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldPos");
-    if (agent != nullptr && ScriptManager::IsVector3(L, 2))
-        agent->GetNode()->SetWorldPosition(ScriptAgentArguments::ToVector3(L, 2, Vector3()), false);
+    Vector3 position;
+    if (agent != nullptr && ScriptAgentArguments::ReadVector3(L, 2, &position))
+        agent->GetNode()->SetWorldPosition(position, false);
     else if (agent != nullptr)
         ScriptManager::Report("ScriptError", "AgentSetWorldPos: position expected, got %s\n", luaL_typename(L, 2));
     return TransformNone(L);
@@ -196,8 +198,8 @@ int ScriptAgentTransformFunctions::AgentSetWorldPos(lua_State* L) {
 // position at the node itself gives no rotation.
 int ScriptAgentTransformFunctions::AgentFacePos(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentFacePos");
-    const bool given = ScriptManager::IsVector3(L, 2);
-    const Vector3 target = ScriptAgentArguments::ToVector3(L, 2, Vector3());
+    Vector3 target;
+    const bool given = ScriptAgentArguments::ReadVector3(L, 2, &target);
     if (agent == nullptr || !given)
         return TransformNone(L);
     Node* node = agent->GetNode();
@@ -228,9 +230,9 @@ int ScriptAgentTransformFunctions::AgentDistanceToAgent(lua_State* L) {
 // only turn.
 static int TransformConvert(lua_State* L, const char* function, bool toWorld, bool point) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
-    if (agent == nullptr || !ScriptManager::IsVector3(L, 2))
+    Vector3 value;
+    if (agent == nullptr || !ScriptAgentArguments::ReadVector3(L, 2, &value))
         return TransformNil(L);
-    const Vector3 value = ScriptAgentArguments::ToVector3(L, 2, Vector3());
     const Transform& frame = agent->GetNode()->GetWorldTransform();
     Vector3 result;
     if (toWorld)

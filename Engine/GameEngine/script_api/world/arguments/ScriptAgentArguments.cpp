@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "meta/reflection/values/CoreValueTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
@@ -38,10 +39,21 @@ Symbol ScriptAgentArguments::ToKey(lua_State* L, int index, const char* function
     return ScriptManager::ToSymbol(L, index);
 }
 
+bool ScriptAgentArguments::ReadVector3(lua_State* L, int index, Vector3* pOut) {
+    // A vector value or a table with x, y and z. Text is no vector here: the vector's text reader
+    // takes any text, so a stray string would move an agent to the origin without a word.
+    if (lua_gettop(L) < index || !(ScriptManager::IsVector3(L, index) || lua_istable(L, index)))
+        return false;
+    Vector3 value;
+    if (!ScriptManager::ToValue(L, index, &value, GetTypeDescription<Vector3>()))
+        return false;
+    *pOut = value;
+    return true;
+}
+
 Vector3 ScriptAgentArguments::ToVector3(lua_State* L, int index, const Vector3& fallback) {
     Vector3 value = fallback;
-    if (lua_gettop(L) >= index && ScriptManager::IsVector3(L, index))
-        ScriptManager::ReadVector3(L, index, &value);
+    ReadVector3(L, index, &value);
     return value;
 }
 
@@ -63,7 +75,9 @@ Vector3 ScriptAgentArguments::ToEulerDegrees(const Quaternion& rotation) {
 }
 
 bool ScriptAgentArguments::IsJointName(lua_State* L, int index) {
-    return lua_type(L, index) == LUA_TSTRING && lua_rawlen(L, index) > 0;
+    // Read as text: a number names the joint of its text.
+    const int type = lua_type(L, index);
+    return (type == LUA_TSTRING && lua_rawlen(L, index) > 0) || type == LUA_TNUMBER;
 }
 
 Node* ScriptAgentArguments::ToJointNode(lua_State* L, int index, Agent* agent, const char* function) {

@@ -21,14 +21,17 @@ Agent* ToAgent(lua_State* L, int index, const char* function);
 PropertySet* ToPropertySet(lua_State* L, int index, const char* function);
 // The key of argument `index` (text or a Symbol); the empty Symbol, reported, for anything else.
 Symbol ToKey(lua_State* L, int index, const char* function);
-// The Vector3 of argument `index`, or `fallback` when it is none.
+// The Vector3 of argument `index`: a vector value or a table with x, y and z; false (nothing
+// stored) for anything else.
+bool ReadVector3(lua_State* L, int index, Vector3* pOut);
+// The Vector3 of argument `index`, or `fallback` when it gives none.
 Vector3 ToVector3(lua_State* L, int index, const Vector3& fallback);
 // The quaternion of argument `index`, or `fallback` when it is none.
 Quaternion ToQuaternion(lua_State* L, int index, const Quaternion& fallback);
 // The rotation of Euler angles in degrees (X, then Z, then Y).
 Quaternion FromEulerDegrees(const Vector3& degrees);
 Vector3 ToEulerDegrees(const Quaternion& rotation);
-// Whether argument `index` names a joint (non-empty text).
+// Whether argument `index` names a joint (non-empty text, or a number as its text).
 bool IsJointName(lua_State* L, int index);
 // The node of the joint named by argument `index` in the agent's skeleton; null (reported,
 // naming `function`) when the agent has no skeleton or the skeleton no such joint.

@@ -43,8 +43,12 @@ HandleBase ToResourceHandle(lua_State* L, int index, MetaClassDescription* type)
     }
     if (ScriptManager::IsSymbol(L, index))
         return HandleFor(ResourceAddress(ScriptManager::ToSymbol(L, index)), type);
-    if (lua_type(L, index) != LUA_TTABLE)
+    if (lua_type(L, index) != LUA_TTABLE) {
+        // A boolean or a function names no resource: the object reader reports it (nil quietly).
+        if (!lua_isnone(L, index))
+            ScriptManager::ToScriptObject(L, index, false);
         return HandleBase();
+    }
     HandleBase handle = ScriptManager::GetHandle(L, index);
     if (handle.GetHandleMetaClassDescription() != type)
         return HandleBase();

@@ -12,7 +12,7 @@ namespace ScriptWorldArguments {
 // A handle of `type` for the argument at `index`: text or a number names the resource (the
 // type's extension added when the name has none), a Symbol names it, a script object of a
 // handle record of that type gives that record. Empty for anything else (a record of another
-// type included).
+// type included); a boolean or a function is reported ("script object expected, got <type>").
 HandleBase ToResourceHandle(lua_State* L, int index, MetaClassDescription* type);
 template <class T>
 Handle<T> ToResourceHandle(lua_State* L, int index) {

@@ -2,8 +2,10 @@
 
 #include <lua.hpp>
 
+#include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
 #include "core/text/SymbolTable.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/ScriptManager.h"
@@ -42,6 +44,12 @@ Set<Symbol> CallbackMultiKeys(lua_State* L, PropertySet* set) {
     Set<Symbol> keys;
     (source != nullptr ? source : set)->GetKeys(keys, includeParents);
     return keys;
+}
+
+// The set's name for a console line.
+String CallbackSetName(PropertySet* set) {
+    HandleObjectInfo* record = set->GetHandleInfo();
+    return record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
 }
 
 int ReturnCallbackBoolean(lua_State* L, bool value) {
@@ -83,8 +91,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) 
     if (set != nullptr && key != Symbol()) {
         const LUAPropertyKeyCallback probe(set, key, L, 3);
         if (!probe.HasFunction() || !set->RemoveKeyCallback(key, &probe))
-            ScriptManager::Report(kCallbackScriptError, "PropertyRemoveKeyCallback: no such callback on %s\n",
-                                  ScriptManager::ToString(L, 2).c_str());
+            ConsolePrintf("PropertyRemoveKeyCallback: no such callback on %s\n", ScriptManager::ToString(L, 2).c_str());
     }
     lua_settop(L, 0);
     return 0;
@@ -111,8 +118,8 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             if (!(new LUAPropertyKeyCallback(set, key, L, 3))->Add())
                 ScriptManager::Report(kCallbackScriptError,
-                                      "PropertyAddMultiKeyCallback: the set already calls this function for %s\n",
-                                      SymbolTable::NameOf(key).c_str());
+                                      "PropertyAddMultiKeyCallback: %s already calls this function for %s\n",
+                                      CallbackSetName(set).c_str(), SymbolTable::NameOf(key).c_str());
         }
     }
     lua_settop(L, 0);
@@ -126,8 +133,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback(lua_State
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             const LUAPropertyKeyCallback probe(set, key, L, 3);
             if (!probe.HasFunction() || !set->RemoveKeyCallback(key, &probe))
-                ScriptManager::Report(kCallbackScriptError, "PropertyRemoveMultiKeyCallback: no such callback on %s\n",
-                                      SymbolTable::NameOf(key).c_str());
+                ConsolePrintf("PropertyRemoveMultiKeyCallback: no such callback on %s\n", SymbolTable::NameOf(key).c_str());
         }
     }
     lua_settop(L, 0);

@@ -7,6 +7,7 @@
 #include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/arguments/ScriptAgentArguments.h"
@@ -196,8 +197,10 @@ int luaPropertyGet(lua_State* L) {
     if (info == nullptr)
         return PropReturnNil(L);
     if (!info->mValue.HasValue()) {
-        ScriptManager::Report("ScriptOutput", "PropertyGet: the key %s has no value\n",
-                              ScriptManager::ToString(L, 2).c_str());
+        HandleObjectInfo* record = set->GetHandleInfo();
+        const String setName = record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
+        ScriptManager::Report("ScriptOutput", "PropertyGet: the key %s of %s has no value\n",
+                              ScriptManager::ToString(L, 2).c_str(), setName.c_str());
         return PropReturnNil(L);
     }
     lua_settop(L, 0);
@@ -452,7 +455,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyExists", luaPropertyExist
 /// where it lives, so one inherited from a class set is shared by every agent of the class until
 /// `PropertyMakeLocal` copies it.
 /// Bad: a key nobody has gives nil quietly; a key without a value prints "PropertyGet: the key
-/// <key> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
+/// <key> of <set> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
 /// property set for argument 1", a key that is not a string "PropertyGet: key expected for argument
 /// 2, got <type>", and both give nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGet", luaPropertyGet);
@@ -589,8 +592,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback);
 /// PropertyRemoveKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
 /// Removes that function's callback from the key.
-/// Bad: a function not registered on the key reports "PropertyRemoveKeyCallback: no such callback
-/// on <key>"; a missing set or a key that is not a string is reported; nothing is removed.
+/// Bad: a function not registered on the key prints "PropertyRemoveKeyCallback: no such callback
+/// on <key>" (a console line without a channel); a missing set or a key that is not a string is reported; nothing is removed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
 /// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
@@ -606,8 +609,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
 /// As `PropertyAddKeyCallback` for each key of `keys` (or of the set itself when nil), with their
 /// parents' keys unless `includeParents` is false. The keys are taken now: keys made later are not
 /// watched.
-/// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: the set already
-/// calls this function for <key>"; a callback that is no function is reported as for
+/// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: <set> already
+/// calls this function for <key>", naming the set; a callback that is no function is reported as for
 /// `PropertyAddKeyCallback` and adds nothing; a missing set reports "PropertyAddMultiKeyCallback: no
 /// property set for argument 1"; a `keys` set that cannot be loaded means the set itself.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
@@ -616,8 +619,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
 /// [includeParents: bool = true]) -> nothing
 /// Removes that function's callback from each key of `keys` (or of the set itself when nil), with
 /// their parents' keys unless `includeParents` is false.
-/// Bad: each key without that callback reports "PropertyRemoveMultiKeyCallback: no such callback on
-/// <key>"; a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
+/// Bad: each key without that callback prints "PropertyRemoveMultiKeyCallback: no such callback on
+/// <key>" (a console line without a channel); a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback);
 /// PropertySetModified(set: propertyset, [key: string|symbol]) -> nothing

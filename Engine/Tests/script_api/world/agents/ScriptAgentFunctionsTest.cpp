@@ -5,6 +5,8 @@
 #include "app/movie/HLSMoviePlayer.h"
 #include "movie/MovieStream.h"
 #include "app/window/DisplaySettings.h"
+#include "core/text/SymbolTable.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/Camera.h"
@@ -292,4 +294,74 @@ TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
     EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
+}
+
+TEST_F(ScriptAgentBindings, NamesReadAsTextAndAGivenRestoreMode) {
+    const AgentCase kCases[] = {
+        {"return AgentGetName(AgentCreate(5, 'kind.prop'))", "5"},
+        {"AgentSetName('ball', 7) return AgentGetName(AgentFind(7))", "7"},
+        {"return AgentGetName(AgentDuplicate(8, 'crate'))", "8"},
+        // A mode given as nil reads as 0: the placement comes back, the visibility does not.
+        {"AgentSetPos('crate', Vector(1, 2, 3)) AgentHide('crate', true) AgentRestore('crate', nil) "
+         "return V(AgentGetPos('crate')) .. ' ' .. tostring(AgentGetProperty('crate', 'Runtime: Visible'))",
+         "0 0 0 false"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
+
+TEST_F(ScriptAgentBindings, KeysTheAgentsSetsLackAreToldByTheSetsName) {
+    ASSERT_TRUE(SymbolTable::Create());  // console lines print the names it records
+    RunChunk("AgentCreate('lamp', 'kind.prop')");
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("AgentSetProperty('lamp', 'No Such Key', 1) return tostring(AgentGetProperty('lamp', 'No Such Key'))"),
+              "nil");
+    // The set is named by its agent and scene; an absent key is no fault to read.
+    EXPECT_TRUE(console.Contains("Property No Such Key is not in \"lamp:yard\" Agent Properties: nothing set"));
+    EXPECT_FALSE(console.Contains("No property"));
+    SymbolTable::Destroy();
+}
+
+TEST_F(ScriptAgentBindings, TransformsReadTablesAndNumberJoints) {
+    const AgentCase kCases[] = {
+        {"AgentSetPos('ball', {x = 1, y = 2, z = 3}) return V(AgentGetPos('ball'))", "1 2 3"},
+        {"AgentSetWorldPos('ball', {x = 4, y = 5, z = 6}) return V(AgentGetWorldPos('ball'))", "4 5 6"},
+        {"AgentSetWorldPos('ball', '1 1 1') return V(AgentGetWorldPos('ball'))", "4 5 6"},  // text is none
+        {"return V(AgentLocalToWorld('ball', {x = 0, y = 1, z = 0}))", "4 6 6"},
+        {"AgentSetRot('ball', {x = 0, y = 90, z = 0}) return V(AgentGetRot('ball'))", "0 90 0"},
+        // A number names the joint of its text; the ball has no skeleton.
+        {"return V(AgentGetPos('ball', 5))", "nil"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
+
+TEST_F(ScriptAgentBindings, HidingReachesTheAttachedAgentsWhenAsked) {
+    RunChunk("AgentAttach('crate', 'box') AgentAttach('ball', 'crate')");
+    const AgentCase kCases[] = {
+        {"AgentHide('box', true) return tostring(AgentIsHidden('box')) .. ' ' .. tostring(AgentIsHidden('crate'))",
+         "true false"},
+        // The box is hidden already; the agents below still follow, at every depth.
+        {"AgentHide('box', true, true) return tostring(AgentIsHidden('crate')) .. ' ' .. tostring(AgentIsHidden('ball'))",
+         "true true"},
+        // A missing flag reads as false: the box is shown, the others stay hidden.
+        {"AgentHide('box') return tostring(AgentIsHidden('box')) .. ' ' .. tostring(AgentIsHidden('ball'))",
+         "false true"},
+        {"return tostring(AgentGetProperty('box', 'Runtime: Visible'))", "true"},
+    };
+    RunCases(kCases, std::size(kCases));
+}
+
+TEST_F(ScriptAgentBindings, HiddenStateAndLightingGroupsReadTheirArguments) {
+    EXPECT_EQ(RunChunk("return tostring(AgentIsHidden('nobody'))"), "nil");
+    const Symbol key("Render Lighting Groups");
+    Map<Symbol, Symbol> groups;
+    groups[Symbol("bark")] = Symbol("day");
+    CachedSet("kind.prop").SetKeyValue(key, groups);
+    const auto group = [&]() {
+        const Map<Symbol, Symbol>* found = Find("crate")->GetAgentProperties()->GetKeyValue<Map<Symbol, Symbol>>(key, true);
+        return found != nullptr && !found->empty() ? found->begin()->second : Symbol("none");
+    };
+    RunChunk("AgentSetLightingForAllTextures('crate', 5)");
+    EXPECT_EQ(group(), Symbol("5"));  // a number is its text
+    RunChunk("AgentSetLightingForAllTextures('crate', nil)");
+    EXPECT_EQ(group(), Symbol(""));
 }

@@ -418,6 +418,9 @@ TEST_F(ScriptSelectionFunctions, DistanceToTheOutlineOfAnAgentOnScreen) {
     RunChunk("edge = AgentGetLogicalScreenPos('rope')");
     RunCases({
         {"return tostring(AgentDistanceToScreenPos('crate', Vector(0.5, 0.5, 0)))", "0"},
+        {"return string.format('%.4f', AgentDistanceToScreenPos('crate', {x = 0.9, y = 0.5, z = 0}) - "
+         "(0.9 - math.max(edge.x, 1 - edge.x)))",
+         "0.0000"},  // a table with x, y and z is a vector too
         {"return string.format('%.4f', AgentDistanceToScreenPos('crate', Vector(0.9, 0.5, 7)) - "
          "(0.9 - math.max(edge.x, 1 - edge.x)))",
          "0.0000"},

@@ -283,3 +283,46 @@ TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
     EXPECT_EQ(RunChunk("return PropertyClearKeyCallbacks('child.prop', 'Own')"), "1");
     EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own')"), "true");
 }
+
+TEST_F(ScriptPropertySetBindings, AKeyWithoutAValueIsToldWithItsSet) {
+    ASSERT_TRUE(SymbolTable::Create());  // the set's name text, as a set read from disk has
+    SymbolTable::RegisterName("child.prop");
+    ASSERT_NE(mpChild->GetOrCreateKeyInfo(Symbol("Empty")), nullptr);
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Empty')"), "nil");
+    EXPECT_TRUE(console.Contains("PropertyGet: the key Empty of child.prop has no value"));
+    SymbolTable::Destroy();
+}
+
+TEST_F(ScriptPropertySetBindings, ResourceArgumentsOfEveryForm) {
+    const char* kCases[][2] = {
+        {"return PropertyGet('child', 'Own')", "true"},  // the extension is added
+        {"return PropertyGet('child.', 'Own')", "true"},
+        {"return PropertyGet(StringToSymbol('child.prop'), 'Own')", "true"},
+        {"return PropertyGet(PropertyGetValuePropertySet('child.prop', 'Own'), 'Own')", "true"},  // a set's object
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(RunChunk(c[0]), c[1]) << c[0];
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return PropertyGet(true, 'Own')"), "nil");
+    EXPECT_TRUE(console.Contains("script object expected, got boolean"));
+    console.Clear();
+    EXPECT_EQ(RunChunk("return PropertyGet(nil, 'Own')"), "nil");
+    EXPECT_FALSE(console.Contains("script object expected"));
+}
+
+TEST_F(ScriptPropertySetBindings, CallbackMissesAreToldOnTheConsoleAndDuplicatesNameTheSet) {
+    ASSERT_TRUE(SymbolTable::Create());
+    SymbolTable::RegisterName("other.prop");
+    RunChunk("function gNote() end PropertyAddMultiKeyCallback('other.prop', nil, gNote)");
+    ConsoleCapture console;
+    RunChunk("PropertyAddMultiKeyCallback('other.prop', nil, gNote)");
+    EXPECT_TRUE(console.Contains("PropertyAddMultiKeyCallback: other.prop already calls this function for"));
+    RunChunk("function gOther() end PropertyRemoveKeyCallback('other.prop', 'Extra', gOther)");
+    bool told = false;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        told |= line.mText.find("PropertyRemoveKeyCallback: no such callback on Extra") != std::string::npos &&
+                !line.mbHasChannel;
+    EXPECT_TRUE(told) << "a miss is a console line without a channel";
+    SymbolTable::Destroy();
+}
