@@ -489,8 +489,9 @@ int luaDlgPreload(lua_State* L) {
         loader->LoadAsync(data, -1, delay, -1.0f, keepCount - 1);
     }
     Ptr<MTQueuedAction> action(new PreloadDialogAsQueuedAction(dialog, name, id, delay, duration, keepCount, sceneTime));
-    action->SetCondition(MakeANDCondition(MakeAsyncLoadingOfHandleComplete(dialog), MakeAsyncLoadingOfHandleComplete(data)));
-    MTQueuedActionQueue::GetConditional().Push(action);
+    // Runs at once when both loads have already completed.
+    MTQueuedActions_QueueWithCondition(
+        action, MakeANDCondition(MakeAsyncLoadingOfHandleComplete(dialog), MakeAsyncLoadingOfHandleComplete(data)));
     return 0;
 }
 
@@ -694,7 +695,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindNode", ScriptDialogBindings::
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetNextNode", ScriptDialogBindings::luaDlgNodeGetNextNode);
 /// DlgNodeGetPrevNode(dialog: dialog, node: string|symbol) -> table|nil
 /// The reference of what comes before the node: the node before it, or the child whose chain the
-/// node heads.
+/// node heads (a choice, or for the first node of a folder's chain the folder's child, whose
+/// "Type" is "Folder Child").
 /// Bad: a child, an object that is not found, or a node with nothing before it gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetPrevNode", ScriptDialogBindings::luaDlgNodeGetPrevNode);
 /// DlgNodeGetParentNode(dialog: dialog, child: string|symbol) -> table|nil
@@ -1004,8 +1006,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialog
 /// "<dialog>.preloadpackagertd" beside it) lists for `duration` seconds of playing from the node on
 /// (all of it when 0 or less), each due `delay` seconds later than it is first needed; `batch`
 /// groups the load requests. Without `immediate` the dialog and its preload data load in the
-/// background first; with it they load in the call and the requests go out at once. With
-/// `sceneTime` each resource may be let go after it is last needed.
+/// background first (when both are loaded already, the requests go out in the call); with it they
+/// load in the call and the requests go out at once. With `sceneTime` each resource may be let go
+/// after it is last needed.
 /// Bad: a dialog argument that names nothing does nothing; a node the dialog does not hold, or a
 /// dialog without preload data, prints "DlgPreload: nothing to preload in <dialog>"; a non-number
 /// delay, duration or batch takes its default.

@@ -260,7 +260,8 @@ TEST_F(ScriptDialogQueries, ObjectsAreFoundAndTheGraphWalked) {
         {"return tostring(DlgNodeGetNextNode('quay', 'ask'))", "nil"},  // the last of its chain
         {"return SymbolStringCompare(DlgNodeGetPrevNode('quay', 'one').Type, 'Choice')", "true"},
         {"return DlgNodeGetPrevNode('quay', 'ask')['Node ID'] == DlgFindNode('quay', 'talk')['Node ID']", "true"},
-        {"return tostring(DlgNodeGetPrevNode('quay', 'begin'))", "nil"},  // a folder's chain: no class name
+        // The first node of a folder's chain: the folder's child that heads it.
+        {"return SymbolStringCompare(DlgNodeGetPrevNode('quay', 'begin').Type, 'Folder Child')", "true"},
         {"return tostring(DlgNodeGetPrevNode('quay', 'c1'))", "nil"},     // a child is no node
         {"return DlgNodeGetParentNode('quay', 'c2')['Node ID'] == DlgFindNode('quay', 'ask')['Node ID']", "true"},
         {"return tostring(DlgNodeGetParentNode('quay', 'ask'))", "nil"},
