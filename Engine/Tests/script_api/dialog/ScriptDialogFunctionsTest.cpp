@@ -212,6 +212,13 @@ TEST_F(ScriptDialogBindings, ThreadsWaitOnRunsAndResumeAtTheNextThreadPass) {
     manager->Update();
     RunChunk("stage = 0 t = ThreadStart(function() DlgWait(12345) stage = 2 end)");
     EXPECT_EQ(RunChunk("return stage"), "2");
+    // A found object whose run does not start (a folder's chain head) resumes at the next pass.
+    ASSERT_EQ(RunChunk("return DlgRun('talk', DlgNodeGetPrevNode('talk', 'begin').NodeID)"), "-1");
+    RunChunk("stage = 0 t = ThreadStart(function() DlgRunAndWait('talk', DlgNodeGetPrevNode('talk', 'begin').NodeID)"
+             " stage = 2 end)");
+    EXPECT_EQ(RunChunk("return stage"), "0");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
 // "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).

@@ -207,8 +207,8 @@ TEST_F(ScriptDialogQueries, PausedRunsStayRegisteredAndDoNotAdvanceUntilResumed)
     EXPECT_EQ(RunChunk("return DlgIsRunning(id)"), "false");
 }
 
-// A child starts through its own instance; a folder's chain head, found by id, starts its
-// chain; the dialog may be named by its handle's script object.
+// A child starts through its own instance; a folder's chain head, found by id, has no node to
+// start through and starts nothing; the dialog may be named by its handle's script object.
 TEST_F(ScriptDialogQueries, RunsStartAtNodesChildrenAndHandleObjects) {
     RunCases({
         {"local id = DlgRun('quay', 'c1') DlgStop(id) return id ~= -1", "true"},
@@ -218,8 +218,8 @@ TEST_F(ScriptDialogQueries, RunsStartAtNodesChildrenAndHandleObjects) {
         {"return DlgRun(42, 'talk')", "-1"},
     });
     const std::string byID = "local id = DlgRun('quay', 'dlg_id: " +
-                             std::to_string(ID("quay").mID.GetCRC()) + "') DlgStop(id) return id ~= -1";
-    EXPECT_EQ(RunChunk(byID.c_str()), "true");
+                             std::to_string(ID("quay").mID.GetCRC()) + "') DlgStop(id) return id";
+    EXPECT_EQ(RunChunk(byID.c_str()), "-1");
 }
 
 TEST_F(ScriptDialogQueries, UnknownRunsGiveNilFalseAndNothing) {
