@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/graph/DlgNode.h"
@@ -85,6 +86,11 @@ Ptr<DlgNodeInstance> GetActiveNodeInstance(const Ptr<DlgInstance>& instance) {
     return current ? current->GetActiveNodeInstance() : nullptr;
 }
 
+Symbol ChildClassName(const DlgChild& child) {
+    const DlgChildClassInfo* info = child.GetClassInfo();
+    return info != nullptr ? info->mClassName : Symbol();
+}
+
 void PushNodeRef(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
     lua_newtable(L);
     ScriptManager::PushDlgObjID(L, id.mID.GetCRC());
@@ -97,14 +103,15 @@ void PushNodeRef(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg) {
     const Dlg* resource = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
     if (resource == nullptr)
         return;
-    const char* text = nullptr;
-    if (const DlgNode* node = resource->FindNode(id))
-        text = DlgNodeTypeText(node->GetClassID());
-    else if (const DlgChild* child = resource->FindChild(id))
-        text = DlgChildTypeText(child->GetClassID());
-    else
+    Symbol type;
+    if (const DlgNode* node = resource->FindNode(id)) {
+        const char* text = DlgNodeTypeText(node->GetClassID());
+        type = text != nullptr ? Symbol(text) : Symbol();
+    } else if (const DlgChild* child = resource->FindChild(id)) {
+        type = ChildClassName(*child);
+    } else {
         return;
-    const Symbol type = text != nullptr ? Symbol(text) : Symbol();
+    }
     ScriptManager::PushValue(L, &type, GetTypeDescription<Symbol>());
     lua_setfield(L, -2, "Type");
 }

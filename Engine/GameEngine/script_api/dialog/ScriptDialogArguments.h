@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/text/DlgObjID.h"
+#include "core/text/Symbol.h"
 #include "core/base/Ptr.h"
 #include "resource/handles/Handle.h"
 
@@ -46,6 +47,9 @@ Ptr<DlgInstance> ToInstance(lua_State* L, int index);
 // The innermost active node instance of `instance`; null when it runs no node.
 Ptr<DlgNodeInstance> GetActiveNodeInstance(const Ptr<DlgInstance>& instance);
 
+// The name of the child's class from its class record ("Choice", "Folder Child", ...): the
+// dialog settings' name table leaves the folder child out.
+Symbol ChildClassName(const DlgChild& child);
 // Pushes the reference table of object `id` of `dlg`; "Type" is the node's class name, else
 // the child's, and absent when the dialog holds neither.
 void PushNodeRef(lua_State* L, const DlgObjID& id, const Handle<Dlg>& dlg);

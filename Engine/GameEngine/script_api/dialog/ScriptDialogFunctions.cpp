@@ -55,23 +55,23 @@ int32_t ScriptDlgStart(lua_State* L, bool* pOutFound) {
     Ptr<DlgContext> context(new DlgContext(found.mhDlg, DlgContext::eModeLive, nullptr, nullptr));
     if (found.mpNode != nullptr)
         return manager->RunByNode(context, found.mpNode->mDlgObjID, false);
+    // A child starts through the node that owns it: a folder's child has none and starts nothing.
     const DlgObjID owner = found.GetOwnerNodeID();
-    // A folder's chain head has no node of its own: its chain starts directly.
     if (owner == DlgObjID())
-        return manager->RunByNode(context, found.mpChild->mLink.GetID(), false);
+        return -1;
     return manager->RunByChain(context, owner, found.mpChild->mDlgObjID, false);
 }
 
 // The calling script thread waits until instance `id` ends (the thread resumes at the next
-// thread pass after the run's end); outside a thread (the main chunk cannot yield) the call
-// returns at once with a console line, and so it does when the run has ended already.
+// thread pass after the run's end); with no such run it still yields, once, and resumes at the
+// next thread pass. Outside a thread (the main chunk cannot yield) the call returns at once
+// with a console line.
 int ScriptDlgWaitOn(lua_State* L, int32_t id, const char* function) {
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
         ScriptManager::Report("ScriptError", "%s outside a script thread does not wait\n", function);
         return 0;
     }
-    if (!ScriptManager::SleepOnDlg(L, id))
-        return 0;
+    ScriptManager::SleepOnDlg(L, id);
     return lua_yield(L, 0);
 }
 
@@ -489,8 +489,9 @@ int luaDlgPreload(lua_State* L) {
         loader->LoadAsync(data, -1, delay, -1.0f, keepCount - 1);
     }
     Ptr<MTQueuedAction> action(new PreloadDialogAsQueuedAction(dialog, name, id, delay, duration, keepCount, sceneTime));
-    action->SetCondition(MakeANDCondition(MakeAsyncLoadingOfHandleComplete(dialog), MakeAsyncLoadingOfHandleComplete(data)));
-    MTQueuedActionQueue::GetConditional().Push(action);
+    // Runs at once when both loads have already completed.
+    MTQueuedActions_QueueWithCondition(
+        action, MakeANDCondition(MakeAsyncLoadingOfHandleComplete(dialog), MakeAsyncLoadingOfHandleComplete(data)));
     return 0;
 }
 
@@ -579,18 +580,19 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", ScriptDial
 /// node callback <name> failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", ScriptDialogBindings::luaDlgSetCallbackNodeEnd);
 /// DlgRun(dialog: dialog, object: string|symbol) -> integer
-/// Starts a run of the dialog at a node, or at the chain a child (a folder's chain head or a node's
-/// child) leads to, and gives the run's instance id; -1 when nothing started. The begin callbacks
-/// are told at once; the run itself steps from the next frame on. The dialog is loaded if needed.
-/// Bad: a dialog that does not load, an object it does not hold, a start node that is not visible,
-/// or a game that does not run graph dialogs gives -1, quietly.
+/// Starts a run of the dialog at a node, or at the chain a node's child leads to, and gives the
+/// run's instance id; -1 when nothing started. The begin callbacks are told at once; the run
+/// itself steps from the next frame on. The dialog is loaded if needed.
+/// Bad: a dialog that does not load, an object it does not hold, a folder's chain head (no node
+/// owns it: start at its first node instead), a start node that is not visible, or a game that
+/// does not run graph dialogs gives -1, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRun", ScriptDialogBindings::luaDlgRun);
 /// DlgRunAndWait(dialog: dialog, object: string|symbol) -> nothing
 /// Starts the run as `DlgRun` does and blocks the calling script thread until the run ends; the
 /// thread resumes at the thread pass after the end. It must run in a script thread.
 /// Bad: outside a thread the run starts but nothing waits, and "DlgRunAndWait outside a script
 /// thread does not wait" is reported; an object that is not found starts nothing and returns at
-/// once.
+/// once; one that is found but whose run does not start returns at the next thread pass.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", ScriptDialogBindings::luaDlgRunAndWait);
 /// DlgWait(instance: integer) -> nothing
 /// Blocks the calling script thread until run `instance` ends (also when it is stopped or the game
@@ -694,7 +696,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgFindNode", ScriptDialogBindings::
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetNextNode", ScriptDialogBindings::luaDlgNodeGetNextNode);
 /// DlgNodeGetPrevNode(dialog: dialog, node: string|symbol) -> table|nil
 /// The reference of what comes before the node: the node before it, or the child whose chain the
-/// node heads.
+/// node heads (a choice, or for the first node of a folder's chain the folder's child, whose
+/// "Type" is "Folder Child").
 /// Bad: a child, an object that is not found, or a node with nothing before it gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgNodeGetPrevNode", ScriptDialogBindings::luaDlgNodeGetPrevNode);
 /// DlgNodeGetParentNode(dialog: dialog, child: string|symbol) -> table|nil
@@ -1004,8 +1007,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialog
 /// "<dialog>.preloadpackagertd" beside it) lists for `duration` seconds of playing from the node on
 /// (all of it when 0 or less), each due `delay` seconds later than it is first needed; `batch`
 /// groups the load requests. Without `immediate` the dialog and its preload data load in the
-/// background first; with it they load in the call and the requests go out at once. With
-/// `sceneTime` each resource may be let go after it is last needed.
+/// background first (when both are loaded already, the requests go out in the call); with it they
+/// load in the call and the requests go out at once. With `sceneTime` each resource may be let go
+/// after it is last needed.
 /// Bad: a dialog argument that names nothing does nothing; a node the dialog does not hold, or a
 /// dialog without preload data, prints "DlgPreload: nothing to preload in <dialog>"; a non-number
 /// delay, duration or batch takes its default.

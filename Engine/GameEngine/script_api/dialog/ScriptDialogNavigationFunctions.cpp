@@ -20,6 +20,7 @@
 
 namespace ScriptDialogBindings {
 
+using ScriptDialogArguments::ChildClassName;
 using ScriptDialogArguments::FindObject;
 using ScriptDialogArguments::FoundObject;
 using ScriptDialogArguments::PushNodeRef;
@@ -96,7 +97,7 @@ int luaDlgNodeGetPrevNode(lua_State* L) {
         return 1;
     }
     const DlgChild* child = found.mpDlg->FindChild(prev);
-    if (child == nullptr || DlgChildTypeName(child->GetClassID()) == Symbol()) {
+    if (child == nullptr || ChildClassName(*child) == Symbol()) {
         lua_pushnil(L);
         return 1;
     }

@@ -212,6 +212,13 @@ TEST_F(ScriptDialogBindings, ThreadsWaitOnRunsAndResumeAtTheNextThreadPass) {
     manager->Update();
     RunChunk("stage = 0 t = ThreadStart(function() DlgWait(12345) stage = 2 end)");
     EXPECT_EQ(RunChunk("return stage"), "2");
+    // A found object whose run does not start (a folder's chain head) resumes at the next pass.
+    ASSERT_EQ(RunChunk("return DlgRun('talk', DlgNodeGetPrevNode('talk', 'begin').NodeID)"), "-1");
+    RunChunk("stage = 0 t = ThreadStart(function() DlgRunAndWait('talk', DlgNodeGetPrevNode('talk', 'begin').NodeID)"
+             " stage = 2 end)");
+    EXPECT_EQ(RunChunk("return stage"), "0");
+    ScriptManager::UpdateThreads(L);
+    EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
 // "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).
@@ -332,13 +339,12 @@ TEST_F(ScriptDialogBindings, DlgPreloadAsksForTheNodesResourcesNowOrOnceTheDataI
         EXPECT_EQ(console.GetLineCount(), 0u);
     }
     {
-        // Queued: nothing until the conditional queue runs; a child is not preloaded from, and
-        // the node (no longer among the latest preloads) is asked again, now for 30 s.
+        // Queued with the dialog and its data already loaded: runs in the call. A child is not
+        // preloaded from, and the node (no longer among the latest preloads) is asked again,
+        // now for 30 s.
         ConsoleCapture console;
         PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
         RunChunk("DlgPreload('talk', 'talk') DlgPreload('talk', 'begin', 0, 30)");
-        EXPECT_FALSE(asked("pre/b.prop"));
-        MTQueuedActions_PumpConditional(8);
         EXPECT_TRUE(console.Contains("DlgPreload: nothing to preload in talk.dlog"));
         for (int i = 0; i < 100000 && !asked("pre/b.prop"); ++i)
             SleepMilliseconds(1);

@@ -207,8 +207,8 @@ TEST_F(ScriptDialogQueries, PausedRunsStayRegisteredAndDoNotAdvanceUntilResumed)
     EXPECT_EQ(RunChunk("return DlgIsRunning(id)"), "false");
 }
 
-// A child starts through its own instance; a folder's chain head, found by id, starts its
-// chain; the dialog may be named by its handle's script object.
+// A child starts through its own instance; a folder's chain head, found by id, has no node to
+// start through and starts nothing; the dialog may be named by its handle's script object.
 TEST_F(ScriptDialogQueries, RunsStartAtNodesChildrenAndHandleObjects) {
     RunCases({
         {"local id = DlgRun('quay', 'c1') DlgStop(id) return id ~= -1", "true"},
@@ -218,8 +218,8 @@ TEST_F(ScriptDialogQueries, RunsStartAtNodesChildrenAndHandleObjects) {
         {"return DlgRun(42, 'talk')", "-1"},
     });
     const std::string byID = "local id = DlgRun('quay', 'dlg_id: " +
-                             std::to_string(ID("quay").mID.GetCRC()) + "') DlgStop(id) return id ~= -1";
-    EXPECT_EQ(RunChunk(byID.c_str()), "true");
+                             std::to_string(ID("quay").mID.GetCRC()) + "') DlgStop(id) return id";
+    EXPECT_EQ(RunChunk(byID.c_str()), "-1");
 }
 
 TEST_F(ScriptDialogQueries, UnknownRunsGiveNilFalseAndNothing) {
@@ -260,7 +260,8 @@ TEST_F(ScriptDialogQueries, ObjectsAreFoundAndTheGraphWalked) {
         {"return tostring(DlgNodeGetNextNode('quay', 'ask'))", "nil"},  // the last of its chain
         {"return SymbolStringCompare(DlgNodeGetPrevNode('quay', 'one').Type, 'Choice')", "true"},
         {"return DlgNodeGetPrevNode('quay', 'ask')['Node ID'] == DlgFindNode('quay', 'talk')['Node ID']", "true"},
-        {"return tostring(DlgNodeGetPrevNode('quay', 'begin'))", "nil"},  // a folder's chain: no class name
+        // The first node of a folder's chain: the folder's child that heads it.
+        {"return SymbolStringCompare(DlgNodeGetPrevNode('quay', 'begin').Type, 'Folder Child')", "true"},
         {"return tostring(DlgNodeGetPrevNode('quay', 'c1'))", "nil"},     // a child is no node
         {"return DlgNodeGetParentNode('quay', 'c2')['Node ID'] == DlgFindNode('quay', 'ask')['Node ID']", "true"},
         {"return tostring(DlgNodeGetParentNode('quay', 'ask'))", "nil"},
