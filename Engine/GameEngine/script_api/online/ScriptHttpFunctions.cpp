@@ -67,7 +67,7 @@ bool ScriptHttpReadRequest(lua_State* L, const ScriptHttpLayout& layout, const c
     *pOutUrl = ScriptOnline_ArgText(L, 1);
     *pOutTimeout = kScriptHttpDefaultTimeout;
     if (layout.mTimeout != 0 && layout.mTimeout <= count)
-        *pOutTimeout = static_cast<int32_t>(lua_tonumber(L, layout.mTimeout));
+        *pOutTimeout = ScriptManager::ToInt32(L, layout.mTimeout);  // NaN or huge: no undefined cast
     if (layout.mCallback != 0)
         *pOutCallback = ScriptOnline_ArgText(L, layout.mCallback);
     if (layout.mBody != 0)

@@ -240,6 +240,7 @@ TEST_F(ScriptHttpFunctionsTest, MissingArgumentsAreScriptErrorsNeverCrashes) {
     // handler lives on until its transfer ended.
     EXPECT_EQ(RunChunk(("return HttpGetAndWait(" + Url("/hello") + ")").c_str()).rfind("error:", 0), 0u);
     EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return ScriptSleepHandler::GetOrphanCount() == 0; }, &Pump));
+    EXPECT_EQ(RunChunk(("return select('#', HttpGetAsync(" + Url("/hello") + ", '', 0/0))").c_str()), "0");
     EXPECT_EQ(RunChunk("return HttpGetLastError()"), "");
     EXPECT_EQ(RunChunk("return GetKelvaneApplicationID(1, 2)"), "");
     EXPECT_EQ(RunChunk("return select('#', UploadPendingObjectsToServer())"), "0");
