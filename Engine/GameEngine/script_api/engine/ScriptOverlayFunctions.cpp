@@ -4,12 +4,19 @@
 
 #include "render/overlay/OverlayPreferences.h"
 #include "render/overlay/RenderOverlays.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
 namespace {
 
-// The overlay argument 1: a name (given "overlay" when it has none), a Symbol or a handle.
+// The overlay argument 1: a name (given "overlay" when it has none), a Symbol or a handle;
+// anything else (a number, nil) is reported and names nothing.
 Handle<K3OverlayData> OverlayArgument(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TTABLE && !ScriptManager::IsSymbol(L, 1)) {
+        ScriptManager::Report("ScriptError", "an overlay is named by text, a symbol or a handle, not a %s\n",
+                              luaL_typename(L, 1));
+        return Handle<K3OverlayData>();
+    }
     return Handle<K3OverlayData>(ScriptResourceArguments::ToHandle(L, 1, GetTypeDescription<K3OverlayData>()));
 }
 
@@ -83,13 +90,15 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Overlays, nullptr);
 /// time left becomes the larger of what it had and `seconds`; one that was not up shows at least its
 /// minimum display time.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
-/// `seconds` counts as 0.
+/// `seconds` counts as 0. An overlay that is not a name, a symbol or a
+/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBump", ScriptOverlayFunctions::OverlayBump);
 /// OverlayBumpOnHitch(overlay: resource, seconds: number) -> nothing
 /// From now on, whenever more than 0.5 seconds pass between two drawn frames (the game stalls), the overlay
 /// is shown for `seconds` more, as OverlayBump does. 0 turns this off again.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
-/// `seconds` counts as 0.
+/// `seconds` counts as 0. An overlay that is not a name, a symbol or a
+/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBumpOnHitch", ScriptOverlayFunctions::OverlayBumpOnHitch);
 /// OverlayShow(overlay: resource, show: bool) -> nothing
 /// With `show` true, shows the overlay (".overlay" is added to a name without an extension) and holds it up
@@ -97,7 +106,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBumpOnHitch", ScriptOverlayF
 /// black to it. With `show` false, lets it go: it stays until its time left (at least its minimum display
 /// time) runs out, then an exclusive overlay fades back to the game.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; hiding an
-/// overlay never shown does nothing; a missing `show` hides.
+/// overlay never shown does nothing; a missing `show` hides. An overlay that is not a name, a symbol or a
+/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayShow", ScriptOverlayFunctions::OverlayShow);
 /// OverlayShowLoadingScreen(show: bool) -> nothing
 /// Shows (true) or hides (false) the loading screen: the overlay that the preference "Loading Screen
@@ -113,5 +123,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsLoadingScreenShowing",
 /// OverlayIsShowing(overlay: resource) -> bool
 /// Whether the overlay is up: true from a show or bump until the render thread has finished drawing it
 /// (after a hide, once its time left has run out).
-/// Bad: an overlay that does not exist, does not load or was never shown answers false.
+/// Bad: an overlay that does not exist, does not load or was never shown answers false. An overlay that is not a name, a symbol or a
+/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsShowing", ScriptOverlayFunctions::OverlayIsShowing);

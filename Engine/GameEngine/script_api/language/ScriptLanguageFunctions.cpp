@@ -9,6 +9,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/resource/ScriptResourceArguments.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 #include "voice/phonemes/PhonemeTable.h"
@@ -253,9 +254,11 @@ int luaLangAdvanceCurrentLine(lua_State* L) {
 // PhonemeTableAddAnimation(table, phoneme, animation or chore): once the table and the resource
 // load, the phoneme shows that animation or chore; a resource of any other type changes nothing.
 int luaPhonemeTableAddAnimation(lua_State* L) {
-    const HandleBase table = ScriptManager::GetHandle(L, 1);
+    // Names find or make their records (".ptable" added to a bare table name), so resources that
+    // nothing has loaded yet are loaded here.
+    const HandleBase table = ScriptResourceArguments::ToHandle(L, 1, GetTypeDescription<PhonemeTable>());
     const char* phoneme = lua_tostring(L, 2);
-    const HandleBase shown = ScriptManager::GetHandle(L, 3);
+    const HandleBase shown = ScriptResourceArguments::ToHandle(L, 3, nullptr);
     lua_settop(L, 0);
     auto* loaded = table.GetHandleMetaClassDescription() == GetTypeDescription<PhonemeTable>()
                        ? static_cast<PhonemeTable*>(table.GetHandleObjectPointer())
@@ -279,8 +282,10 @@ int luaPhonemeTableAddAnimation(lua_State* L) {
 
 /// PhonemeTableAddAnimation(table: resource, phoneme: string, shown: resource) -> nothing
 /// Makes the phoneme `phoneme` of the phoneme table show the animation or chore `shown` (each named
-/// with its extension, a symbol or a handle) in lip sync from now on. Both resources are loaded.
-/// Bad: a table that is not a loaded phoneme table, a missing phoneme, a resource that does not
+/// by a name, a symbol or a handle; a table name without extension gets ".ptable", `shown` needs
+/// its extension) in lip sync from now on. Both resources are loaded, from disk when nothing has
+/// loaded them yet.
+/// Bad: a table that is not a phoneme table, a missing phoneme, a resource that does not
 /// load, or one that is neither an animation nor a chore changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "PhonemeTableAddAnimation", luaPhonemeTableAddAnimation);
 /// LanguageSetDatabase(database: resource) -> nothing

@@ -19,6 +19,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
+#include "script_api/resource/ScriptResourceArguments.h"
 
 /// Web requests and the maker's web service documents. A request either calls a global script
 /// function with the reply text when it ends (the `...Async` functions) or blocks the calling
@@ -66,7 +67,7 @@ bool ScriptHttpReadRequest(lua_State* L, const ScriptHttpLayout& layout, const c
     *pOutUrl = ScriptOnline_ArgText(L, 1);
     *pOutTimeout = kScriptHttpDefaultTimeout;
     if (layout.mTimeout != 0 && layout.mTimeout <= count)
-        *pOutTimeout = static_cast<int32_t>(lua_tonumber(L, layout.mTimeout));
+        *pOutTimeout = ScriptManager::ToInt32(L, layout.mTimeout);  // NaN or huge: no undefined cast
     if (layout.mCallback != 0)
         *pOutCallback = ScriptOnline_ArgText(L, layout.mCallback);
     if (layout.mBody != 0)
@@ -209,7 +210,8 @@ NetworkResourceManager* ScriptHttpManagerFor(const HandleBase& handle, const Str
 // UploadCachedObjectToServer(resource, document name [, keep pending])
 int luaUploadCachedObjectToServer(lua_State* L) {
     const int count = lua_gettop(L);
-    const HandleBase handle = ScriptManager::GetHandle(L, 1);
+    // A name finds or makes the record, so a resource nothing has loaded yet is loaded for it.
+    const HandleBase handle = ScriptResourceArguments::ToHandle(L, 1, nullptr);
     const String name = ScriptOnline_ArgText(L, 2);
     const bool deferred = count >= 3 && lua_toboolean(L, 3) != 0;
     lua_settop(L, 0);
@@ -228,7 +230,8 @@ int luaUploadPendingObjectsToServer(lua_State* L) {
 
 // SerializeDownloadedObject(resource, document name)
 int luaSerializeDownloadedObject(lua_State* L) {
-    const HandleBase handle = ScriptManager::GetHandle(L, 1);
+    // A name finds or makes the record, so a resource nothing has loaded yet is loaded for it.
+    const HandleBase handle = ScriptResourceArguments::ToHandle(L, 1, nullptr);
     const String name = ScriptOnline_ArgText(L, 2);
     lua_settop(L, 0);
     if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "SerializeDownloadedObject"))
@@ -433,8 +436,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpParseJson", luaHttpParseJson);
 /// and nesting deeper than 100 are written as null.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpToJson", luaHttpToJson);
 /// UploadCachedObjectToServer(resource: resource, document: string, [later: bool = false]) -> nothing
-/// Writes the loaded object of `resource` (a property set, say) as JSON and sends it to the web
-/// service as the document named `document`; with `later` true it waits until
+/// Writes the object of `resource` (a property set, say; loaded first when nothing has loaded it)
+/// as JSON and sends it to the web service as the document named `document`; with `later` true it waits until
 /// `UploadPendingObjectsToServer`. Returns at once; the script hears nothing of the outcome. A
 /// send that fails as a whole keeps the document for the next send.
 /// Bad: a resource that is not there reports "UploadCachedObjectToServer: no resource for
@@ -447,8 +450,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadCachedObjectToServer", luaUploadC
 /// is staged.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadPendingObjectsToServer", luaUploadPendingObjectsToServer);
 /// SerializeDownloadedObject(resource: resource, document: string) -> nothing
-/// Reads the downloaded document `document` (see `DownloadDocumentsFromServer`) into the loaded
-/// object of `resource`, as JSON written by `UploadCachedObjectToServer`; the document is then
+/// Reads the downloaded document `document` (see `DownloadDocumentsFromServer`) into the object
+/// of `resource` (loaded first when nothing has loaded it), as JSON written by `UploadCachedObjectToServer`; the document is then
 /// used up. A document that does not read stays for another try, and the object, which may be
 /// half overwritten, is unloaded so that it reloads from its own resource.
 /// Bad: a resource that is not there reports "SerializeDownloadedObject: no resource for

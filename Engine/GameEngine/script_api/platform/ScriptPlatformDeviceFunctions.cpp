@@ -215,8 +215,7 @@ int PlatformRequestSignIn(lua_State* L) {
 // PlatformMountExternalUserSpace(location name, {directory_name = ...}, callback): a directory
 // location over "<documents>/Kelvane Games/<directory_name>/"; the callback is called with
 // true, its results come back ahead of the boolean. The folder name must be one path
-// component; a refused name, a missing documents folder or a callback that is neither a
-// function nor a global function's name gives false.
+// component; a refused name or a missing documents folder gives false.
 int PlatformMountExternalUserSpace(lua_State* L) {
     const Symbol name = lua_gettop(L) >= 1 ? ScriptManager::ToSymbol(L, 1) : Symbol();
     String folder;
@@ -225,8 +224,9 @@ int PlatformMountExternalUserSpace(lua_State* L) {
         folder = ToText(L, lua_gettop(L));
         lua_pop(L, 1);
     }
+    // A callback that is no function is reported and not called; the folder is still mounted.
     LuaReference callback;
-    const bool callable = ToCallback(L, 3, "PlatformMountExternalUserSpace", &callback);
+    ToCallback(L, 3, "PlatformMountExternalUserSpace", &callback);
     lua_settop(L, 0);
     const std::string component(folder.c_str(), folder.size());
     if (!IsSinglePathComponent(component)) {
@@ -235,7 +235,7 @@ int PlatformMountExternalUserSpace(lua_State* L) {
         return CallbackThenBoolean(L, callback, false);
     }
     std::string documents;
-    if (!callable || name.IsEmpty() || !GetUserDocumentsFolder(&documents))
+    if (name.IsEmpty() || !GetUserDocumentsFolder(&documents))
         return CallbackThenBoolean(L, callback, false);
     if (documents.empty() || documents.back() != '/')
         documents += '/';

@@ -327,10 +327,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGetTextureFormat", ScriptPl
 /// `options.directory_name`. On success `callback(true)` is called at once, and its results come
 /// back followed by true; a location of that name that already exists is kept as it is.
 /// Bad: a directory_name that is not one folder name reports "PlatformMountExternalUserSpace:
-/// '<name>' is not a folder name"; a callback that is neither a function nor a global function's
-/// name reports "PlatformMountExternalUserSpace: argument 3 is neither a function nor a global
-/// function's name"; these, an empty location name or a folder that cannot be made give false
-/// alone, without calling the callback. An error in the callback reports "callback failed:
+/// '<name>' is not a folder name"; that, an empty location name or a folder that cannot be made
+/// give false alone, without calling the callback. A callback that is neither a function nor a
+/// global function's name reports "PlatformMountExternalUserSpace: argument 3 is neither a
+/// function nor a global function's name" and is not called; the folder is still mounted (true). An error in the callback reports "callback failed:
 /// <message>" and its results are dropped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformMountExternalUserSpace", ScriptPlatformDeviceFunctions::PlatformMountExternalUserSpace);
 /// PlatformRequestExternalUserResource(location: string, name: string, callback: function) -> ..., bool

@@ -70,9 +70,10 @@ int luaRenderGetCurQualityLevel(lua_State* L) {
 // RenderSetCurQualityLevel(level): the technique level the quality level selects (the level
 // truncated toward zero; 7 and above the richest, 3 and below the plainest); answers true.
 int luaRenderSetCurQualityLevel(lua_State* L) {
-    const lua_Number quality = lua_tonumber(L, 1);
+    // Truncated with the clamping reader: a cast of NaN or a huge value would be undefined.
+    const int32_t quality = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
-    const int32_t level = quality >= 7.0 ? 0 : TechniqueLevelOfQuality(quality < 0.0 ? 0 : int32_t(quality));
+    const int32_t level = TechniqueLevelOfQuality(quality);
     RenderFeatures::SetTechniqueLevel(level);
     lua_pushboolean(L, 1);
     return 1;

@@ -16,6 +16,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/resource/ScriptResourceArguments.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 /// Light groups and the look of an agent's textures. A light agent lights the agents whose
@@ -102,7 +103,8 @@ int luaShaderHideTexture(lua_State* L) {
 // changes, so adding a present group or removing an absent one writes nothing.
 int ChangeLightGroups(lua_State* L, bool add) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
-    const Symbol group(ScriptManager::ToString(L, 2));
+    // Read as text: nil or a table names the empty group, never "nil" or "table: 0x...".
+    const Symbol group(ScriptResourceArguments::ToText(L, 2));
     lua_settop(L, 0);
     const Handle<PropertySet> scene = agent != nullptr ? agent->GetSceneProperties() : Handle<PropertySet>();
     PropertySet* props = scene.GetHandleObjectInfo() != nullptr ? scene.GetObject() : nullptr;
@@ -131,7 +133,8 @@ int luaLightRemoveGroup(lua_State* L) { return ChangeLightGroups(L, false); }
 int luaShaderSetLightGroup(lua_State* L) {
     const int count = lua_gettop(L);
     Agent* agent = ScriptManager::GetAgent(L, 1);
-    const Symbol group(ScriptManager::ToString(L, 2));
+    // Read as text: nil or a table names the empty group, never "nil" or "table: 0x...".
+    const Symbol group(ScriptResourceArguments::ToText(L, 2));
     const bool inScene = count == 3 ? lua_toboolean(L, 3) != 0 : true;
     lua_settop(L, 0);
     RenderObject_Mesh* mesh = ShaderMeshOf(agent);
@@ -261,7 +264,7 @@ int luaShaderOverrideLightMapTextures(lua_State* L) {
 // DbgListShaders([filter]): the effect programs whose names match the wildcard filter
 // ("*" any run, "?" one character but ".", case ignored); all without a filter.
 int luaDbgListShaders(lua_State* L) {
-    const std::string filter = lua_gettop(L) >= 1 && !lua_isnil(L, 1) ? ScriptManager::ToString(L, 1).c_str() : "";
+    const std::string filter = ScriptResourceArguments::ToText(L, 1).c_str();
     lua_settop(L, 0);
     K3EffectCache::PrintStatus(filter);
     return 0;
@@ -273,20 +276,21 @@ int luaDbgListShaders(lua_State* L) {
 /// LightAddGroup(light: agent, group: string) -> nothing
 /// Adds `group` to the light agent's "Light Groups" (in its scene properties), so that it lights
 /// the materials of that group too. A group it has already changes nothing.
-/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly; a missing
-/// group is read as the text "nil".
+/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly; a number
+/// group is its text, and a missing group (or any value that is not text) is the empty group.
 PH_SHADER_FN("LightAddGroup", luaLightAddGroup);
 /// LightRemoveGroup(light: agent, group: string) -> nothing
 /// Removes `group` from the light agent's "Light Groups" (in its scene properties). A group it
 /// does not have changes nothing.
-/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly.
+/// Bad: an agent that does not exist, or has no scene properties, does nothing, quietly; a group
+/// is read as in `LightAddGroup`.
 PH_SHADER_FN("LightRemoveGroup", luaLightRemoveGroup);
 /// ShaderSetLightGroup(agent: agent, group: string, [inScene: bool = true]) -> nothing
 /// Makes every material of the agent's mesh lit by the light group `group`: its "Render Lighting
 /// Groups" map is written in the agent's scene properties, or with `inScene` false in its own
 /// property set (`inScene` is read only when exactly three arguments are given).
-/// Bad: an agent that does not exist or has no mesh does nothing, quietly; a missing group is read
-/// as the text "nil".
+/// Bad: an agent that does not exist or has no mesh does nothing, quietly; a number group is its
+/// text, and a missing group (or any value that is not text) is the empty group.
 PH_SHADER_FN("ShaderSetLightGroup", luaShaderSetLightGroup);
 /// ShaderSetMoveU(agent: agent, texture: string, value: number) -> nothing
 /// Sets the agent's property "<texture> - Move U" to `value`: the texture's offset along U.
@@ -396,6 +400,6 @@ PH_SHADER_FN("ShaderRestoreAllTexturesFromTable", luaShaderDoesNothing);
 /// DbgListShaders([filter: string]) -> nothing
 /// Prints "Cache Status:" and the name of every compiled shader effect whose name matches
 /// `filter` (`*` any run, `?` one character other than '.', case ignored); all without a filter.
-/// Bad: nil counts as no filter; another value that is not text is read as its text.
+/// Bad: a number is read as its text; nil, or another value that is not text, counts as no filter.
 PH_SHADER_FN("DbgListShaders", luaDbgListShaders);
 #undef PH_SHADER_FN

@@ -86,11 +86,21 @@ float TextNumberArg(lua_State* L, int index) {
     return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f;
 }
 
+// A text argument: a string, or a number taken as its text; anything else (nil, a table) is the
+// empty string, never its tostring form.
+String TextArg(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER)
+        return String();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return String(text, length);
+}
+
 // The optional text argument 2 of the measuring functions; empty counts as absent.
 bool TextOptionalString(lua_State* L, String* pOut) {
     if (lua_gettop(L) < 2)
         return false;
-    *pOut = ScriptManager::ToString(L, 2);
+    *pOut = TextArg(L, 2);
     return !pOut->empty();
 }
 
@@ -122,10 +132,7 @@ int luaTextGet(lua_State* L) {
 
 int luaTextSet(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
-    // A number is taken as its text; anything else is the empty string.
-    const String text = lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER
-                            ? String(lua_tostring(L, 2))
-                            : String();
+    const String text = TextArg(L, 2);
     lua_settop(L, 0);
     SetTextKey(agent, "Text String", text);
     return 0;
@@ -338,7 +345,8 @@ int luaTextCreatePlaybackController(lua_State* L) {
 bool TextLines(lua_State* L, DCArray<String>* pOut) {
     const AgentTexts texts = TextsOf(L);
     const bool own = lua_gettop(L) < 2;
-    const String given = own ? String() : ScriptManager::ToString(L, 2);
+    // An explicit nil lays out the empty string.
+    const String given = own ? String() : TextArg(L, 2);
     if (texts.mpLegacy != nullptr) {
         if (own)
             texts.mpLegacy->GetLines(*pOut);
@@ -515,14 +523,14 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextAdvancePage", luaTextAdvancePage);
 /// TextGetHeight(agent: agent, [text: string]) -> number
 /// The height of the agent's text, or of `text` laid out as the agent would lay it out, in the
 /// text's layout units.
-/// Bad: an agent that shows no text gives 0; "" measures the agent's own text, and a `text` that is
-/// not a string is measured as its text form (nil as "nil").
+/// Bad: an agent that shows no text gives 0; a number is measured as its text; "", nil and any
+/// other value measure the agent's own text.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetHeight", luaTextGetHeight);
 /// TextGetWidth(agent: agent, [text: string]) -> number
 /// The width of the agent's text, or of `text` laid out as the agent would lay it out, in the
 /// text's layout units; for a flat text (module_text.prop) the width of its first line.
-/// Bad: an agent that shows no text gives 0; "" measures the agent's own text, and a `text` that is
-/// not a string is measured as its text form (nil as "nil").
+/// Bad: an agent that shows no text gives 0; a number is measured as its text; "", nil and any
+/// other value measure the agent's own text.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetWidth", luaTextGetWidth);
 /// TextSetPlaybackController(agent: agent, controller: controller) -> nothing
 /// Makes `controller` drive the agent's text: its time types the text out and pages it.
@@ -538,13 +546,13 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextCreatePlaybackController", luaTextC
 /// TextGetLines(agent: agent, [text: string]) -> table|nil
 /// The lines of the agent's text as laid out (wrapped), or of `text` laid out as the agent would
 /// lay it out, numbered from 1.
-/// Bad: an agent that does not exist or shows no text gives nil; a `text` that is not a string is
-/// laid out as its text form (nil as "nil").
+/// Bad: an agent that does not exist or shows no text gives nil; a number is laid out as its
+/// text; nil or any other value that is not a string lays out the empty string.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetLines", luaTextGetLines);
 /// TextGetNumLines(agent: agent, [text: string]) -> integer
 /// How many lines `TextGetLines` would give.
-/// Bad: an agent that does not exist or shows no text gives 0; a `text` that is not a string is
-/// laid out as its text form (nil as "nil").
+/// Bad: an agent that does not exist or shows no text gives 0; a number is laid out as its
+/// text; nil or any other value that is not a string lays out the empty string.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextGetNumLines", luaTextGetNumLines);
 /// TextGetLineHeight(agent: agent) -> number
 /// The height of one line of a flat text (module_text.prop), in the text's layout units.

@@ -11,6 +11,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ TEST_F(ScriptOverlayFunctions, ShowHideAndQuery) {
     EXPECT_EQ(RunChunk("return tostring(OverlayIsShowing('missing'))"), "false");
     EXPECT_EQ(RunChunk("OverlayShow('title.ovl', true) return tostring(OverlayIsShowing('title.ovl'))"), "false")
         << "a given extension is kept: no such resource";
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("OverlayBump(7, 1) return tostring(OverlayIsShowing(true))"), "false");
+        EXPECT_EQ(console.CountContaining("an overlay is named by text, a symbol or a handle"), 2);
+    }
 
     // A bump of 2 on a minimum display time of 5 keeps it up 5 s.
     RunChunk("OverlayBump('title', 2)");

@@ -387,6 +387,8 @@ TEST_F(ScriptLanguageBindings, PhonemeTableAddAnimationTakesAnimationsAndChoresO
     EXPECT_EQ(table->GetEntryName(Symbol("Ah")), Symbol("mouth_wide.anm"));
     RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'mouth_round.chore')");
     EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
+    RunChunk("PhonemeTableAddAnimation('crab', 'Ah', 'mouth_round.chore')");  // ".ptable" added
+    EXPECT_EQ(table->GetEntryName(Symbol("Ah")), Symbol("mouth_round.chore"));
     RunChunk("PhonemeTableAddAnimation('crab.ptable', 'AA', 'hum.wav')");  // a sound: nothing
     EXPECT_EQ(table->GetEntryName(Symbol("AA")), Symbol("mouth_round.chore"));
     RunChunk("PhonemeTableAddAnimation('no_such.ptable', 'EE', 'mouth_wide.anm')");

@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include "core/tlsf/StringHeap.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "online/OnlineTestWorld.h"
 #include "scene/SceneTestGame.h"
 #include "script/sleep/ScriptSleepHandler.h"
@@ -241,6 +243,7 @@ TEST_F(ScriptHttpFunctionsTest, MissingArgumentsAreScriptErrorsNeverCrashes) {
         EXPECT_TRUE(console.Contains("HttpGetAndWait outside a script thread does not wait"));
         EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return ScriptSleepHandler::GetOrphanCount() == 0; }, &Pump));
     }
+    EXPECT_EQ(RunChunk(("return select('#', HttpGetAsync(" + Url("/hello") + ", '', 0/0))").c_str()), "0");
     EXPECT_EQ(RunChunk("return HttpGetLastError()"), "");
     EXPECT_EQ(RunChunk("return GetKelvaneApplicationID(1, 2)"), "");
     EXPECT_EQ(RunChunk("return select('#', UploadPendingObjectsToServer())"), "0");
@@ -273,6 +276,21 @@ TEST_F(ScriptHttpFunctionsTest, DocumentsTravelThroughTheBulkResourceService) {
     RunChunk("UploadPendingObjectsToServer()");
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mBulk.GetDocuments().count("saved") == 1; }));
     EXPECT_NE(mWorld.mBulk.GetDocuments()["saved"].find("42"), std::string::npos);
+
+    // A set on disk that nothing has loaded is loaded for the upload.
+    {
+        PropertySet onDisk;
+        onDisk.SetKeyValue(Symbol("score"), 9137);
+        Ptr<DataStream> target = mpDirectory->Create(String("ondisk.prop"), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(target);
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&stream, &onDisk, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        ASSERT_GT(stream.Close(), 0u);
+    }
+    RunChunk("UploadCachedObjectToServer('ondisk.prop', 'fromdisk')");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mBulk.GetDocuments().count("fromdisk") == 1; }));
+    EXPECT_NE(mWorld.mBulk.GetDocuments()["fromdisk"].find("9137"), std::string::npos);
 
     mWorld.mBulk.Put("text", "{\"hello\":\"world\"}");
     mWorld.mBulk.Put("props", "{\"level\":3}");

@@ -430,11 +430,13 @@ TEST_F(ScriptPlatformFunctions, TextFilesAndTheExternalUserSpace) {
         {"return mounted", "2"},
         {"return PlatformMountExternalUserSpace('up', {directory_name = '..'}, OnMount)", "false"},
         {"return PlatformMountExternalUserSpace('deep', {directory_name = 'a/b'}, OnMount)", "false"},
-        {"return PlatformMountExternalUserSpace('bad', {directory_name = 'Other'}, 42)", "false"},
+        // A callback that is no function is not called; the folder is mounted all the same.
+        {"return PlatformMountExternalUserSpace('other', {directory_name = 'Other'}, 42)", "true"},
         {"return mounted", "2"},
         {"return select(3, PlatformRequestExternalUserResource('docs', 'x', OnMount))", "true"},
         {"return PlatformRequestExternalUserResource('docs', 'x', function() error('boom') end)", "true"},
     });
     struct stat info {};
     EXPECT_EQ(stat(mHome.File("documents/Kelvane Games/Harbour").c_str(), &info), 0);
+    EXPECT_EQ(stat(mHome.File("documents/Kelvane Games/Other").c_str(), &info), 0);
 }

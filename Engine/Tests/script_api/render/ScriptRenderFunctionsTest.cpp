@@ -90,6 +90,7 @@ TEST_F(ScriptRenderFunctions, QualityLevelsSelectTechniqueLevels) {
     const Case cases[] = {
         {"9", 0, "9"}, {"8", 0, "9"}, {"7", 0, "9"}, {"6.9", 1, "6"}, {"5", 1, "6"}, {"4", 2, "4"},
         {"3", 3, "3"}, {"1", 3, "3"}, {"-2", 3, "3"}, {"nil", 3, "3"},
+        {"0/0", 3, "3"}, {"1e30", 0, "9"}, {"-1e30", 3, "3"},
     };
     for (const Case& c : cases) {
         const std::string set = std::string("return RenderSetCurQualityLevel(") + c.mpQuality + ")";

@@ -154,6 +154,9 @@ TEST_F(ScriptShaderFunctions, LightGroupsAreASetInTheSceneProperties) {
         {"LightRemoveGroup('lamp', 'Absent')", {"Harbour", "Dock"}},
         {"LightRemoveGroup('lamp', 'Harbour')", {"Dock"}},
         {"LightAddGroup('nobody', 'Dock') LightAddGroup() LightRemoveGroup()", {"Dock"}},
+        // nil and a table both name the empty group, not their tostring text.
+        {"LightAddGroup('lamp', nil)", {"Dock", ""}},
+        {"LightRemoveGroup('lamp', {})", {"Dock"}},
     };
     for (const Case& test : cases) {
         EXPECT_EQ(RunChunk(test.mpChunk), "nil") << test.mpChunk;

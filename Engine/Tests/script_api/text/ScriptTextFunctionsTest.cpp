@@ -210,6 +210,9 @@ TEST_F(ScriptTextFunctions, SizesAndLines) {
         {"return TextGetWidth('sign')", "27"},  // 6 + 6 + 3 + 6 + 6
         {"return TextGetWidth('sign', '')", "27"},
         {"return TextGetWidth('sign', 'W')", "8"},
+        // Neither nil nor a table is laid out as its tostring text: both are absent.
+        {"return TextGetWidth('sign', nil)", "27"},
+        {"return TextGetWidth('sign', {})", "27"},
         {"return TextGetHeight('sign')", "10"},
         {"return TextGetLineHeight('both')", "10"},
         {"return TextGetWidth('both')", "27"},
@@ -217,6 +220,8 @@ TEST_F(ScriptTextFunctions, SizesAndLines) {
         {"return TextGetNumLines('sign', 'a\\nb')", "2"},
         {"return table.concat(TextGetLines('sign', 'a\\nb'), '|')", "a\n|b"},
         {"return table.concat(TextGetLines('sign'), '|')", "ab cd"},
+        {"return table.concat(TextGetLines('sign', nil), '|')", ""},
+        {"return table.concat(TextGetLines('both', {}), '|')", ""},
         {"local a, b = TextGetExtents('both'); return a.x + a.y + b.x + b.y", "0"},
         {"return TextGetNumPages('plate')", "0"},
     };
