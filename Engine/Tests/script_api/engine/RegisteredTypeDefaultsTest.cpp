@@ -22,24 +22,14 @@
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/registration/SoundStartupRows.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "script_api/engine/ProgramTypeRegistration.h"
 
 namespace {
 
 class RegisteredTypeDefaults : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Animation_ProvideStartupRows();
-        Acting_ProvideStartupRows();
-        Dialog_ProvideStartupRows();
-        Sound_ProvideStartupRows();
-        Voice_ProvideStartupRows();
-        Particles_ProvideStartupRows();
-        Acting_ProvideAnimatedValueTypes();
-        Voice_ProvideAnimatedValueTypes();
-        Sound_ProvideAnimatedValueTypes();
-        Particles_ProvideAnimatedValueTypes();
-        Meta_RegisterCompressedKeyTypes();
-        Meta_RegisterAllTypes();
+        programtypes::RegisterTypesAsTheProgramDoes();
     }
 };
 

@@ -27,6 +27,7 @@
 #include "sound/SoundTypes.h"
 #include "sound/registration/SoundStartupRows.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "script_api/engine/ProgramTypeRegistration.h"
 
 namespace {
 
@@ -117,18 +118,7 @@ TEST(StartupTypeCoverage, CleanNamesOfListedTypes) {
 }
 
 TEST(StartupTypeCoverage, EveryListedTypeWhoseClassExistsIsRegistered) {
-    Animation_ProvideStartupRows();
-    Acting_ProvideStartupRows();
-    Dialog_ProvideStartupRows();
-    Sound_ProvideStartupRows();
-    Voice_ProvideStartupRows();
-    Particles_ProvideStartupRows();
-    Acting_ProvideAnimatedValueTypes();
-    Voice_ProvideAnimatedValueTypes();
-    Sound_ProvideAnimatedValueTypes();
-    Particles_ProvideAnimatedValueTypes();
-    Meta_RegisterCompressedKeyTypes();
-    Meta_RegisterAllTypes();
+    programtypes::RegisterTypesAsTheProgramDoes();
 
     const std::vector<std::string> names = StartupListedNames();
     EXPECT_EQ(names.size(), 184u + 2u * 48u + 3u * 37u + 103u);
