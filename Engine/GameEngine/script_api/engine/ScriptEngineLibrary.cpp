@@ -584,8 +584,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetDevicePhysicalSize", ScriptPlat
 /// Names the global function the engine calls, with no argument, as the program ends (before the scripts'
 /// state goes); the function is taken when this is called. "" or nil clears it. A load, a new game or
 /// LoadScript drops it with the old state.
-/// Bad: a name that holds no function reports "RegisterShutdownCallback: <name> is no function" and keeps
-/// the callback there was; an error in the function at exit is dropped without a message.
+/// Bad: a name that holds no function reports "RegisterShutdownCallback: <name> is no function" and clears
+/// the callback there was, so nothing runs at exit; an error in the function at exit is dropped without a
+/// message.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegisterShutdownCallback", ScriptEngineStateFunctions::RegisterShutdownCallback);
 /// RegisterSuspendCallback(fn: function) -> nothing
 /// The function the engine calls with true when it pauses (as when the computer suspends) and false when
@@ -610,7 +611,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DoLoad", ScriptEngineStateFunction
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "CogwellHashString", ScriptValueFunctions::CogwellHashString);
 /// Hex64ToDec(hex: string) -> string
 /// The decimal text of the hexadecimal number `hex` ("ff" or "0xff" give "255"), up to 64 bits.
-/// Bad: text that does not start with a hexadecimal number answers "0"; a number beyond 64 bits answers
+/// Bad: text that does not start with a hexadecimal number (after an optional "0x") answers "0", also one
+/// that starts with a sign or a space ("-1" gives "0"); a number beyond 64 bits answers
 /// "18446744073709551615".
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "Hex64ToDec", ScriptValueFunctions::Hex64ToDec);
 /// QuibFunc(...) -> ...

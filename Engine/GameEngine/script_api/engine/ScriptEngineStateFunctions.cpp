@@ -284,11 +284,13 @@ int RegisterShutdownCallback(lua_State* L) {
         GameEngine::SetShutdownCallback(nullptr);
         return 0;
     }
-    // A name that holds no function would fail only at exit, with nobody left to see it.
+    // A name that holds no function would fail only at exit, with nobody left to see it: say
+    // so now. The call still replaces the callback there was, as naming any global does.
     lua_getglobal(L, name.c_str());
     if (!lua_isfunction(L, -1)) {
         lua_settop(L, 0);
         ScriptManager::Report(kEngineStateScriptError, "RegisterShutdownCallback: %s is no function\n", name.c_str());
+        GameEngine::SetShutdownCallback(nullptr);
         return 0;
     }
     LuaReference function = LuaReference::FromValue(L, -1);

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +132,12 @@ int Base64ToSymbol(lua_State* L) {
 int Hex64ToDec(lua_State* L) {
     const String text = ValueToText(L, 1);
     lua_settop(L, 0);
-    // strtoull with base 16 takes an optional "0x" itself.
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 16);
+    // Only an optional "0x" and the hexadecimal digits after it are read: strtoull alone would
+    // also take white space and a sign, and "-1" would come back as the largest value.
+    const char* digits = text.c_str();
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits += 2;
+    const unsigned long long value = std::isxdigit(static_cast<unsigned char>(digits[0])) ? std::strtoull(digits, nullptr, 16) : 0;
     char out[32];
     std::snprintf(out, sizeof(out), "%llu", value);
     lua_pushstring(L, out);

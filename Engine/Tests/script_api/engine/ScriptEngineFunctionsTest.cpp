@@ -152,6 +152,10 @@ TEST_F(ScriptEngineFunctions, CallbacksRunAtShutdownSuspendAndAgentSetUp) {
     ASSERT_NE(GameEngine::GetShutdownCallback(), nullptr);
     GameEngine::CallShutdownCallback();
     EXPECT_EQ(RunChunk("return gExitArguments"), "0");
+    // Naming a global that holds no function replaces the callback all the same.
+    RunChunk("RegisterShutdownCallback('gNotAFunction')");
+    EXPECT_EQ(GameEngine::GetShutdownCallback(), nullptr);
+    RunChunk("RegisterShutdownCallback('OnExit')");
     RunChunk("RegisterShutdownCallback('')");
     EXPECT_EQ(GameEngine::GetShutdownCallback(), nullptr);
 
@@ -213,6 +217,8 @@ TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
         {"return Hex64ToDec('0xff')", "255"},
         {"return Hex64ToDec('ffffffffffffffff')", "18446744073709551615"},
         {"return Hex64ToDec()", "0"},
+        {"return Hex64ToDec('-1')", "0"},  // no sign, no white space: only hexadecimal digits
+        {"return Hex64ToDec(' ff')", "0"},
         {"return SymbolToCRC('')", "0"},
         {"return SymbolToCRC(CRCToSymbol('0')) == SymbolToCRC('')", "true"},
         {"return SymbolToCRC(CRCToSymbol(SymbolToCRC('Harbour'))) == SymbolToCRC(StringToSymbol('harbour'))", "true"},
