@@ -16,8 +16,9 @@ end
 -- "audio_buses" agent's key half a second in, then an event of the stage's bank for half a
 -- second, with silence around them; the demo test checks the loopback render for both and the
 -- tone's drop of 6 dB. Late frames move the drop about in the render: the second after it
--- leaves the test a long enough stretch at the lower level. Without an output the sound system
--- is off and the stage says so.
+-- leaves the test a long enough stretch at the lower level, and the tone's file lasts eight
+-- seconds, so that the stop ends it however late. Without an output the sound system is off
+-- and the stage says so.
 function PlaySounds()
     local mix = AgentCreate("audio_buses", "demo_audio_buses")
     SoundSystemCreateBuses(mix)
