@@ -58,14 +58,15 @@ if [ "$runs" != "tests" ]; then
   mkdir -p "$home/run"
   echo "coverage: playing the demo as the play command does"
   # A demo that never ends (a stage that waits forever) fails here instead of hanging the
-  # command: the limit of scripts/play-check.sh's play at the same preferences.
+  # command: the limit of scripts/play-check.sh's play at the same preferences. A program whose
+  # shutdown hangs too (a wait for the GPU that never ends) is killed a minute after.
   play_limit="${PLAYHOST_COVERAGE_PLAY_LIMIT:-1800}"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    XDG_RUNTIME_DIR="$home/run" timeout "$play_limit" "$program" "$@" "$demo" >"$build/play.log" 2>&1
+    XDG_RUNTIME_DIR="$home/run" timeout -k 60 "$play_limit" "$program" "$@" "$demo" >"$build/play.log" 2>&1
   status=$?
   echo "coverage: the play ended with exit code $status (its console: $build/play.log)"
   rm -rf "$home"
-  if [ "$status" -eq 124 ]; then
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     failed+=("the play did not end within $play_limit s and was stopped (its last lines: $(tail -n 2 "$build/play.log" | tr '\n' ' '))")
   elif [ "$status" -ne 0 ] || ! grep -qx "Demo: every stage passed" "$build/play.log"; then
     failed+=("the play did not reach the demo's end (no \"Demo: every stage passed\" and exit code 0 in $build/play.log; its last lines: $(tail -n 2 "$build/play.log" | tr '\n' ' '))")
