@@ -14,7 +14,9 @@
 #
 # It has no threshold, but a report of plays that did not run whole measures too little: it fails
 # (exit code 1, the report written all the same) when the first play does not reach the demo's
-# end ("Demo: every stage passed" and exit code 0) or a play of the test suite fails. Each play
+# end ("Demo: every stage passed" and exit code 0) or does not end within 1800 s
+# (`PLAYHOST_COVERAGE_PLAY_LIMIT=<seconds>` sets another limit), or a play of the
+# test suite fails (each bounded by scripts/demo-play.sh). Each play
 # has its user folders and its instance lock (XDG_RUNTIME_DIR) in a folder of its own, so another
 # Playhost running on the machine cannot end it at its start. `PLAYHOST_SETUP=0` skips the set-up
 # of a machine that already has it; `PLAYHOST_JOBS=N` limits the build's parallel jobs (all cores
@@ -55,12 +57,18 @@ if [ "$runs" != "tests" ]; then
   home="$(mktemp -d)"
   mkdir -p "$home/run"
   echo "coverage: playing the demo as the play command does"
+  # A demo that never ends (a stage that waits forever) fails here instead of hanging the
+  # command: the limit of scripts/play-check.sh's play at the same preferences. A program whose
+  # shutdown hangs too (a wait for the GPU that never ends) is killed a minute after.
+  play_limit="${PLAYHOST_COVERAGE_PLAY_LIMIT:-1800}"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    XDG_RUNTIME_DIR="$home/run" "$program" "$@" "$demo" >"$build/play.log" 2>&1
+    XDG_RUNTIME_DIR="$home/run" timeout -k 60 "$play_limit" "$program" "$@" "$demo" >"$build/play.log" 2>&1
   status=$?
   echo "coverage: the play ended with exit code $status (its console: $build/play.log)"
   rm -rf "$home"
-  if [ "$status" -ne 0 ] || ! grep -qx "Demo: every stage passed" "$build/play.log"; then
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    failed+=("the play did not end within $play_limit s and was stopped (its last lines: $(tail -n 2 "$build/play.log" | tr '\n' ' '))")
+  elif [ "$status" -ne 0 ] || ! grep -qx "Demo: every stage passed" "$build/play.log"; then
     failed+=("the play did not reach the demo's end (no \"Demo: every stage passed\" and exit code 0 in $build/play.log; its last lines: $(tail -n 2 "$build/play.log" | tr '\n' ' '))")
   fi
 fi

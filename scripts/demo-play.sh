@@ -337,9 +337,10 @@ play_on_vulkan() {
   save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
   [ -s "$save" ] || fail "no save file at $save"
 
-  # The sound stage's tone (sound data, 440 Hz) for a second, 6 dB quieter in its second half
-  # (the sfx bus halved through the "audio_buses" agent's key), and event (660 Hz) for half a
-  # second, twice (by its name, then by its GUID); the harbour's ambience (165 Hz) for 0.6 s,
+  # The sound stage's tone (sound data, 440 Hz) for a second and a half, a step 6 dB down in it
+  # (the sfx bus halved through the "audio_buses" agent's key; wherever late frames put the step,
+  # the check finds it), and event (660 Hz) for half a second, twice (by its name, then by its
+  # GUID), each sound started after the last one's channel ended; the harbour's ambience (165 Hz) for 0.6 s,
   # silent while the harbour's time stands still, and 0.6 s again when it runs; the lighthouse's
   # bell (880 Hz) for half a second, louder on the right, where the lighthouse stands; the voice
   # of the graph dialog line the crab speaks in the "dialog choices" stage (740 Hz) for the 1.2 s
@@ -358,7 +359,7 @@ play_on_vulkan() {
   # The tones the script times by game time (its Sleeps, a chore's window) last at least their time:
   # on a loaded machine frames come late, game time falls behind the audio's real time, and they
   # last longer; the sounds' own lengths (the voice play, the footsteps) are checked both ways.
-  "$wavcheck" "$render" 440:1.0:-6:+ 660:0.5:+ 660:0.5:+ 165:0.6:+ 165:0.6:+ 880:0.5:R:+ 740:1.2:+ 740:2.0 330:1.5:+ \
+  "$wavcheck" "$render" 440:1.5:-6:+ 660:0.5:+ 660:0.5:+ 165:0.6:+ 165:0.6:+ 880:0.5:R:+ 740:1.2:+ 740:2.0 330:1.5:+ \
     "${steps[@]}" 550:1.0:+ 600:1.2:+ 247:1.2:+:whole ||
       fail "the sound stages' render is not as played"
 

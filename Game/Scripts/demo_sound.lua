@@ -4,10 +4,21 @@
 
 local Say, WaitUntil = DemoKit.Say, DemoKit.WaitUntil
 
--- Plays a tone as sound data for a second, halving the sfx bus's volume through the
--- "audio_buses" agent's key half-way, then an event of the stage's bank for half a second,
--- with silence around them; the demo test checks the loopback render for both and the tone's
--- drop of 6 dB. Without an output the sound system is off and the stage says so.
+-- Stops a sound and waits until the audio thread has let its channel go (its position then
+-- reads 0). On a busy machine a stop can reach the audio thread after a later play: the demo
+-- test needs silence between the two in the render, so the next sound waits for this.
+local function StopAndWaitUntilSilent(sound, what)
+    SoundStopWithCoda(sound)
+    WaitUntil(what .. " to stop", function() return SoundGetRawTime(sound) == 0 end)
+end
+
+-- Plays a tone as sound data for a second and a half, halving the sfx bus's volume through the
+-- "audio_buses" agent's key half a second in, then an event of the stage's bank for half a
+-- second, with silence around them; the demo test checks the loopback render for both and the
+-- tone's drop of 6 dB. Late frames move the drop about in the render: the second after it
+-- leaves the test a long enough stretch at the lower level, and the tone's file lasts eight
+-- seconds, so that the stop ends it however late. Without an output the sound system is off
+-- and the stage says so.
 function PlaySounds()
     local mix = AgentCreate("audio_buses", "demo_audio_buses")
     SoundSystemCreateBuses(mix)
@@ -20,8 +31,8 @@ function PlaySounds()
     end
     Sleep(0.5)
     AgentSetProperty(mix, "Audio Bus: sfx Volume", 0.5)
-    Sleep(0.5)
-    SoundStopWithCoda(tone)
+    Sleep(1.0)
+    StopAndWaitUntilSilent(tone, "the tone")
     AgentSetProperty(mix, "Audio Bus: sfx Volume", 1.0)
     WaitForNextFrame()
     AgentDestroy(mix)
@@ -33,14 +44,14 @@ function PlaySounds()
         return hum ~= nil
     end, { "demo_sound.bank" })
     Sleep(0.5)
-    SoundStopWithCoda(hum)
+    StopAndWaitUntilSilent(hum, "the event")
     Sleep(0.3)
     Say("sound: a tone and an event played and stopped")
     -- The same event by its GUID, the key sound-event names store.
     local byGuid = SoundPlayEventByGuid("{6a1f0c20-3b7e-4c55-9d10-000000000030}")
     assert(byGuid ~= nil, "the hum did not play by its GUID")
     Sleep(0.5)
-    SoundStopWithCoda(byGuid)
+    StopAndWaitUntilSilent(byGuid, "the event played by its GUID")
     Sleep(0.3)
     Say("sound: the event played again by its GUID")
 end

@@ -5,8 +5,9 @@
 //     playhost_wav_check <render.wav> <hertz>:<seconds>[:<option>...] [<hertz>:<seconds>... ...]
 //
 // Options of a tone:
-//   <dB>    its level changes by that much within it: its last quarter's level is that many
-//           decibels from its first quarter's (within 1.5 dB), a volume change while it plays;
+//   <dB>    its level steps by that much within it (within 1.5 dB), a volume change while it
+//           plays: wherever the step falls, the level after it is that many decibels from the
+//           level before it, each side at least 0.1 s long;
 //   L, R    it is louder in that channel, by 3 dB or more (a sound placed to that side);
 //   whole   no 10 ms window inside it falls below the sound level (no gap, however short);
 //   +       it lasts at least <seconds> (less the tolerance), however much longer.
@@ -32,6 +33,8 @@ constexpr double kPitchTolerance = 0.05;     // a twentieth of the pitch, either
 constexpr double kLevelMinimum = 0.05;       // RMS inside a stretch
 constexpr double kLevelMaximum = 0.8;
 constexpr double kLevelChangeTolerance = 1.5;  // dB, either way
+constexpr double kStepSideSeconds = 0.1;       // the least of a level step's either side
+constexpr double kStepGuardSeconds = 0.05;     // left out after the step: the volume's ramp
 
 struct Expected {
     double mHertz;
@@ -138,6 +141,58 @@ std::vector<Stretch> FindStretches(const std::vector<float>& samples, int rate) 
     return stretches;
 }
 
+// Running sums of the squared samples, so that any span's level is two look-ups.
+std::vector<double> SquareSums(const std::vector<float>& samples, size_t first, size_t end) {
+    std::vector<double> sums(end - first + 1, 0.0);
+    for (size_t i = first; i < end; ++i)
+        sums[i - first + 1] = sums[i - first] + static_cast<double>(samples[i]) * samples[i];
+    return sums;
+}
+
+// The level step of a found tone, in dB, and where it falls (frames into the render). The
+// script changes the volume at a moment that late frames move about, so the step is looked for
+// at every window rather than at a fixed point: the stretch (less its edge windows) is split
+// there into the part before and the part after (less the guard), and the split whose change
+// goes furthest the expected way wins. Only steady parts count (each half of a part within the
+// tolerance of its other half): a stop that fades out is no step. A tone without a step
+// changes by about 0 dB wherever it is split.
+struct LevelStep {
+    bool mbFound = false;
+    double mChangedB = -1000.0;
+    size_t mAt = 0;
+};
+LevelStep FindLevelStep(const Render& render, const Stretch& found, double expecteddB) {
+    const size_t window = static_cast<size_t>(kWindowSeconds * render.mRate);
+    const size_t side = static_cast<size_t>(kStepSideSeconds * render.mRate);
+    const size_t guard = static_cast<size_t>(kStepGuardSeconds * render.mRate);
+    LevelStep best;
+    if (found.mEnd < found.mFirst + 2 * window + 2 * side + guard)
+        return best;
+    const size_t first = found.mFirst + window;
+    const size_t end = found.mEnd - window;
+    const std::vector<double> sums = SquareSums(render.mMono, first, end);
+    const auto level = [&](size_t from, size_t to) {
+        return std::sqrt((sums[to - first] - sums[from - first]) / static_cast<double>(to - from));
+    };
+    const auto steady = [&](size_t from, size_t to) {
+        const size_t middle = from + (to - from) / 2;
+        const double a = level(from, middle);
+        const double b = level(middle, to);
+        return a > 0.0 && b > 0.0 && std::fabs(20.0 * std::log10(b / a)) <= kLevelChangeTolerance;
+    };
+    for (size_t at = first + side; at + guard + side <= end; at += window) {
+        if (!steady(first, at) || !steady(at + guard, end))
+            continue;
+        const double before = level(first, at);
+        const double after = level(at + guard, end);
+        const double change = 20.0 * std::log10(after / before);
+        const bool further = expecteddB < 0.0 ? change < best.mChangedB : change > best.mChangedB;
+        if (!best.mbFound || further)
+            best = {true, change, at};
+    }
+    return best;
+}
+
 // The side and gap options of a found tone; false (with the reason) when one fails.
 bool CheckPlacement(const Render& render, const Stretch& found, const Expected& expected, const std::string& which) {
     const size_t window = static_cast<size_t>(kWindowSeconds * render.mRate);
@@ -195,13 +250,13 @@ bool Check(const Render& render, const std::vector<Expected>& expected) {
         if (i > 0 && !HasSilentSpell(samples, rate, stretches[i - 1].mEnd, found.mFirst))
             return Fail(which + "no silence before it");
         if (expected[i].mbLevelChange) {
-            const size_t quarter = (found.mEnd - found.mFirst) / 4;
-            const double before = Rms(samples, found.mFirst + window, found.mFirst + quarter);
-            const double after = Rms(samples, found.mEnd - quarter, found.mEnd - window);
-            const double change = before > 0.0 && after > 0.0 ? 20.0 * std::log10(after / before) : -1000.0;
-            std::printf("wav-check: tone %zu changes its level by %.1f dB\n", i + 1, change);
-            if (std::fabs(change - expected[i].mLevelChangedB) > kLevelChangeTolerance)
-                return Fail(which + "level change " + std::to_string(change) + " dB");
+            const LevelStep step = FindLevelStep(render, found, expected[i].mLevelChangedB);
+            if (!step.mbFound)
+                return Fail(which + "no level change between two steady parts");
+            std::printf("wav-check: tone %zu changes its level by %.1f dB, %.2f s into it\n", i + 1, step.mChangedB,
+                        (step.mAt - found.mFirst) / static_cast<double>(rate));
+            if (std::fabs(step.mChangedB - expected[i].mLevelChangedB) > kLevelChangeTolerance)
+                return Fail(which + "level change " + std::to_string(step.mChangedB) + " dB");
         }
         if (!CheckPlacement(render, found, expected[i], which))
             return false;

@@ -14,6 +14,7 @@
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectCache.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ struct Request {
     int32_t mOverlayPass = 0;
     std::string mAfterLine;     // the console line a capture after a line waits for
     int32_t mFramesAfter = 0;
+    bool mbBuiltWithoutEffects = false;  // its frame was built with no effect package read
 };
 
 std::mutex sLock;
@@ -74,13 +76,13 @@ void UpdateStep() {
 
 void BackBufferCapture::Request(int32_t frame, const std::string& path) {
     std::lock_guard<std::mutex> guard(sLock);
-    sRequests.push_back({frame, 0, path, 0, 0, std::string(), 0});
+    sRequests.push_back({frame, 0, path, 0, 0, std::string(), 0, false});
     UpdateStep();
 }
 
 void BackBufferCapture::RequestOverlayPass(int32_t phase, int32_t pass, const std::string& path) {
     std::lock_guard<std::mutex> guard(sLock);
-    sRequests.push_back({0, 0, path, phase, pass, std::string(), 0});
+    sRequests.push_back({0, 0, path, phase, pass, std::string(), 0, false});
     UpdateStep();
 }
 
@@ -132,10 +134,14 @@ bool BackBufferCapture::IsPendingOnceDrawn() {
 }
 
 void BackBufferCapture::OnBuildFrame(int32_t engineFrame, uint32_t renderFrame) {
+    // Without effects the scenes' frames are built but never drawn: the report names that cause.
+    const bool withoutEffects = !K3EffectCache::HasLoadedPackages();
     std::lock_guard<std::mutex> guard(sLock);
     for (::Request& request : sRequests)
-        if (request.mOverlayPhase == 0 && request.mEngineFrame == engineFrame && request.mRenderFrame == 0)
+        if (request.mOverlayPhase == 0 && request.mEngineFrame == engineFrame && request.mRenderFrame == 0) {
             request.mRenderFrame = renderFrame;
+            request.mbBuiltWithoutEffects = withoutEffects;
+        }
 }
 
 bool BackBufferCapture::OnDrawn(uint32_t renderFrame) {
@@ -178,6 +184,10 @@ int32_t BackBufferCapture::ReportUnreached() {
     for (const ::Request& request : unreached) {
         if (!request.mAfterLine.empty() && request.mEngineFrame == 0)
             ConsolePrintf("Playhost: the line '%s' was not printed; nothing captured\n", request.mAfterLine.c_str());
+        else if (request.mbBuiltWithoutEffects)
+            ConsolePrintf("Playhost: frame %d was not reached; nothing captured (no effects were loaded, so nothing is "
+                          "drawn: the game's data holds no effect package, \"*.k3fxpack\")\n",
+                          request.mEngineFrame);
         else
             ConsolePrintf("Playhost: frame %d was not reached; nothing captured\n", request.mEngineFrame);
     }

@@ -45,8 +45,9 @@ public:
     // Forgets every request and gives the frame timer back its measured steps.
     static void Clear();
     // At the program's end: one line for each capture whose frame the run never presented
-    // ("frame N was not reached; nothing captured", or for a capture whose console line never
-    // came, "the line '<text>' was not printed; nothing captured"), then Clear. Answers how many there were,
+    // ("frame N was not reached; nothing captured", naming the cause when its frame was built
+    // with no effect package read, or for a capture whose console line never came, "the line
+    // '<text>' was not printed; nothing captured"), then Clear. Answers how many there were,
     // so that a run that relied on a capture cannot end as if it had it.
     static int32_t ReportUnreached();
 

@@ -96,6 +96,11 @@ bool K3EffectCache::ArePackagesLoaded() {
     return cache && cache->mbPackagesLoaded;
 }
 
+bool K3EffectCache::HasLoadedPackages() {
+    K3EffectCache* cache = Get();
+    return cache && !cache->mLoadedPackages.empty();
+}
+
 void K3EffectCache::Shutdown() {
     CriticalSectionGuard guard(k3effectcache::gCacheLifeLock);
     // Still found while it goes: creation jobs its destructor waits for store into it.

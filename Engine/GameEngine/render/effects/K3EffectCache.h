@@ -159,6 +159,9 @@ public:
     static void LoadNewPackages();
     static void LoadPackagesOnce();
     static bool ArePackagesLoaded();
+    // Whether a package of the resource locations was read: without one the renderer has no
+    // effect to draw with, and a game's scenes show nothing.
+    static bool HasLoadedPackages();
 
     // The program of a request (quality -1: the current technique level); null when none.
     static K3EffectCacheProgram* FindProgram(int32_t effectType, uint64_t features, uint64_t materialKey,

@@ -5,6 +5,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/time/FrameTimer.h"
 #include "render/device/BackBufferCapture.h"
+#include "render/effects/K3EffectCache.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace back_buffer_capture_test {
@@ -69,6 +70,17 @@ TEST_F(BackBufferCaptureAfterLine, ALineThatNeverComesIsReportedAtTheEnd) {
     // The listener went with the requests: later lines find nothing to start.
     ConsolePrintf("Demo: never\n");
     EXPECT_FALSE(BackBufferCapture::IsPending());
+}
+
+// A game without an effect package builds its frames but draws none of them: the report says so.
+TEST_F(BackBufferCaptureAfterLine, AFrameBuiltWithoutEffectsIsReportedWithTheCause) {
+    ConsoleCapture console;
+    ASSERT_FALSE(K3EffectCache::HasLoadedPackages());
+    BackBufferCapture::Request(25, kNowhere);
+    BackBufferCapture::OnBuildFrame(25, 225);
+    EXPECT_EQ(BackBufferCapture::ReportUnreached(), 1);
+    EXPECT_TRUE(
+        console.Contains("frame 25 was not reached; nothing captured (no effects were loaded, so nothing is drawn"));
 }
 
 }  // namespace back_buffer_capture_test
