@@ -247,7 +247,15 @@ int luaSceneFind(lua_State* L) {
     return 1;
 }
 
+// SceneIsActive(scene): a name (string or Symbol) is compared with the open scenes' names
+// without loading anything.
 int luaSceneIsActive(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1)) {
+        const String fileName = SceneFileArgument(L, 1, "SceneIsActive");
+        lua_settop(L, 0);
+        lua_pushboolean(L, Scene::IsActiveByName(SceneNameSymbol(fileName)));
+        return 1;
+    }
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
     lua_pushboolean(L, scene != nullptr && scene->mbActive);
@@ -883,7 +891,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetScene
 /// Bad: a value that names no scene gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
 /// SceneIsActive(scene: string|resource) -> bool
-/// Whether the scene is open (in the game, not only loaded).
+/// Whether the scene is open (in the game, not only loaded); a name is compared with the open
+/// scenes' names and loads nothing.
 /// Bad: a value that names no scene gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
 /// SceneIsActiveByName(name: string) -> bool

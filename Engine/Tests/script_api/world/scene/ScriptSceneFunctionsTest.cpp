@@ -228,6 +228,12 @@ TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
     for (const auto& item : cases)
         EXPECT_EQ(RunChunk(item.chunk), item.answer) << item.chunk;
     EXPECT_EQ(Scene::GetAsyncAddSpeed(), 0.0f);
+    // A name asked about is not loaded to answer.
+    ASSERT_TRUE(SymbolTable::Create());
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActive('elsewhere'))"), "false");
+    EXPECT_FALSE(console.Contains("Failed to load"));
+    SymbolTable::Destroy();
 }
 
 TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
