@@ -44,11 +44,11 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_ClassicDialogs, nullptr);
 
 namespace {
 
-// A name argument: the text of a string, else empty.
+// A name argument: the text of a string or a number, else empty.
 String ClassicDialogName(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TSTRING)
-        return String();
-    return String(lua_tostring(L, index));
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return text != nullptr ? String(text, length) : String();
 }
 
 // An id argument: a number truncated toward zero, else 0 (which names nothing).
@@ -73,14 +73,10 @@ int luaDialogRun(lua_State* L) {
 }
 
 // Suspends the calling script thread until the dialog `id` ends (a thread pass after it);
-// outside a script thread it is a script error and nothing waits.
+// outside a script thread nothing waits, as for every other wait.
 int ClassicDialogWait(lua_State* L, int32_t id, const char* function) {
-    if (ScriptManager::GetCurrentThread(L) == nullptr) {
-        ScriptManager::Report("ScriptError", "%s outside a script thread does not wait\n", function);
-        return 0;
-    }
     ScriptManager::SleepOnDialog(L, id);
-    return lua_yield(L, 0);
+    return ScriptManager::YieldForWait(L, function);
 }
 
 // The instance an id argument names; nil selects the current dialog's where `nilIsCurrent`.
@@ -209,7 +205,11 @@ int luaDialogUISetHook(lua_State* L) {
         return 0;
     }
     if (!ScriptManager::IsGlobalFunction(name)) {
+        // A single hook is replaced all the same, like an empty name: the earlier function no
+        // longer runs.
         ScriptManager::Report("ScriptError", "A dialog UI callback: %s is no function\n", name.c_str());
+        if (single)
+            DialogUI::Get().GetHookCallbacks(kHook).Clear();
         return 0;
     }
     DialogUI::Get().SetHookFunction(kHook, name);
@@ -755,8 +755,8 @@ int luaDialogExchangeExitsDialog(lua_State* L) { return ClassicDialogExits(L, tr
 /// items play beside it. Nothing starts while the game runs dialog system 2.
 /// Bad: a resource that does not load prints "No dialog resource to play "<name>"" and a name that
 /// is neither, or both, a dialog and a solo item prints "Dialog resource "<resource>" has nothing
-/// "<name>"" (or "has both a dialog and a solo item"); each gives -1. A name that is not a string
-/// counts as empty.
+/// "<name>"" (or "has both a dialog and a solo item"); each gives -1. A name given as a number
+/// counts as its text, any other value as empty.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRun", luaDialogRun);
 /// DialogRunAndWait(resource: resource, name: string, [branch: string]) -> nothing
 /// Asks for the dialog or solo item as `DialogRun` does and blocks the calling script thread until
@@ -821,61 +821,64 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemNotes", luaD
 /// them with `DialogGetNumChoices` and answer with `DialogSelectChoice`). One function: a new call
 /// replaces it, and "" removes it.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and changes nothing; a value that is not a string counts as "".
+/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetNewChoiceCallback",
                    luaDialogUISetHook<DialogUI::eNewChoice>);
 /// DialogUISetDlgBeginCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` begins. One
 /// function: a new call replaces it, and "" removes it.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and changes nothing; a value that is not a string counts as "".
+/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgBeginCallback",
                    luaDialogUISetHook<DialogUI::eDlgBegin>);
 /// DialogUISetDlgEndCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` ends. One
 /// function: a new call replaces it, and "" removes it.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and changes nothing; a value that is not a string counts as "".
+/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgEndCallback", luaDialogUISetHook<DialogUI::eDlgEnd>);
 /// DialogUISetBranchBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` enters a branch. Every call
 /// adds one more (a name set twice runs twice); nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchBeginCallback",
                    luaDialogUISetHook<DialogUI::eBranchBegin>);
 /// DialogUISetBranchEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` leaves a branch. Every call
 /// adds one more; nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchEndCallback",
                    luaDialogUISetHook<DialogUI::eBranchEnd>);
 /// DialogUISetItemBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` begins. Every
 /// call adds one more; nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemBeginCallback",
                    luaDialogUISetHook<DialogUI::eItemBegin>);
 /// DialogUISetItemEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` ends. Every call
 /// adds one more; nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemEndCallback", luaDialogUISetHook<DialogUI::eItemEnd>);
 /// DialogUISetExchangeBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` begins.
 /// Every call adds one more; nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeBeginCallback",
                    luaDialogUISetHook<DialogUI::eExchangeBegin>);
 /// DialogUISetExchangeEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` ends. Every
 /// call adds one more; nothing removes them until the scripts reset.
 /// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" or a value that is not a string adds nothing.
+/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallback",
                    luaDialogUISetHook<DialogUI::eExchangeEnd>);
 /// DialogUISetDlgTestCallback(functionName: string) -> nothing
@@ -993,8 +996,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSanityCheck", luaDialog
 /// Replaces the agent remap that classic dialogs apply to their chores and lip sync: each pair
 /// makes the chore's agent `choreAgent` be played on `agentName`. It holds until changed, or until
 /// the game resets or a saved game loads.
-/// Bad: an odd number of arguments (or none) empties the remap; a value that is not a string counts
-/// as "".
+/// Bad: an odd number of arguments (or none) empties the remap; a number counts as its text, any
+/// other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetChoreAgentRemap", luaDialogSetChoreAgentRemap);
 /// DialogSetBCItemExecuteBehavior(...) -> ...
 /// Turns on, for good, the behaviour in which an item that does not play still runs its exit
@@ -1024,7 +1027,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetAllowDispTextForEmpt
 /// DialogSetExchangeRepeatedCallback(functionName: string) -> nothing
 /// Sets the global function run as `functionName(uid)` when an item plays an exchange it has played
 /// before, with the exchange's uid; "" turns it off.
-/// Bad: a value that is not a string turns it off; the name is not checked, so a wrong one is
+/// Bad: a value that is neither a string nor a number turns it off; the name is not checked, so a wrong one is
 /// reported as a script error when an exchange repeats.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogSetExchangeRepeatedCallback",
                    luaDialogSetExchangeRepeatedCallback);

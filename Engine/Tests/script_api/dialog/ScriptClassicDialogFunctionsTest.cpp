@@ -223,7 +223,7 @@ TEST_F(ScriptClassicDialogBindings, WaitsResumeAtTheEndAndAreAbandonedWithTheirT
     EXPECT_TRUE(console.Contains("outside a script thread"));
 }
 
-TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithoutAFunction) {
+TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunctionAddNothing) {
     RunChunk("log = '' "
              "function Begin(id) log = log .. 'begin; ' end "
              "function Item(id) log = log .. 'item; ' end "
@@ -235,11 +235,16 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndRefuseNamesWithout
              "DialogUISetNewChoiceCallback('Choose')");
     {
         ConsoleCapture console;
-        RunChunk("not_a_function = 3 DialogUISetDlgBeginCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
+        RunChunk("not_a_function = 3 DialogUISetNewChoiceCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
         EXPECT_TRUE(console.Contains("not_a_function is no function"));
         EXPECT_TRUE(console.Contains("nothing is no function"));
     }
+    // The name that holds no function still replaced the single new-choice hook: nothing picks.
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
+    DialogManager::Get().Update();
+    EXPECT_EQ(RunChunk("return log"), "begin; ");
+    // A number names its global by its text.
+    RunChunk("DialogStopAll() log = '' _G['7'] = Choose DialogUISetNewChoiceCallback(7) DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
     EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
 }

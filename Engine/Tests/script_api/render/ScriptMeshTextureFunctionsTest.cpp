@@ -79,8 +79,8 @@ TEST_F(ScriptMeshTextureFunctions, MeshQueriesReadTheMeshData) {
         {"return MeshGetAlphaMode('rock', -1)", "nil"},
         {"return MeshGetAlphaMode('rock', 2^40)", "nil"},
         {"return MeshGetAlphaMode('rock', 0/0)", "nil"},
-        {"return MeshGetAlphaMode('rock')", "nil"},
-        {"return MeshGetAlphaMode('rock', 'x')", "nil"},
+        {"return MeshGetAlphaMode('rock')", "2"},  // an index that is not a number is 0
+        {"return MeshGetAlphaMode('rock', 'x')", "2"},
         {"return MeshGetAlphaMode('missing', 0)", "nil"},
         {"return MeshGetDiffuseTexture('rock')", "nil"},
         {"MeshSetAlphaMode('rock', 0, 3) return MeshGetAlphaMode('rock', 0)", "2"},

@@ -1,5 +1,7 @@
 #include "script_api/world/scene/ScriptSceneFunctions.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include <lua.hpp>
@@ -50,12 +52,15 @@ String SceneFileArgument(lua_State* L, int index, const char* function) {
     return String();
 }
 
-// The script a scene open or add runs: argument `scriptIndex` (a function name or a chunk),
-// with the string at `scriptIndex` + 1 as the function's one argument; by default the
-// function named like the scene.
+// The script a scene open or add runs: argument `scriptIndex` (a function name or a chunk; a
+// number counts as its text), with the string at `scriptIndex` + 1 as the function's one
+// argument. Given but not text (an explicit nil too), no script runs; left off, the function
+// named like the scene runs.
 SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex) {
-    if (lua_type(L, scriptIndex) != LUA_TSTRING)
+    if (lua_gettop(L) < scriptIndex)
         return SceneScript::ForScene(fileName);
+    if (!lua_isstring(L, scriptIndex))
+        return SceneScript();
     const String text(lua_tostring(L, scriptIndex));
     if (lua_type(L, scriptIndex + 1) == LUA_TSTRING) {
         const String argument(lua_tostring(L, scriptIndex + 1));
@@ -126,7 +131,7 @@ int luaSceneAddWithOptions(lua_State* L) {
             callCallbacks = ReadBoolField(L, 2, "callCallbacks", true);
             async = ReadBoolField(L, 2, "async", false);
         }
-        Scene::RequestAdd(ResourceAddress(fileName), SceneScript::ForScene(fileName), priority, callCallbacks, async);
+        Scene::RequestAdd(ResourceAddress(fileName), SceneScriptArguments(L, fileName, 3), priority, callCallbacks, async);
     }
     lua_settop(L, 0);
     return 0;
@@ -170,10 +175,7 @@ int luaSceneSetAgentPriorities(lua_State* L) {
 int luaSceneGetAgentPriority(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
-    if (scene == nullptr)
-        lua_pushnil(L);
-    else
-        lua_pushnumber(L, static_cast<lua_Number>(scene->mAgentPriority));
+    lua_pushinteger(L, scene != nullptr ? scene->mAgentPriority : 0);
     return 1;
 }
 
@@ -200,11 +202,11 @@ int luaSceneRemoveAsync(lua_State* L) {
     return RemoveScene(L, true, "SceneRemoveAsync");
 }
 
+// SceneRemoveAll(...): every scene goes within the call (running dialogs are stopped first);
+// gives back its arguments.
 int luaSceneRemoveAll(lua_State* L) {
-    lua_settop(L, 0);
-    for (Scene* scene : Scene::GetSceneList())
-        Scene::RequestRemove(Symbol(scene->GetName()), false);
-    return 0;
+    Scene::RemoveAll();
+    return lua_gettop(L);
 }
 
 int luaSceneHide(lua_State* L) {
@@ -219,7 +221,10 @@ int luaSceneHide(lua_State* L) {
 int luaSceneIsHidden(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
-    lua_pushboolean(L, scene != nullptr && scene->mbHidden);
+    if (scene == nullptr)
+        lua_pushnil(L);
+    else
+        lua_pushboolean(L, scene->mbHidden);
     return 1;
 }
 
@@ -237,11 +242,20 @@ int luaSceneGetSceneAgent(lua_State* L) {
 int luaSceneFind(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
-    PushScene(L, scene != nullptr && scene->mbActive ? scene : nullptr);
+    // A named scene that is not open is loaded and given too.
+    PushScene(L, scene);
     return 1;
 }
 
+// SceneIsActive(scene): a name (string or Symbol) is compared with the open scenes' names
+// without loading anything.
 int luaSceneIsActive(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1)) {
+        const String fileName = SceneFileArgument(L, 1, "SceneIsActive");
+        lua_settop(L, 0);
+        lua_pushboolean(L, Scene::IsActiveByName(SceneNameSymbol(fileName)));
+        return 1;
+    }
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
     lua_pushboolean(L, scene != nullptr && scene->mbActive);
@@ -309,11 +323,25 @@ int luaSceneGetAgents(lua_State* L) {
     });
 }
 
+// SceneGetAgentNames(scene): every record's name, created or not, sorted and once each;
+// nothing (reported) without a scene.
 int luaSceneGetAgentNames(lua_State* L) {
-    return PushRecordList(L, [L](Scene::AgentInfo* info) {
-        lua_pushstring(L, info->mAgentName.c_str());
-        return true;
-    });
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    if (scene == nullptr) {
+        ScriptManager::Report(kSceneScriptError, "SceneGetAgentNames: scene expected\n");
+        return 0;
+    }
+    std::set<std::string> names;
+    for (Scene::AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext)
+        names.insert(info->mAgentName.c_str());
+    lua_newtable(L);
+    int index = 1;
+    for (const std::string& name : names) {
+        lua_pushstring(L, name.c_str());
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
 }
 
 int luaSceneAddReference(lua_State* L) {
@@ -331,16 +359,15 @@ int luaSceneAddReference(lua_State* L) {
     return 0;
 }
 
+// A speed that is not a number counts as 0 (the scene list clamps it to 0 to 0.999999).
 int luaSceneSetAsyncAddSpeed(lua_State* L) {
-    if (lua_isnumber(L, 1))
-        Scene::SetAsyncAddSpeed(static_cast<float>(lua_tonumber(L, 1)));
+    Scene::SetAsyncAddSpeed(static_cast<float>(lua_tonumber(L, 1)));
     lua_settop(L, 0);
     return 0;
 }
 
 int luaSceneSetAsyncRemoveSpeed(lua_State* L) {
-    if (lua_isnumber(L, 1))
-        Scene::SetAsyncRemoveSpeed(static_cast<float>(lua_tonumber(L, 1)));
+    Scene::SetAsyncRemoveSpeed(static_cast<float>(lua_tonumber(L, 1)));
     lua_settop(L, 0);
     return 0;
 }
@@ -722,7 +749,8 @@ int luaSceneDeleteAgent(lua_State* L) {
 /// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
 /// call. The script is a global function's name (called with `argument` when given), a chunk of
 /// Lua when it holds "(" and no argument is given, or by default the function named like the scene.
-/// A later SceneOpen before that frame replaces this one.
+/// A number given as script counts as its text; a script given as nil (or any other value) runs
+/// nothing. A later SceneOpen before that frame replaces this one.
 /// Bad: a name that is not a string reports "SceneOpen: scene name expected, got <type>" and opens
 /// nothing; a scene that cannot be loaded prints "Scene open: '<name>' could not be loaded" on the
 /// next frame, after the other scenes are gone.
@@ -737,8 +765,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
 /// nothing; a scene that cannot be loaded prints "Scene add: '<name>' could not be loaded" on the
 /// next frame.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAdd", luaSceneAdd);
-/// SceneAddWithOptions(name: string, [options: table]) -> nothing
-/// As `SceneAdd` (its script is the function named like the scene), with the fields of
+/// SceneAddWithOptions(name: string, [options: table], [script: string], [argument: string]) -> nothing
+/// As `SceneAdd` (its script and argument come after the options), with the fields of
 /// `options`: `agentPriority` (a number of 0 or more, default 1000: of two agents with one name
 /// the one of the higher-priority scene holds it), `callCallbacks` (default true: run the agent
 /// set-up callbacks for its agents) and `async` (default false: true adds the scene step by step
@@ -760,10 +788,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCallOnAgentSetupCallbacks", luaS
 /// nothing; entries whose scene is not found, or whose priority is not a number of 0 or more, are
 /// skipped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentPriorities", luaSceneSetAgentPriorities);
-/// SceneGetAgentPriority(scene: string|resource) -> number|nil
+/// SceneGetAgentPriority(scene: string|resource) -> integer
 /// The scene's agent priority (1000 unless set): of two agents with the same name, the one of the
 /// scene with the higher priority holds it.
-/// Bad: a scene that is not found gives nil quietly.
+/// Bad: a scene that is not found gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentPriority", luaSceneGetAgentPriority);
 /// SceneRemove(scene: string|resource) -> nothing
 /// Removes the open scene on the next frame, all at once: its agents are destroyed (their destroy
@@ -777,8 +805,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemove", luaSceneRemove);
 /// Bad: a name that is not a string reports "SceneRemoveAsync: scene name expected, got <type>";
 /// a scene that is not open is skipped quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAsync", luaSceneRemoveAsync);
-/// SceneRemoveAll() -> nothing
-/// Removes every open scene on the next frame, each all at once.
+/// SceneRemoveAll(...) -> its arguments
+/// Removes every open scene at once, within the call (running dialogs are stopped first), and
+/// gives back the values it was called with.
+/// Bad: its arguments are only given back.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
 /// ScenePrepareToRender(scene: string|resource) -> nothing
 /// Does nothing here: scenes make their render data as they are drawn; kept so that games that
@@ -835,7 +865,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBo
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
 /// SceneIsHidden(scene: string|resource) -> bool
 /// Whether the scene is hidden.
-/// Bad: a scene that is not found gives false quietly.
+/// Bad: a scene that is not found gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsHidden", luaSceneIsHidden);
 /// SceneGetCamera(scene: string|resource) -> agent|nil
 /// The agent of the scene's active camera: the top camera of its topmost camera layer that has
@@ -857,11 +887,12 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetReferencedScene", luaSceneGet
 /// time it is asked for); one without that agent gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
 /// SceneFind(scene: string|resource) -> resource|nil
-/// The handle of the scene when it is open; nil otherwise.
+/// The handle of the scene, open or not: a named scene that is not loaded is loaded.
 /// Bad: a value that names no scene gives nil quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
 /// SceneIsActive(scene: string|resource) -> bool
-/// Whether the scene is open (in the game, not only loaded).
+/// Whether the scene is open (in the game, not only loaded); a name is compared with the open
+/// scenes' names and loads nothing.
 /// Bad: a value that names no scene gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
 /// SceneIsActiveByName(name: string) -> bool
@@ -900,8 +931,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetR
 /// Bad: a scene that is not found does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRestoreAllAgents", luaSceneRestoreAllAgents);
 /// SceneGetAgentNames(scene: string|resource) -> table
-/// The names of all the scene's agent records, created or not, as a list from 1 in record order.
-/// Bad: a scene that is not found gives an empty table quietly.
+/// The names of all the scene's agent records, created or not, as a list from 1, sorted by byte
+/// order, each name once.
+/// Bad: a scene that is not found reports "SceneGetAgentNames: scene expected" and gives nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
 /// SceneGetAgents(scene: string|resource) -> table
 /// The scene's created agents, as a list from 1 in record order.
@@ -953,10 +985,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "DbgSceneDumpLightInfo", luaDbgSceneDu
 /// SceneSetAsyncAddSpeed(share: number) -> nothing
 /// The share of each frame's time (0 to just under 1; 0.12 at start) that adding scenes step by
 /// step may use; a larger share adds them in fewer frames.
-/// Bad: a value that is not a number changes nothing; one outside the range is clamped.
+/// Bad: a value that is not a number counts as 0; one outside the range is clamped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
 /// SceneSetAsyncRemoveSpeed(share: number) -> nothing
 /// The share of each frame's time (0 to just under 1; 0.12 at start) that removing scenes step by
 /// step (`SceneRemoveAsync`) may use.
-/// Bad: a value that is not a number changes nothing; one outside the range is clamped.
+/// Bad: a value that is not a number counts as 0; one outside the range is clamped.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);

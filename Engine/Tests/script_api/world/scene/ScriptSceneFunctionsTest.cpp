@@ -195,6 +195,47 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
 
 // A scene named by a script that does not load is named so on the console (a symbol's number
 // told the game maker nothing); the call answers nil.
+// The scene queries' answers without a scene, scenes found that are not open, record names
+// sorted, a removal of every scene within the call, and the open and add scripts' arguments.
+TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
+    RunChunk(R"lua(
+        gLog = {}
+        function field() gLog[#gLog + 1] = "field()" end
+        function OnAdd(text) gLog[#gLog + 1] = "add " .. text end
+        _G["7"] = function() gLog[#gLog + 1] = "seven" end
+        SceneOpen("field", nil)
+    )lua");
+    Frame();
+    RunChunk("SceneAddWithOptions('town', {agentPriority = 3}, 'OnAdd', 'x')");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "add x");
+    RunChunk("gLog = {} SceneOpen('town', 7)");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "seven");
+    const struct {
+        const char* chunk;
+        const char* answer;
+    } cases[] = {
+        {"return tostring(SceneGetAgentPriority('nowhere'))", "0"},
+        {"return tostring(SceneIsHidden('nowhere'))", "nil"},
+        {"return tostring(SceneIsHidden('town'))", "false"},
+        {"return tostring(SceneFind('field') ~= nil)", "true"},
+        {"return table.concat(SceneGetAgentNames('town'), ',')", "guy,hat,town"},
+        {"return select('#', SceneGetAgentNames('nowhere'))", "0"},
+        {"SceneSetAsyncAddSpeed(0.5) SceneSetAsyncAddSpeed('fast') return tostring(SceneIsActive('town'))", "true"},
+        {"return table.concat({SceneRemoveAll(1, 2)}, ',') .. ' ' .. #SceneGetActiveSceneNames()", "1,2 0"},
+    };
+    for (const auto& item : cases)
+        EXPECT_EQ(RunChunk(item.chunk), item.answer) << item.chunk;
+    EXPECT_EQ(Scene::GetAsyncAddSpeed(), 0.0f);
+    // A name asked about is not loaded to answer.
+    ASSERT_TRUE(SymbolTable::Create());
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActive('elsewhere'))"), "false");
+    EXPECT_FALSE(console.Contains("Failed to load"));
+    SymbolTable::Destroy();
+}
+
 TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
     ASSERT_TRUE(SymbolTable::Create());
     ConsoleCapture console;
