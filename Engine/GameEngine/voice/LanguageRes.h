@@ -20,6 +20,7 @@
 
 #include "animation/Animation.h"
 #include "containers/DCArray.h"
+#include "containers/Map.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -285,6 +286,13 @@ public:
 KV_META_STRUCT_NAME(LanguageResLocal)
 KV_META_CLASS_NAME(RecordingUtils::EnumRecordingStatus)
 KV_META_CLASS_NAME(LanguageRes)
+// Stored files name the line map by its original key spelling, a 32-bit "unsigned long"; the
+// key itself is the 32-bit unsigned integer.
+template <>
+struct MetaTypeName<Map<uint32_t, LanguageRes>> {
+    static constexpr auto kText = MetaNameLiteral(
+        "class Map<unsigned long,class LanguageRes,struct std::less<unsigned long> >");
+};
 KV_META_CLASS_NAME(LanguageResource)
 KV_META_DECLARE_TYPE(LanguageResLocal)
 KV_META_DECLARE_TYPE(RecordingUtils::EnumRecordingStatus)

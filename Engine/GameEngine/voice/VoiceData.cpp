@@ -2,7 +2,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/text/SymbolTable.h"
-#include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/DArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -117,7 +117,7 @@ void DescribeVoiceData(MetaClassDescription* desc) {
     members.Add(sMembers[4], "mSampleRate", KV_META_OFFSET_OF(VoiceData, mSampleRate), GetTypeDescription<int>());
     members.Add(sMembers[5], "mMode", KV_META_OFFSET_OF(VoiceData, mMode), GetTypeDescription<int>());
     members.Add(sMembers[6], "mPacketPositions", KV_META_OFFSET_OF(VoiceData, mPacketPositions),
-                GetTypeDescription<DCArray<int32_t>>());
+                GetTypeDescription<DArray<int32_t>>());
 }
 
 }  // namespace

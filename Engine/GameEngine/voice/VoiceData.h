@@ -6,7 +6,7 @@
 //
 // VoiceData: a voice line's compressed speech, a run of packets in a data stream. Stored
 // members, in order: mbEncrypted (bool), mLength (float), mAllPacketsSize, mPacketSamples,
-// mSampleRate, mMode (int32), mPacketPositions (DCArray<int>: int32 count, the offsets). The
+// mSampleRate, mMode (int32), mPacketPositions (DArray<int>: int32 count, the offsets). The
 // rest is runtime state: the decoded block the object owns, the record that holds it (not
 // counted), the counted stream of the packets, a name and a last value.
 //
@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "containers/DCArray.h"
+#include "containers/DArray.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
@@ -78,7 +78,7 @@ public:
     int32_t mPacketSamples = 0;
     int32_t mSampleRate = 0;
     int32_t mMode = 0;
-    DCArray<int32_t> mPacketPositions;
+    DArray<int32_t> mPacketPositions;
     HandleObjectInfo* mpHandleInfo = nullptr;  // the record that holds this object
     Ptr<DataStream> mpPacketStream;
     String mStreamName;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "voice/VoiceData.h"
@@ -36,6 +38,12 @@ TEST_F(VoiceDataLayout, ReadsAndWritesTheStoredMembers) {
     ASSERT_EQ(line.mPacketPositions.GetSize(), 3);
     EXPECT_EQ(line.mPacketPositions[2], 200);
     EXPECT_EQ(WriteImage(line).mMain, StoredVoiceLine());
+    // The positions are the plain array type, which streams and tools know as "DArray<int>".
+    const MetaMemberRecord* positions = GetTypeDescription<VoiceData>()->mpFirstMember;
+    while (positions != nullptr && std::strcmp(positions->mpName, "mPacketPositions") != 0)
+        positions = positions->mpNextMember;
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(positions->mpMemberDesc->mHash, Symbol("DArray<int>"));
 
     AudioData audio;
     audio.mFilename = "line_01.ogg";

@@ -108,7 +108,7 @@ bool BuildVoiceToneFromText(const std::string& text, VoiceData& voice, std::stri
     voice.mPacketSamples = frameSize;
     voice.mSampleRate = rate;
     voice.mMode = mode;
-    voice.mPacketPositions.ClearElements();
+    voice.mPacketPositions.Clear();
     for (int32_t position : positions)
         voice.mPacketPositions.AddElement(position);
     voice.mpPacketStream = packets;

@@ -9,12 +9,15 @@ namespace {
 using AnimationInfo = LocomotionDB::AnimationInfo;
 
 void AddCategoryNames(MetaMemberRecord& member, MetaValueName (&names)[11]) {
-    static constexpr const char* kNames[] = {"Category_None",        "Category_Idle",        "Category_Start",
-                                             "Category_Move",        "Category_Stop",        "Category_Turn",
-                                             "Category_TurnAndStart", "Category_MoveAndTurn", "Category_StopAndTurn",
-                                             "Category_Unknown",     "Category_Number"};
-    for (int i = 0; i < 11; ++i)
-        MetaMemberList::AddValueName(member, names[i], kNames[i], i - 1);
+    // Each name goes to the front of the list: pushed from Category_Idle to Category_Number
+    // and Category_None last, the list reads None, Number, Unknown ... Idle.
+    static constexpr const char* kNames[] = {"Category_Idle",        "Category_Start",       "Category_Move",
+                                             "Category_Stop",        "Category_Turn",        "Category_TurnAndStart",
+                                             "Category_MoveAndTurn", "Category_StopAndTurn", "Category_Unknown",
+                                             "Category_Number"};
+    for (int i = 0; i < 10; ++i)
+        MetaMemberList::AddValueName(member, names[i], kNames[i], i);
+    MetaMemberList::AddValueName(member, names[10], "Category_None", LocomotionDB::Category_None);
 }
 
 void DescribeAnimationInfo(MetaClassDescription* desc) {

@@ -145,6 +145,13 @@ private:
 
 KV_META_CLASS_NAME(Font)
 KV_META_STRUCT_NAME(Font::GlyphInfo)
+// Stored files name the glyph map by its original key spelling, a 32-bit "unsigned long";
+// the key itself is the 32-bit unsigned integer.
+template <>
+struct MetaTypeName<Map<uint32_t, Font::GlyphInfo>> {
+    static constexpr auto kText = MetaNameLiteral(
+        "class Map<unsigned long,struct Font::GlyphInfo,struct std::less<unsigned long> >");
+};
 KV_META_DECLARE_TYPE(Font)
 KV_META_DECLARE_TYPE(Font::GlyphInfo)
 KV_META_DECLARE_TYPE(TRect<float>)

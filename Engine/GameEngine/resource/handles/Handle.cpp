@@ -418,6 +418,11 @@ int HandleTypedOperations::ConvertFrom(void* pObj, MetaClassDescription* type, M
             // The source's own record usually holds the name with its type, so a plain lookup
             // would refuse this type; ask for the name's record of this type instead.
             const Symbol name = static_cast<const HandleBase*>(data->mpFromObj)->GetObjectName();
+            // An empty source gives the cache's nameless record, as an empty text does.
+            if (name.IsEmpty()) {
+                handle.SetObject(ResourceAddress(name), type);
+                return eMetaOp_Succeed;
+            }
             HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
             handle = table != nullptr ? table->GetHandleOfType(ResourceAddress(name), type) : HandleBase();
             return eMetaOp_Succeed;

@@ -90,6 +90,15 @@ TEST_F(AgentMapTypes, EntriesByPositionAndKey) {
     EXPECT_EQ(info->meCategory, LocomotionDB::Category_Idle);
     EXPECT_EQ(info->mu64TimeStamp, 0u);
     EXPECT_FALSE(info->mbTurn);
+
+    // The category's value names: Category_None first, then from Category_Number down.
+    const MetaMemberRecord* category = GetTypeDescription<Info>()->mpFirstMember->mpNextMember->mpNextMember;
+    ASSERT_STREQ(category->mpName, "meCategory");
+    std::vector<int32_t> values;
+    for (const MetaValueName* name = category->mpFirstValueName; name != nullptr; name = name->mpNext)
+        values.push_back(name->mValue);
+    EXPECT_EQ(values, (std::vector<int32_t>{-1, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_STREQ(category->mpFirstValueName->mpName, "Category_None");
 }
 
 TEST_F(AgentMapTypes, DescriptionsCopyDeeply) {

@@ -59,7 +59,7 @@ TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
                                                       "DCArray<Handle<Scene>>", "FontTool::EnumLanguageSet",
                                                       "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,"
                                                       "less<FontTool::EnumLanguageSet>>",
-                                                      "Map<unsignedint,Font::GlyphInfo,less<unsignedint>>",
+                                                      "Map<unsignedlong,Font::GlyphInfo,less<unsignedlong>>",
                                                       "CompressedSkeletonPoseKeys", "CompressedTransformKeys",
                                                       "Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes,"
                                                       "less<PreloadPackage::ResourceKey>>"})),

@@ -54,7 +54,7 @@ TEST(DialogStartupRows, RowsRunFromTwoThreadsAtOnce) {
     // A fresh process, where nothing is built yet.
     EXPECT_EXIT((Dialog_ProvideStartupRows(), startuptest::RunGetterRowsFromTwoThreadsAndExit(
                                                   {"DlgNodeExit", "UID::Generator", "Localization::Language",
-                                                   "Map<unsignedint,LanguageRes,less<unsignedint>>"})),
+                                                   "Map<unsignedlong,LanguageRes,less<unsignedlong>>"})),
                 ::testing::ExitedWithCode(0), "");
 }
 

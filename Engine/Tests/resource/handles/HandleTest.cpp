@@ -588,6 +588,16 @@ TEST_F(HandleTest, MetaOperationsOfHandles) {
     NoteHandle converted;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &converted, type, nullptr, &convert), eMetaOp_Succeed);
     EXPECT_EQ(converted.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+    // From an empty handle, as from an empty text: the cache's record of a nameless address.
+    convert.mpFromObj = &null;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &converted, type, nullptr, &convert), eMetaOp_Succeed);
+    EXPECT_EQ(converted.GetHandleObjectInfo(), HandleObjectInfoTable::Get()->GetEmptyRecord());
+    const String empty;
+    convert.mpFromObj = &empty;
+    convert.mpFromObjDesc = GetTypeDescription<String>();
+    NoteHandle fromText;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &fromText, type, nullptr, &convert), eMetaOp_Succeed);
+    EXPECT_EQ(fromText.GetHandleObjectInfo(), converted.GetHandleObjectInfo());
 
     // State CRC: the 8 bytes of the name; a null handle changes nothing.
     MetaStateCrcData crc;

@@ -76,15 +76,6 @@ std::string StartupCleanName(const std::string& listed) {
     return out;
 }
 
-// The owning Parts key these two maps by unsigned int (the start-up order says unsigned long).
-std::string StartupOwnedName(const std::string& listed) {
-    if (listed == "Map<unsigned long,LanguageRes>")
-        return "Map<unsigned int,LanguageRes>";
-    if (listed == "Map<unsigned long,Font::GlyphInfo>")
-        return "Map<unsigned int,Font::GlyphInfo>";
-    return listed;
-}
-
 std::vector<std::string> StartupListedNames() {
     std::vector<std::string> names;
     int32_t count = 0;
@@ -102,7 +93,7 @@ std::vector<std::string> StartupListedNames() {
             names.push_back(keyed + std::string(values[i].mpName) + ">");
     rows = Meta_GetStartupRows(MetaStartupTable::eContainers, &count);
     for (int32_t i = 0; i < count; ++i)
-        names.push_back(StartupOwnedName(rows[i].mpName));
+        names.emplace_back(rows[i].mpName);
     return names;
 }
 
