@@ -201,9 +201,24 @@ private:
     Tree mTree;
 };
 
+// The key and comparator spellings of a map's name. A value type that declares
+// `static constexpr bool kMapKeySpelledLong = true` is stored, in maps keyed by a 32-bit unsigned
+// integer, under the key's original spelling "unsigned long".
+template <typename K, typename V, typename Cmp>
+struct MetaMapArgumentNames {
+    static constexpr auto kKey = MetaTypeName<K>::kText;
+    static constexpr auto kCompare = MetaTypeName<Cmp>::kText;
+};
+template <typename V>
+    requires(V::kMapKeySpelledLong)
+struct MetaMapArgumentNames<uint32_t, V, std::less<uint32_t>> {
+    static constexpr auto kKey = MetaNameLiteral("unsigned long");
+    static constexpr auto kCompare = MetaNameTemplate("struct std::less", MetaNameLiteral("unsigned long"));
+};
+
 // Named with its comparator: "class Map<class Symbol,int,struct std::less<class Symbol> >".
 template <typename K, typename V, typename Cmp>
 struct MetaTypeName<Map<K, V, Cmp>> {
-    static constexpr auto kText =
-        MetaNameTemplate("class Map", MetaTypeName<K>::kText, MetaTypeName<V>::kText, MetaTypeName<Cmp>::kText);
+    using Names = MetaMapArgumentNames<K, V, Cmp>;
+    static constexpr auto kText = MetaNameTemplate("class Map", Names::kKey, MetaTypeName<V>::kText, Names::kCompare);
 };

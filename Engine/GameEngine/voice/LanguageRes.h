@@ -85,6 +85,9 @@ enum LanguageResFlag : int32_t {
 
 class LanguageRes {
 public:
+    // Stored files name the line map by its key's original spelling, "unsigned long"
+    // (Map<uint32_t, LanguageRes> is named so); the key itself is 32 bits.
+    static constexpr bool kMapKeySpelledLong = true;
     // What a line asks of the services above the voice area; any may be null.
     struct Services {
         // The length in seconds of a line's voice from the dialog sound banks' wave maps, by
@@ -286,13 +289,6 @@ public:
 KV_META_STRUCT_NAME(LanguageResLocal)
 KV_META_CLASS_NAME(RecordingUtils::EnumRecordingStatus)
 KV_META_CLASS_NAME(LanguageRes)
-// Stored files name the line map by its original key spelling, a 32-bit "unsigned long"; the
-// key itself is the 32-bit unsigned integer.
-template <>
-struct MetaTypeName<Map<uint32_t, LanguageRes>> {
-    static constexpr auto kText = MetaNameLiteral(
-        "class Map<unsigned long,class LanguageRes,struct std::less<unsigned long> >");
-};
 KV_META_CLASS_NAME(LanguageResource)
 KV_META_DECLARE_TYPE(LanguageResLocal)
 KV_META_DECLARE_TYPE(RecordingUtils::EnumRecordingStatus)

@@ -39,6 +39,9 @@ public:
 
     // One glyph: where it lies on its page and how it is placed from the pen.
     struct GlyphInfo {
+        // Stored files name the glyph map by its key's original spelling, "unsigned long"
+        // (Map<uint32_t, GlyphInfo> is named so); the key itself is 32 bits.
+        static constexpr bool kMapKeySpelledLong = true;
         int32_t mTexturePage = 0;  // index into mTexturePages
         int32_t mChannel = 0;      // colour channel of the page that holds the glyph
         TRect<float> mGlyph;       // rectangle on the page in texture coordinates
@@ -145,13 +148,6 @@ private:
 
 KV_META_CLASS_NAME(Font)
 KV_META_STRUCT_NAME(Font::GlyphInfo)
-// Stored files name the glyph map by its original key spelling, a 32-bit "unsigned long";
-// the key itself is the 32-bit unsigned integer.
-template <>
-struct MetaTypeName<Map<uint32_t, Font::GlyphInfo>> {
-    static constexpr auto kText = MetaNameLiteral(
-        "class Map<unsigned long,struct Font::GlyphInfo,struct std::less<unsigned long> >");
-};
 KV_META_DECLARE_TYPE(Font)
 KV_META_DECLARE_TYPE(Font::GlyphInfo)
 KV_META_DECLARE_TYPE(TRect<float>)
