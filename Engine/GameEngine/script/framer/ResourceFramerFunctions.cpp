@@ -280,26 +280,13 @@ HandleBase FramerResourceArgument(lua_State* L, int index) {
 // Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
 int luaResourcesLoad(lua_State* L) {
     const String described = ScriptManager::ToString(L, 1);
-    HandleBase handle = FramerResourceArgument(L, 1);
-    lua_settop(L, 0);
-    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
-        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
-        lua_pushnil(L);
-        return 1;
-    }
-    ScriptManager::PushHandle(L, handle);
-    return 1;
+    return ResourceFramerFunctions::AnswerLoad(L, FramerResourceArgument(L, 1), described);
 }
 
 // Unload(res): the object goes unless it is locked; the record stays cached.
 int luaUnload(lua_State* L) {
     const String described = ScriptManager::ToString(L, 1);
-    HandleBase handle = FramerResourceArgument(L, 1);
-    lua_settop(L, 0);
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
-        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
-    return 0;
+    return ResourceFramerFunctions::AnswerUnload(L, FramerResourceArgument(L, 1), described);
 }
 
 }  // namespace
@@ -314,6 +301,25 @@ int ResourceFramerFunctions::EngineQuit(lua_State* L) {
 
 int ResourceFramerFunctions::SetDoPostUpdateScriptCall(lua_State* L) {
     return luaSetDoPostUpdateScriptCall(L);
+}
+
+int ResourceFramerFunctions::AnswerLoad(lua_State* L, HandleBase handle, const String& described) {
+    lua_settop(L, 0);
+    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
+        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+int ResourceFramerFunctions::AnswerUnload(lua_State* L, HandleBase handle, const String& described) {
+    lua_settop(L, 0);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
+        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
+    return 0;
 }
 
 int ResourceFramerFunctions::Load(lua_State* L) {

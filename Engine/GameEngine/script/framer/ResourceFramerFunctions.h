@@ -5,6 +5,8 @@
 // bindings are built.
 #include "script/base/ResourceFramerLibraries.h"
 #include "script/base/ScriptFunctionLibrary.h"
+#include "core/text/String.h"
+#include "resource/handles/Handle.h"
 
 // The engine functions of this file, for the complete engine library of the script bindings,
 // which takes this library's place at start-up.
@@ -16,6 +18,10 @@ int SetDoPostUpdateScriptCall(lua_State* L);
 // of the script bindings, which take these libraries' places at start-up.
 int Load(lua_State* L);
 int Unload(lua_State* L);
+// The answers of Load and Unload for a resource already read from the arguments (`described`
+// names it in the console lines), for bindings that read their arguments their own way.
+int AnswerLoad(lua_State* L, HandleBase handle, const String& described);
+int AnswerUnload(lua_State* L, HandleBase handle, const String& described);
 int ResourceResolveAddressToConcreteLocationID(lua_State* L);
 int ResourceAddressGetResourceName(lua_State* L);
 int RegisterResourceDescriptionWithEngine(lua_State* L);

@@ -303,26 +303,13 @@ int luaPreLoad(lua_State* L) {
 // Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
 int luaLoad(lua_State* L) {
     const String described = scriptResDescribe(L, 1);
-    HandleBase handle = scriptResHandle(L, 1);
-    lua_settop(L, 0);
-    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
-        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
-        lua_pushnil(L);
-        return 1;
-    }
-    ScriptManager::PushHandle(L, handle);
-    return 1;
+    return ResourceFramerFunctions::AnswerLoad(L, scriptResHandle(L, 1), described);
 }
 
 // Unload(res): the object goes unless it is locked; the record stays cached.
 int luaUnload(lua_State* L) {
     const String described = scriptResDescribe(L, 1);
-    HandleBase handle = scriptResHandle(L, 1);
-    lua_settop(L, 0);
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
-        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
-    return 0;
+    return ResourceFramerFunctions::AnswerUnload(L, scriptResHandle(L, 1), described);
 }
 
 // ResourceIsLoaded(res) -> whether it is loaded; nothing loads.
