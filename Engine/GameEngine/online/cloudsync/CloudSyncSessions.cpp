@@ -209,6 +209,13 @@ int32_t CloudFailureCode(const String& text) {
     return code != nullptr && code->mbInt32 ? static_cast<int32_t>(code->mInteger) : 0;
 }
 
+// The bytes one transfer moves: the local file up, or the whole server copy down (it is staged
+// beside the local one, never resumed from it, so the local size does not count).
+uint64_t CloudTransferBytes(const NetworkCloudSyncFileManager::CloudFileInfo& file) {
+    const int64_t size = file.mStatus == eCloudFileAction_Download ? file.mServerSize : file.mSize;
+    return static_cast<uint64_t>(std::max<int64_t>(size, 0));
+}
+
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The
 // batch's figures change only on the main thread, between transfers.
 bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t done, uint64_t, void* user) {
@@ -231,8 +238,8 @@ void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, co
         if (code == 1830 || code == 1832)
             location->mLockedOut = true;  // the service refused this player's transfers
     }
-    if (file != nullptr)
-        location->mTransferBytesDone += static_cast<uint64_t>(std::max<int64_t>(file->mSize, 0));
+    if (file != nullptr && error.empty())
+        location->mTransferBytesDone += CloudTransferBytes(*file);
     if (--location->mPendingTransfers > 0)
         return;
     location->mFlags &= ~uint32_t(eCloudLocation_WorkPending | eCloudLocation_TransfersRunning);
@@ -314,11 +321,8 @@ bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& call
     for (auto& [name, file] : location.mFiles) {
         if (conflict)
             break;
-        if (file.mStatus == eCloudFileAction_Upload) {
-            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mSize, 0));
-            queued.push_back(&file);
-        } else if (file.mStatus == eCloudFileAction_Download) {
-            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mServerSize - file.mSize, 0));
+        if (file.mStatus == eCloudFileAction_Upload || file.mStatus == eCloudFileAction_Download) {
+            location.mTransferBytesTotal += CloudTransferBytes(file);
             queued.push_back(&file);
         } else if (file.mStatus == eCloudFileAction_Delete) {
             // The marker tells the local finalisation which files to delete.

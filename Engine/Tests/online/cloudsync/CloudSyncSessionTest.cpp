@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -201,6 +202,34 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     ASSERT_TRUE(WaitForReport(again));
     EXPECT_FALSE(again.mError) << again.mMessage;
     EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+}
+
+TEST_F(CloudSyncSession, ADownloadOverALocalCopyCountsTheBytesThatTravel) {
+    // Unchanged here, newer on the server: the whole server copy comes down over the local one.
+    CloudLocation& location = AddLocation("sess_over", {{"sess_over_slot", "old"}});
+    location.mFiles[String("sess_over_slot")].mPrevHash = String(LoopbackCloudSync::Digest("old").c_str());
+    mCloud.PutFile("sess_over", "sess_over_slot", std::string(1000, 'n'));
+    struct Figures {
+        SessionReport mReport;
+        uint64_t mMostDone = 0;
+        uint64_t mTotal = 0;
+    } figures;
+    const auto note = [](const String&, bool finished, uint64_t done, uint64_t total, void* user) {
+        auto* self = static_cast<Figures*>(user);
+        if (!finished) {
+            self->mMostDone = std::max(self->mMostDone, done);
+            self->mTotal = total;
+        }
+        return false;
+    };
+    ASSERT_TRUE(NetworkCloudSync::StartSync(String("sess_over"), false, true, &NoteSessionEnd, &figures.mReport, note,
+                                            &figures));
+    ASSERT_TRUE(WaitForReport(figures.mReport));
+    EXPECT_FALSE(figures.mReport.mError) << figures.mReport.mMessage;
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_over_slot"), std::string(1000, 'n'));
+    EXPECT_EQ(figures.mTotal, 1000u);
+    EXPECT_GT(figures.mMostDone, 0u);
+    EXPECT_LE(figures.mMostDone, figures.mTotal);
 }
 
 TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
