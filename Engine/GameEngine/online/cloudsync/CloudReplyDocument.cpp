@@ -114,6 +114,9 @@ bool CloudReplyDocument::Read(const String& text) {
     yajl_handle parser = yajl_alloc(&kCloudReplyCallbacks, nullptr, this);
     if (parser == nullptr)
         return false;
+    // Strings are bytes here, as the request and manifest writers pass them through: a local
+    // file name that is not UTF-8 must read back from the engine's own manifest and replies.
+    yajl_config(parser, yajl_dont_validate_strings, 1);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.c_str());
     const bool parsed = yajl_parse(parser, bytes, size) == yajl_status_ok && yajl_complete_parse(parser) == yajl_status_ok;
     yajl_free(parser);

@@ -28,7 +28,8 @@ public:
         Members mMembers;
     };
 
-    // False unless the whole text is one JSON object (strict JSON, UTF-8 checked).
+    // False unless the whole text is one JSON object (strict JSON; strings are taken as bytes,
+    // not checked as UTF-8).
     bool Read(const String& text);
 
     // A member of the top-level object, or null.

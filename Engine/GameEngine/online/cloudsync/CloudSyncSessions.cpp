@@ -109,11 +109,17 @@ bool HasFileWithStatus(const CloudLocation& location, int32_t status) {
     return false;
 }
 
+// What the finished progress report carries: the batch's figures at the end of a transfer
+// batch, none at the end of a request.
+enum class CloudReportAfter { eRequest, eTransfers };
+
 // The end of a session for the caller: progress (finished), then completion.
-void ReportCloudSession(CloudLocation& location, bool localFilesChanged, bool conflict, bool error,
-                        const String& message) {
+void ReportCloudSession(CloudLocation& location, CloudReportAfter after, bool localFilesChanged, bool conflict,
+                        bool error, const String& message) {
     const CloudSyncCallbacks callbacks = location.mCallbacks;
-    callbacks.CallProgress(location.mName, true, location.mTransferBytesDone, location.mTransferBytesTotal);
+    const bool transfers = after == CloudReportAfter::eTransfers;
+    callbacks.CallProgress(location.mName, true, transfers ? location.mTransferBytesDone : 0,
+                           transfers ? location.mTransferBytesTotal : 0);
     callbacks.CallCompletion(location.mName, location.mSyncSessionRequested, location.mLockedOut, false,
                              localFilesChanged, conflict, error, message);
 }
@@ -126,7 +132,7 @@ void FailCloudSession(CloudLocation& location, const String& message) {
     location.mKind = eCloudSyncKind_None;
     location.mTransferBytesDone = 0;
     location.mTransferBytesTotal = 0;
-    ReportCloudSession(location, false, false, true, message);
+    ReportCloudSession(location, CloudReportAfter::eRequest, false, false, true, message);
 }
 
 bool SendCloudRequest(CloudLocation& location, bool startTransfers);
@@ -203,6 +209,13 @@ int32_t CloudFailureCode(const String& text) {
     return code != nullptr && code->mbInt32 ? static_cast<int32_t>(code->mInteger) : 0;
 }
 
+// The bytes one transfer moves: the local file up, or the whole server copy down (it is staged
+// beside the local one, never resumed from it, so the local size does not count).
+uint64_t CloudTransferBytes(const NetworkCloudSyncFileManager::CloudFileInfo& file) {
+    const int64_t size = file.mStatus == eCloudFileAction_Download ? file.mServerSize : file.mSize;
+    return static_cast<uint64_t>(std::max<int64_t>(size, 0));
+}
+
 // On the transfer's worker: the user's progress function with the batch's bytes so far. The
 // batch's figures change only on the main thread, between transfers.
 bool OnCloudFileProgress(NetworkCloudSyncFileManager::CloudFileInfo*, uint64_t done, uint64_t, void* user) {
@@ -225,8 +238,8 @@ void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, co
         if (code == 1830 || code == 1832)
             location->mLockedOut = true;  // the service refused this player's transfers
     }
-    if (file != nullptr)
-        location->mTransferBytesDone += static_cast<uint64_t>(std::max<int64_t>(file->mSize, 0));
+    if (file != nullptr && error.empty())
+        location->mTransferBytesDone += CloudTransferBytes(*file);
     if (--location->mPendingTransfers > 0)
         return;
     location->mFlags &= ~uint32_t(eCloudLocation_WorkPending | eCloudLocation_TransfersRunning);
@@ -245,7 +258,8 @@ void OnCloudFileTransferred(NetworkCloudSyncFileManager::CloudFileInfo* file, co
         NetworkCloudSync::LogCloudSyncStatus(location->mName, location->mLockedOut ? "failure (lockout)" : "failure",
                                              location->mErrorText);
     location->mKind = eCloudSyncKind_None;
-    ReportCloudSession(*location, localFilesChanged, conflict, error2, error2 ? location->mErrorText : String());
+    ReportCloudSession(*location, CloudReportAfter::eTransfers, localFilesChanged, conflict, error2,
+                       error2 ? location->mErrorText : String());
 }
 
 bool CloudResync(CloudLocation& location, bool error, bool lockedOut, bool localFilesChanged, bool conflict,
@@ -307,11 +321,8 @@ bool StartCloudTransfers(CloudLocation& location, const CloudSyncCallbacks& call
     for (auto& [name, file] : location.mFiles) {
         if (conflict)
             break;
-        if (file.mStatus == eCloudFileAction_Upload) {
-            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mSize, 0));
-            queued.push_back(&file);
-        } else if (file.mStatus == eCloudFileAction_Download) {
-            location.mTransferBytesTotal += static_cast<uint64_t>(std::max<int64_t>(file.mServerSize - file.mSize, 0));
+        if (file.mStatus == eCloudFileAction_Upload || file.mStatus == eCloudFileAction_Download) {
+            location.mTransferBytesTotal += CloudTransferBytes(file);
             queued.push_back(&file);
         } else if (file.mStatus == eCloudFileAction_Delete) {
             // The marker tells the local finalisation which files to delete.
@@ -373,7 +384,10 @@ String ApplyCloudFailure(CloudLocation& location, CloudSyncRequestContext& conte
         location.mLockedOut = true;
         NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure (lockout)", message);
     } else {
-        NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure", message);
+        // A busy server answering a Sync or Resync is logged above a plain failure.
+        const bool busy = code == 1823 || code == 1824;
+        NetworkCloudSync::LogCloudSyncStatus(location.mName, "failure", message,
+                                             busy && location.mKind != eCloudSyncKind_Commit ? 30 : -1);
     }
     location.mRequestText.clear();
     return message;
@@ -385,7 +399,7 @@ void FinishCloudReply(CloudLocation& location, bool startTransfers, const String
     const bool error = location.HasError() || !message.empty();
     if (conflict) {
         location.mPausedAt = Timer::ReadCycles();
-        ReportCloudSession(location, localFilesChanged, true, error, message);
+        ReportCloudSession(location, CloudReportAfter::eRequest, localFilesChanged, true, error, message);
         return;
     }
     if (!error && location.mKind != eCloudSyncKind_Commit) {
@@ -404,11 +418,11 @@ void FinishCloudReply(CloudLocation& location, bool startTransfers, const String
         const String failure = finished ? String() : String("LocalError");
         if (!finished)
             location.mErrorText = failure;
-        ReportCloudSession(location, localFilesChanged, false, !finished, failure);
+        ReportCloudSession(location, CloudReportAfter::eRequest, localFilesChanged, false, !finished, failure);
         return;
     }
     location.mKind = eCloudSyncKind_None;
-    ReportCloudSession(location, localFilesChanged, false, true, message);
+    ReportCloudSession(location, CloudReportAfter::eRequest, localFilesChanged, false, true, message);
 }
 
 void ApplyCloudReply(CloudSyncRequestContext& context) {
@@ -422,11 +436,10 @@ void ApplyCloudReply(CloudSyncRequestContext& context) {
         if (location == nullptr)
             continue;
         if (transportFailed) {
-            // A server that answered is reported by its status; no answer by the client's text.
-            const bool answered = context.mStatus > 0 && context.mStatus != 200;
-            String message = answered ? String::Format("HTTP status %d", context.mStatus) : context.mError;
-            if (message.empty())
-                message = String("HTTP status 0");
+            // The HTTP client's own text first; only a status it took for success (another
+            // 2xx) has none and is named by its number.
+            const String message =
+                !context.mError.empty() ? context.mError : String::Format("HTTP status %d", context.mStatus);
             FailCloudSession(*location, message);
             continue;
         }

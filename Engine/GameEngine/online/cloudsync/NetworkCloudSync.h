@@ -42,7 +42,8 @@ public:
     // unsafe name or a missing concrete location.
     static bool AddLocation(const String& name, int32_t type, const Set<String>& patterns);
     // Forgets the location: a contentdlc location's files are deleted, every type's manifest.
-    // True in every case.
+    // True, also for an unknown name; false (nothing erased) while its request or transfers
+    // run, since their records are in use.
     static bool EraseLocation(const String& name);
     static void MountLocation(const String& name);
     // Mounts every location not yet mounted whose last transfers did not fail.

@@ -325,7 +325,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetKVGAccountURLToken",
 /// it started. With `sync` true the server's newer copies come back into the folder, false only
 /// stores them there; `session` true asks the service for a sync session. At the end `callback`
 /// gets (local files changed, error text, error, conflict, session asked for, locked out, false);
-/// a conflict waits for `NetworkAPICloudSyncResolveLocationConflict`.
+/// a conflict waits for `NetworkAPICloudSyncResolveLocationConflict`. The error text of a failed
+/// request is the HTTP client's ("Http Status: 503; " and the service's reply, "FetchString Curl
+/// Error Code: " and a number), else "NoDocument", "ParseError" or "ProcessError".
 /// Bad: a location that is not text ("NetworkAPICloudSyncUserData: argument 1 must be a location
 /// name"), patterns that are not a table ("... argument 2 must be a table of file names") or a
 /// callback that is not text ("... argument 3 must be the name of a global function") report and

@@ -40,7 +40,8 @@ TEST(CloudManifest, WrittenListReadsBackWithActionsAndServerHashes) {
     } files[] = {{"a.sav", eCloudFileAction_Upload, 3},
                  {"b.sav", eCloudFileAction_Conflict, 5000000000},
                  {"empty.sav", eCloudFileAction_NoAction, 0},    // an empty local file: not listed
-                 {"gone.sav", eCloudFileAction_Download, 0}};   // absent locally: listed
+                 {"gone.sav", eCloudFileAction_Download, 0},    // absent locally: listed
+                 {"caf\xe9.sav", eCloudFileAction_Upload, 7}};  // a name that is not UTF-8
     for (const auto& row : files) {
         auto& file = finished.mFiles[String(row.name)];
         file.mFileName = String(row.name);
@@ -52,14 +53,14 @@ TEST(CloudManifest, WrittenListReadsBackWithActionsAndServerHashes) {
     }
     String text;
     ASSERT_TRUE(finished.WriteFileList(text));
-    EXPECT_NE(std::string(text.c_str()).find("\"numfiles\":3,"), std::string::npos) << text.c_str();
+    EXPECT_NE(std::string(text.c_str()).find("\"numfiles\":4,"), std::string::npos) << text.c_str();
     EXPECT_EQ(std::string(text.c_str()).find("empty.sav"), std::string::npos);
     ASSERT_TRUE(WriteResource("saves.mft", text.c_str()));
 
     CloudLocation restored(String("saves"));
     ASSERT_TRUE(LoadFromManifest(restored));
     EXPECT_EQ(restored.mType, eCloudLocationType_UserDataSync);
-    ASSERT_EQ(restored.mFiles.size(), 3u);
+    ASSERT_EQ(restored.mFiles.size(), 4u);
     for (const auto& row : files) {
         if (row.size == 0 && row.action == eCloudFileAction_NoAction)
             continue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -24,6 +25,8 @@ namespace {
 struct SessionReport {
     int32_t mCompletions = 0;
     int32_t mFinishedProgress = 0;
+    uint64_t mFinishedDone = 0;  // the figures of the last finished progress report
+    uint64_t mFinishedTotal = 0;
     bool mLockedOut = false;
     bool mConflict = false;
     bool mError = false;
@@ -40,8 +43,13 @@ void NoteSessionEnd(const String&, bool, bool lockedOut, bool, bool, bool confli
     report->mMessage = message.c_str();
 }
 
-bool NoteSessionProgress(const String&, bool finished, uint64_t, uint64_t, void* user) {
-    static_cast<SessionReport*>(user)->mFinishedProgress += finished ? 1 : 0;
+bool NoteSessionProgress(const String&, bool finished, uint64_t done, uint64_t total, void* user) {
+    auto* report = static_cast<SessionReport*>(user);
+    if (finished) {
+        ++report->mFinishedProgress;
+        report->mFinishedDone = done;
+        report->mFinishedTotal = total;
+    }
     return false;
 }
 
@@ -173,6 +181,10 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     ASSERT_TRUE(WaitForReport(report));
     EXPECT_EQ(report.mCompletions, 1);
     EXPECT_FALSE(report.mError) << report.mMessage;
+    // The session ended with the Commit's reply: a request's end carries no byte figures.
+    EXPECT_EQ(report.mFinishedProgress, 1);
+    EXPECT_EQ(report.mFinishedDone, 0u);
+    EXPECT_EQ(report.mFinishedTotal, 0u);
     EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
     EXPECT_EQ(mCloud.GetFile("sess_both", "sess_both_mine"), "local save");
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_both_theirs"), "server save");
@@ -190,6 +202,34 @@ TEST_F(CloudSyncSession, TransfersRunBeforeTheCommitInBothDirections) {
     ASSERT_TRUE(WaitForReport(again));
     EXPECT_FALSE(again.mError) << again.mMessage;
     EXPECT_EQ(mWorld.mServer.GetRequestCount(), requests + 2);
+}
+
+TEST_F(CloudSyncSession, ADownloadOverALocalCopyCountsTheBytesThatTravel) {
+    // Unchanged here, newer on the server: the whole server copy comes down over the local one.
+    CloudLocation& location = AddLocation("sess_over", {{"sess_over_slot", "old"}});
+    location.mFiles[String("sess_over_slot")].mPrevHash = String(LoopbackCloudSync::Digest("old").c_str());
+    mCloud.PutFile("sess_over", "sess_over_slot", std::string(1000, 'n'));
+    struct Figures {
+        SessionReport mReport;
+        uint64_t mMostDone = 0;
+        uint64_t mTotal = 0;
+    } figures;
+    const auto note = [](const String&, bool finished, uint64_t done, uint64_t total, void* user) {
+        auto* self = static_cast<Figures*>(user);
+        if (!finished) {
+            self->mMostDone = std::max(self->mMostDone, done);
+            self->mTotal = total;
+        }
+        return false;
+    };
+    ASSERT_TRUE(NetworkCloudSync::StartSync(String("sess_over"), false, true, &NoteSessionEnd, &figures.mReport, note,
+                                            &figures));
+    ASSERT_TRUE(WaitForReport(figures.mReport));
+    EXPECT_FALSE(figures.mReport.mError) << figures.mReport.mMessage;
+    EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_over_slot"), std::string(1000, 'n'));
+    EXPECT_EQ(figures.mTotal, 1000u);
+    EXPECT_GT(figures.mMostDone, 0u);
+    EXPECT_LE(figures.mMostDone, figures.mTotal);
 }
 
 TEST_F(CloudSyncSession, AChangeOnBothSidesWaitsForTheUserWithoutACommit) {
@@ -302,7 +342,7 @@ TEST_F(CloudSyncSession, AFailedResyncReachesTheCallerOnce) {
         NetworkCloudSync::Update();
     EXPECT_EQ(resolved.mCompletions, 1);
     EXPECT_TRUE(resolved.mError);
-    EXPECT_EQ(resolved.mMessage, "HTTP status 500");
+    EXPECT_EQ(resolved.mMessage, "Http Status: 500; cloud sync is down");
     EXPECT_EQ(mCloud.GetFile("sess_gone_fail", "sess_gone_fail_slot"), "theirs v2");
 }
 
@@ -320,6 +360,8 @@ TEST_F(CloudSyncSession, ADroppedDownloadEndsTheSessionWithoutACommit) {
     EXPECT_EQ(report.mCompletions, 1);
     EXPECT_TRUE(report.mError);
     EXPECT_FALSE(report.mMessage.empty());
+    // The session ended with the transfer batch: its figures.
+    EXPECT_EQ(report.mFinishedTotal, 200000u);
     EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync"}));
     EXPECT_EQ(CloudTest::Read(CloudTest::User(), "sess_cut_slot"), "<none>");
     String text;
@@ -430,7 +472,8 @@ TEST_F(CloudSyncSession, FailuresEndTheSessionOnceWithTheirMessage) {
         bool mLockedOut;
     };
     const Case cases[] = {
-        {"sess_f500", LoopbackCloudSync::Failure::Status(500), "HTTP status 500", false},
+        {"sess_f500", LoopbackCloudSync::Failure::Status(500), "Http Status: 500; cloud sync is down", false},
+        {"sess_f201", LoopbackCloudSync::Failure::Status(201), "HTTP status 201", false},
         {"sess_fnodoc", LoopbackCloudSync::Failure::NoDocument(), "NoDocument", false},
         {"sess_fparse", LoopbackCloudSync::Failure::Garbage(), "ParseError", false},
         {"sess_flock", LoopbackCloudSync::Failure::Code(1830), "failure", true},
@@ -552,13 +595,18 @@ TEST_F(CloudSyncSession, SessionsAreLoggedAsCloudSyncEvents) {
         SessionReport failed;
         ASSERT_TRUE(Start("sess_logged", failed));
         ASSERT_TRUE(WaitForReport(failed));
+        // A busy server answering the Sync (not a Commit) is logged above a plain failure.
+        mCloud.FailNext(LoopbackCloudSync::Failure::Code(1823));
+        SessionReport busy;
+        ASSERT_TRUE(Start("sess_logged", busy));
+        ASSERT_TRUE(WaitForReport(busy));
         EventLog_Update();
         const std::vector<CloudEventRecorder::Items> events = recorder.Events();
-        // started, success; started, failure.
-        ASSERT_EQ(events.size(), 4u);
-        const char* const statuses[] = {"started", "success", "started", "failure"};
-        const int severities[] = {10, 10, 10, 20};
-        for (size_t i = 0; i < 4; ++i) {
+        // started, success; started, failure; started, failure.
+        ASSERT_EQ(events.size(), 6u);
+        const char* const statuses[] = {"started", "success", "started", "failure", "started", "failure"};
+        const int severities[] = {10, 10, 10, 20, 10, 30};
+        for (size_t i = 0; i < 6; ++i) {
             SCOPED_TRACE(statuses[i]);
             EXPECT_EQ(CloudEventRecorder::Find(events[i], "cloud location")->GetSymbol(), Symbol("sess_logged"));
             const EventDataItem* status = CloudEventRecorder::Find(events[i], "cloud sync status");
@@ -570,7 +618,7 @@ TEST_F(CloudSyncSession, SessionsAreLoggedAsCloudSyncEvents) {
         }
         const EventDataItem* detail = CloudEventRecorder::Find(events[3], "cloud failure detail");
         ASSERT_NE(detail, nullptr);
-        EXPECT_EQ(detail->AsSymbol(), Symbol("HTTP status 500"));
+        EXPECT_EQ(detail->AsSymbol(), Symbol("Http Status: 500; cloud sync is down"));
         EXPECT_EQ(CloudEventRecorder::Find(events[1], "cloud failure detail"), nullptr);
     }
     EventLog_Shutdown();

@@ -128,7 +128,9 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, UserDataSynchronisesMeasuresAndComesB
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_saves', {'scr_save_*.save'}, 'OnSync')"), "true");
     ASSERT_TRUE(WaitForSyncs(5));
     const std::string calls = RunChunk("return gSync");
-    EXPECT_EQ(calls.substr(calls.rfind(';', calls.size() - 2) + 1), "false,HTTP status 503,true,false,false,false,false;");
+    const std::string last = ";false,Http Status: 503; cloud sync is down,true,false,false,false,false;";
+    ASSERT_GE(calls.size(), last.size());
+    EXPECT_EQ(calls.substr(calls.size() - last.size()), last);
 }
 
 TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentReportsProgressAndMounts) {
