@@ -118,9 +118,16 @@ int luaSoundPlayNoReturn(lua_State* L) {
 
 int luaSoundPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayFile(L), "SoundPlayAndWait"); }
 
+// What a quick play gave: whether its sound loaded, and the controller the sound system made
+// (none when sound is off for the run).
+struct ScriptAudioPlay {
+    bool mbLoaded = false;
+    PlaybackController* mpController = nullptr;
+};
+
 // AudioPlay(sound, volume, fadeIn) and VoicePlay(sound, volume, voice): a sound file without a
 // scene or bus; a volume that is no number plays at 0; a voice goes to the voice bus.
-PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
+ScriptAudioPlay ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
     const int count = lua_gettop(L);
     Handle<SoundData> sound = ScriptSoundFileArgument(L);
     SoundPlayParams params;
@@ -131,15 +138,28 @@ PlaybackController* ScriptSoundPlayAudio(lua_State* L, bool voiceForm) {
         params.mFadeInTime = std::max(static_cast<float>(lua_tonumber(L, 3)), 0.0f);
     params.mbAutoPlay = true;
     lua_settop(L, 0);
+    ScriptAudioPlay play;
     if (sound.GetHandleObjectInfo() == nullptr || sound.GetObject() == nullptr)
-        return nullptr;
-    return SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params).mpController.Get();
+        return play;
+    play.mbLoaded = true;
+    play.mpController = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params).mpController.Get();
+    return play;
 }
 
-int luaAudioPlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, false)); }
-int luaAudioPlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, false), "AudioPlayAndWait"); }
-int luaVoicePlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, true)); }
-int luaVoicePlayAndWait(lua_State* L) { return ScriptSoundWaitOn(L, ScriptSoundPlayAudio(L, true), "VoicePlayAndWait"); }
+// The waiting quick plays: no wait for a sound that did not load; a loaded sound waits on its
+// controller, and with sound off (no controller) the thread still yields once, to the next update.
+int ScriptAudioWaitOn(lua_State* L, const ScriptAudioPlay& play, const char* function) {
+    if (!play.mbLoaded)
+        return 0;
+    if (play.mpController != nullptr)
+        return ScriptSoundWaitOn(L, play.mpController, function);
+    return ScriptManager::YieldForWait(L, function);
+}
+
+int luaAudioPlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, false).mpController); }
+int luaAudioPlayAndWait(lua_State* L) { return ScriptAudioWaitOn(L, ScriptSoundPlayAudio(L, false), "AudioPlayAndWait"); }
+int luaVoicePlay(lua_State* L) { return ScriptSoundPushController(L, ScriptSoundPlayAudio(L, true).mpController); }
+int luaVoicePlayAndWait(lua_State* L) { return ScriptAudioWaitOn(L, ScriptSoundPlayAudio(L, true), "VoicePlayAndWait"); }
 
 // GetVoiceLength(...) -> 0: a placeholder.
 int luaGetVoiceLength(lua_State* L) {
@@ -331,7 +351,7 @@ int luaSoundStartMusicDriftForSceneChange(lua_State* L) {
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlay", luaAudioPlay);
 /// AudioPlayAndWait(sound: resource, [volume: number = 1], [fadeIn: number = 0]) -> nothing
 /// Plays as `AudioPlay` does and blocks the calling script thread until the sound's controller
-/// ends; it must run in a script thread.
+/// ends; it must run in a script thread. With sound off for the run it waits one update.
 /// Bad: a sound that cannot be found or loaded does not wait (the first attempt prints "Failed to
 /// load <name>"); a `volume` that is not a number plays at 0. Called outside a script thread it
 /// plays, prints "AudioPlayAndWait outside a script thread does not wait" and returns at once.
@@ -345,7 +365,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "AudioPlayAndWait", luaAudioPlayAn
 KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "VoicePlay", luaVoicePlay);
 /// VoicePlayAndWait(sound: resource, [volume: number = 1], [voice: bool = false]) -> nothing
 /// Plays as `VoicePlay` does and blocks the calling script thread until the sound's controller
-/// ends; it must run in a script thread.
+/// ends; it must run in a script thread. With sound off for the run it waits one update.
 /// Bad: a sound that cannot be found or loaded does not wait; a `volume` that is not a number plays
 /// at 0. Called outside a script thread it plays, prints "VoicePlayAndWait outside a script thread
 /// does not wait" and returns at once.

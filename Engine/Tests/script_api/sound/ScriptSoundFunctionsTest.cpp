@@ -193,6 +193,32 @@ TEST_F(ScriptSoundBindings, AudioAndVoicePlays) {
     EXPECT_EQ(RunChunk("return stage"), "2");
 }
 
+// With sound off for the run a quick play makes no controller: the plays give nil and the waiting
+// forms still hold their thread for one update; a sound that does not load does not wait at all.
+class ScriptSoundOffBindings : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        GetTypeDescription<SoundData>();
+    }
+};
+
+TEST_F(ScriptSoundOffBindings, WaitingPlaysYieldOnceWithoutAController) {
+    WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
+    lua_State* L = ScriptManager::GetState();
+    EXPECT_EQ(RunChunk("return AudioPlay('tone')"), "nil");
+    for (const char* wait : {"AudioPlayAndWait('tone')", "VoicePlayAndWait('tone', 1, true)"}) {
+        const std::string start = std::string("stage = 0 ThreadStart(function() stage = 1 ") + wait + " stage = 2 end)";
+        RunChunk(start.c_str());  // a new thread runs at once, up to its first wait
+        EXPECT_EQ(RunChunk("return stage"), "1") << wait;
+        ScriptManager::UpdateThreads(L);
+        EXPECT_EQ(RunChunk("return stage"), "2") << wait;
+    }
+    RunChunk("stage = 0 ThreadStart(function() stage = 1 AudioPlayAndWait('missing') stage = 2 end)");
+    EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
 // The same sound system over the scene "beach" with its agent "crab".
 class ScriptSoundSceneBindings : public BeachSceneTest {
 protected:
