@@ -194,7 +194,7 @@ ScriptResLoadArguments scriptResReadLoadArguments(lua_State* L) {
         arguments.mPriority = ScriptResourceFunctions::ClampPriority(ScriptManager::ToInt32(L, 2));
     if (count >= 3 && lua_isnumber(L, 3))
         arguments.mDeadline = static_cast<float>(lua_tonumber(L, 3));
-    if (count >= 4 && lua_isnumber(L, 4))
+    if (count >= 4 && !lua_isnil(L, 4))  // only nil means no keep time; what is no number reads as 0
         arguments.mKeep = static_cast<float>(lua_tonumber(L, 4));
     if (count >= 5 && lua_isnumber(L, 5))
         arguments.mBatchOffset = ScriptManager::ToInt32(L, 5) - 1;
@@ -562,7 +562,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", luaLoad);
 /// until `keep` seconds from now (-1: not kept); `batch` (from 1, the current preload batch) names
 /// the preload batch that wants it. A loaded resource has its times refreshed instead.
 /// Bad: a name without a known extension or a value that names no resource queues nothing,
-/// quietly; arguments that are not numbers keep their defaults.
+/// quietly; arguments that are not numbers keep their defaults, except `keep`: anything but nil
+/// that is no number keeps for 0 seconds.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadAsync", luaLoadAsync);
 /// LoadAsyncAndWait(res: resource, [priority: integer = 0], [deadline: number = 0], [keep: number = -1],
 /// [batch: integer = 0]) -> nothing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
@@ -185,6 +186,29 @@ TEST_F(ScriptResourceBindings, ADeletedResourceLetsGoOfItsScriptObject) {
     EXPECT_EQ(Record("gone.prop"), nullptr);
     ConsoleCapture console;  // the table is bound to nothing now
     EXPECT_EQ(RunChunk("return tostring(PropertyGet(gGone, 'Health'))"), "nil");
+}
+
+// A keep time given as anything but nil counts: what is no number keeps the resource for 0
+// seconds from now, and only nil (or no argument) leaves it unkept.
+TEST_F(ScriptResourceBindings, AKeepTimeOtherThanNilIsReadAsANumber) {
+    FrameTimer& timer = FrameTimer::Get();
+    timer.SetFixedStep(0.05f);
+    timer.Update();  // game time starts above 0, so "now" shows in the kept-until time
+    timer.SetFixedStep(0.0f);
+    const float now = timer.GetGameTime();
+    ASSERT_GT(now, 0.0f);
+    RunChunk("Load('hero.prop')");
+    HandleObjectInfo* hero = Record("hero.prop");
+    ASSERT_NE(hero, nullptr);
+    const std::pair<const char*, float> cases[] = {{"LoadAsync('hero.prop', 0, 0, 10)", now + 10.0f},
+                                                   {"LoadAsync('hero.prop', 0, 0, nil)", 0.0f},
+                                                   {"LoadAsync('hero.prop', 0, 0, false)", now},
+                                                   {"LoadAsync('hero.prop')", 0.0f},
+                                                   {"LoadAsync('hero.prop', 0, 0, 'soon')", now}};
+    for (const auto& [chunk, keptUntil] : cases) {
+        RunChunk(chunk);
+        EXPECT_FLOAT_EQ(hero->mAsyncLockTime, keptUntil) << chunk;
+    }
 }
 
 TEST_F(ScriptResourceBindings, WaitsResumeWhenTheLoadIsInstalled) {
