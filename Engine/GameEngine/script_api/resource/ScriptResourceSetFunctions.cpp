@@ -1,5 +1,7 @@
 #include "script_api/resource/ScriptResourceSetFunctions.h"
 
+#include "app/services/DiskCache.h"
+
 #include <lua.hpp>
 
 #include <filesystem>
@@ -264,6 +266,9 @@ int luaResourceArchiveSetCacheMode(lua_State* L) {
         return 0;
     }
     archive->SetCacheMode(mode);
+    // A synchronous copy the archive just asked for is finished before the script goes on.
+    if (DiskCache* cache = DiskCache::Get())
+        cache->Update();
     return 0;
 }
 
@@ -425,7 +430,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveIsActive
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveWaitForCaching", luaResourceArchiveWaitForCaching);
 /// ResourceArchiveSetCacheMode(archive: string, mode: string) -> nothing
 /// Sets how the archive with that file name is cached: "mem" in memory, "hddsync" copied to the
-/// disk cache while reads wait, "hddasync" copied in the background (case ignored).
+/// disk cache while reads wait, "hddasync" copied in the background (case ignored). A "hddsync"
+/// copy is finished when the call returns.
 /// Bad: another mode reports "ResourceArchiveSetCacheMode: unknown cache mode"; an unknown archive
 /// reports "No archive <archive>"; neither changes anything.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveSetCacheMode", luaResourceArchiveSetCacheMode);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/services/DiskCache.h"
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/container/DataStream_Container.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
@@ -247,6 +249,20 @@ TEST_F(ScriptArchiveBindings, CacheModesReachTheArchiveAndTheWaitEndsWithTheFill
     FakeDiskCache::sPending = 0;
     Frame();
     EXPECT_EQ(RunChunk("return gDone"), "true");
+}
+
+// With the engine's disk cache, "hddsync" copies the archive before the call returns: a wait
+// for its caching that starts right after goes on at once.
+TEST_F(ScriptArchiveBindings, ASynchronousDiskFillIsDoneWhenTheCallReturns) {
+    TempFolder cacheFolder{"scriptdiskcache"};
+    ASSERT_TRUE(cacheFolder.IsValid());
+    new ResourceConcreteLocation_Directory(Symbol(DiskCache::kLocationName),
+                                           String(cacheFolder.GetPath().c_str()));
+    DiskCache::Create();  // its own link to the archives' containers replaces the fake one
+    RunChunk("ResourceSetEnable('extra') ResourceArchiveSetCacheMode('Extra.kvarch', 'hddsync')");
+    RunChunk("ThreadStart(function() ResourceArchiveWaitForCaching('Extra.kvarch') gCopied = true end)");
+    EXPECT_EQ(RunChunk("return gCopied"), "true");
+    DiskCache::Destroy();  // the cache's folder is a location of its own: the fixture's end frees it
 }
 
 TEST_F(ScriptArchiveBindings, AMemoryCopyServesTheArchiveAfterItsFileIsGone) {
