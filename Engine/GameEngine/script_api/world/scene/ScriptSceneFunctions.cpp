@@ -211,7 +211,7 @@ int luaSceneRemoveAll(lua_State* L) {
 
 int luaSceneHide(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
-    const bool hidden = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+    const bool hidden = lua_toboolean(L, 2) != 0;  // no flag reads as false: the scene shows
     lua_settop(L, 0);
     if (scene != nullptr)
         scene->SetHidden(hidden);
@@ -232,10 +232,13 @@ int luaSceneGetSceneAgent(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
     Ptr<Agent> agent = scene != nullptr ? scene->GetSceneAgent() : nullptr;
-    if (agent)
+    if (agent) {
         agent->PushScriptObject(L);
-    else
-        lua_pushnil(L);
+        return 1;
+    }
+    if (scene != nullptr)
+        ConsolePrintf("SceneGetSceneAgent: the scene %s has no agent of its own\n", scene->GetName().c_str());
+    lua_pushnil(L);
     return 1;
 }
 
@@ -859,8 +862,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneDeleteAgent", luaSceneDeleteAgen
 /// agents walk on, by setting the "Walk Boxes" key of the scene's own agent.
 /// Bad: a scene not found or walk boxes that cannot be loaded change nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBoxes);
-/// SceneHide(scene: string|resource, [hidden: bool = true]) -> nothing
-/// Hides the scene (it is not drawn and its effects stand still), or shows it with `false`.
+/// SceneHide(scene: string|resource, hidden: bool) -> nothing
+/// Hides the scene with `hidden` true (it is not drawn and its effects stand still), or shows it
+/// with `false`; without `hidden` (or with nil) the scene shows.
 /// Bad: a scene that is not found does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
 /// SceneIsHidden(scene: string|resource) -> bool
@@ -884,7 +888,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetReferencedScene", luaSceneGet
 /// SceneGetSceneAgent(scene: string|resource) -> agent|nil
 /// The scene's own agent: the agent named like the scene, which holds the scene's settings.
 /// Bad: a scene that does not exist gives nil and prints "Failed to load <name>.scene" (the first
-/// time it is asked for); one without that agent gives nil quietly.
+/// time it is asked for); one without that agent gives nil and prints "SceneGetSceneAgent: the scene
+/// <name> has no agent of its own".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
 /// SceneFind(scene: string|resource) -> resource|nil
 /// The handle of the scene, open or not: a named scene that is not loaded is loaded.

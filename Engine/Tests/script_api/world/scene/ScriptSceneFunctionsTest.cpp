@@ -219,6 +219,8 @@ TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
         {"return tostring(SceneGetAgentPriority('nowhere'))", "0"},
         {"return tostring(SceneIsHidden('nowhere'))", "nil"},
         {"return tostring(SceneIsHidden('town'))", "false"},
+        {"SceneHide('town', true) return tostring(SceneIsHidden('town'))", "true"},
+        {"SceneHide('town') return tostring(SceneIsHidden('town'))", "false"},  // no flag reads as false
         {"return tostring(SceneFind('field') ~= nil)", "true"},
         {"return table.concat(SceneGetAgentNames('town'), ',')", "guy,hat,town"},
         {"return select('#', SceneGetAgentNames('nowhere'))", "0"},
@@ -241,6 +243,13 @@ TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(SceneGetSceneAgent('nowhere'))"), "nil");
     EXPECT_TRUE(console.Contains("Failed to load nowhere.scene"));
+    // An open scene without its own agent is named too.
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk("AgentDestroy(SceneGetSceneAgent('town'))");
+    Frame();
+    EXPECT_EQ(RunChunk("return tostring(SceneGetSceneAgent('town'))"), "nil");
+    EXPECT_TRUE(console.Contains("SceneGetSceneAgent: the scene town has no agent of its own"));
     SymbolTable::Destroy();
 }
 
