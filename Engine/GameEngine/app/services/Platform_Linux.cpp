@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/input/InputCodes.h"
+#include "app/input/RawInput.h"
 #include "app/store/GalaxyClient.h"
 #include "app/state/GameEngineState.h"
 #include "app/store/GogAchievementManager.h"
@@ -21,6 +22,9 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 
 namespace {
+
+// The left and right triggers when a controller reports them as buttons ("Button 8", "Button 9").
+constexpr int32_t kTriggerButtonCodes[2] = {520, 521};
 
 struct LinuxLanguageCode {
     const char* mpCode;
@@ -137,6 +141,12 @@ bool Platform_Linux::IsVirtualKeyPressed(int32_t keyCode) {
     // Asked by input code; the window layer knows keys by their desktop virtual-key codes.
     const int32_t virtualKey = InputCodeToVirtualKey(keyCode);
     return virtualKey != 0 && PlatformLayer::Get().IsKeyPressed(virtualKey);
+}
+
+bool Platform_Linux::SupportsInputEvent(int32_t inputCode) {
+    if (inputCode == kTriggerButtonCodes[0] || inputCode == kTriggerButtonCodes[1])
+        return RawInput::IsLogitechLayout();
+    return true;
 }
 
 String Platform_Linux::GetRegistryStorePath() {

@@ -43,6 +43,9 @@ public:
     bool IsRunningFromPack() override { return mbRunningFromPack; }
     bool IsDebuggerAttached() override;
     bool IsVirtualKeyPressed(int32_t keyCode) override;
+    // The controller's triggers as buttons (codes 520 and 521) exist only on the Logitech layout;
+    // every other code is there.
+    bool SupportsInputEvent(int32_t inputCode) override;
 
     // Values live in "<config home>/Kelvane Games/registry"; a value keeps at most 263
     // characters. Problems with the store are reported on the console.

@@ -388,7 +388,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Input, "InputMapperSetEvent", luaInputMapperSe
 /// Whether this platform produces events of input code `code` through its own input mapping: true
 /// for Mouse Left and Right Button (816, 817), Abstract Confirm and Cancel (768, 769) and Mouse
 /// Move (784); the controller buttons, direction pad, sticks and triggers (512-527, 1024-1026)
-/// only with a controller. Every other code, the keyboard's and the other mouse codes included,
+/// only with a controller, and the triggers as buttons (520, 521) only on a Logitech-layout
+/// controller. Every other code, the keyboard's and the other mouse codes included,
 /// gives false.
 /// Bad: a non-number code counts as 0 and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Input, "InputPlatformSupportsEvent", luaInputPlatformSupportsEvent);

@@ -11,6 +11,7 @@
 
 #include "engine/GameEngine.h"
 #include "app/window/PlatformLayer.h"
+#include "app/input/RawInput.h"
 #include "app/services/Platform_Linux.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/engine/ConsoleCapture.h"
@@ -141,6 +142,22 @@ TEST(Platform, AnswersForTheMachineAndItsDefaults) {
     KVPlatform::Destroy();
     EXPECT_EQ(KVPlatform::Get(), nullptr);
     EXPECT_TRUE(KVPlatform::GetNetworkCheckHost().empty());
+}
+
+// The triggers count as buttons only on a controller of the Logitech layout.
+TEST(Platform, TriggerButtonsExistOnlyOnTheLogitechLayout) {
+    Platform_Linux platform;
+    const struct {
+        bool mbLogitech;
+        int32_t mCode;
+        bool mbSupported;
+    } cases[] = {{false, 520, false}, {false, 521, false}, {false, 519, true}, {false, 522, true},
+                 {true, 520, true},   {true, 521, true},   {true, 512, true}};
+    for (const auto& c : cases) {
+        RawInput::SetControllerLayout(true, !c.mbLogitech, c.mbLogitech);
+        EXPECT_EQ(platform.SupportsInputEvent(c.mCode), c.mbSupported) << c.mCode << " " << c.mbLogitech;
+    }
+    RawInput::ShutdownJoystick();
 }
 
 TEST(Platform, RefusesAddressesThatAreNotWebPages) {
