@@ -86,6 +86,9 @@ void HLSMovieAttachment::OnSource(const String& source) {
 }
 
 void HLSMovieAttachment::OnVolume(const float& volume) {
+    // Only a real change reaches the player: a NaN on either side never counts as one.
+    if (!(volume < mVolume || volume > mVolume))
+        return;
     mVolume = volume;
     mEntry.GetPlayer().SetVolume(volume);
 }

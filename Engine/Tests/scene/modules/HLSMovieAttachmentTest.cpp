@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "scene/modules/HLSMovieAttachment.h"
 #include "scene/SceneTestGame.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -59,6 +61,8 @@ TEST_F(HLSMovieAttachmentTest, AnAgentOfTheModuleGetsAMovieThatFollowsItsKeys) {
     SetKey("HLS - Volume", 0.5f);
     EXPECT_EQ(movie->GetWidth(), 4.0f);
     EXPECT_EQ(movie->GetHeight(), 2.25f);
+    EXPECT_EQ(movie->GetVolume(), 0.5f);
+    SetKey("HLS - Volume", std::numeric_limits<float>::quiet_NaN());  // no volume: ignored
     EXPECT_EQ(movie->GetVolume(), 0.5f);
 
     // "HLS - Pause" is one reason for pausing, counted once however often it is set; a global
