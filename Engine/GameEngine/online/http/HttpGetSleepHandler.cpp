@@ -14,14 +14,14 @@ void HttpGetSleepHandler::Start() {
 }
 
 void HttpGetSleepHandler::DoWork() {
-    mRequest.Run();
+    mRequest.Perform();
     HttpPendingRequestEnd();
 }
 
 void HttpGetSleepHandler::PushResults(lua_State* L) {
     HttpResponse& response = mRequest.mResponse;
     if (response.mError.empty() && !response.mBody.empty()) {
-        mRequest.ApplyDocumentReply();
+        mRequest.ResolveItemResponse();
         lua_pushlstring(L, response.mBody.c_str(), response.mBody.size());
         return;
     }

@@ -10,7 +10,7 @@
 
 #include "containers/Map.h"
 #include "core/text/String.h"
-#include "online/http/HttpRequest.h"
+#include "online/http/HttpRequestData.h"
 #include "script/sleep/ScriptSleepHandlerThreaded.h"
 
 class HttpGetSleepHandler : public ScriptSleepHandlerThreaded {
@@ -26,5 +26,5 @@ public:
     // status code (0 when no reply arrived) and the error text.
     void PushResults(lua_State* L) override;
 
-    HttpRequest mRequest;
+    HttpRequestData mRequest;
 };

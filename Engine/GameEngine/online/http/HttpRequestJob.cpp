@@ -21,11 +21,11 @@ HttpRequestJob::~HttpRequestJob() {
 
 void HttpRequestJob::Run(void* pJob) {
     auto* job = static_cast<HttpRequestJob*>(pJob);
-    job->mRequest.Run();
+    job->mRequest.Perform();
     if (job->mpCompletion != nullptr)
         job->mpCompletion(job, job->mpUser);
     if (!job->mScriptCallback.empty()) {
-        job->mRequest.ApplyDocumentReply();
+        job->mRequest.ResolveItemResponse();
         auto* call = new QueuedScriptCall(job->mScriptCallback);
         const String body = job->mRequest.mResponse.mBody;
         call->AddArgument(&body, GetTypeDescription<String>());

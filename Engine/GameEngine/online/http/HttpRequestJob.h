@@ -11,7 +11,7 @@
 
 #include "containers/Map.h"
 #include "core/text/String.h"
-#include "online/http/HttpRequest.h"
+#include "online/http/HttpRequestData.h"
 
 class HttpRequestJob;
 
@@ -32,7 +32,7 @@ public:
     // runs it here at once. The job is owned by the work from here on.
     static void Queue(HttpRequestJob* job);
 
-    HttpRequest mRequest;
+    HttpRequestData mRequest;
     HttpRequestCompletionFn mpCompletion;
     String mScriptCallback;
     void* mpUser;

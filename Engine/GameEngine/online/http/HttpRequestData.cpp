@@ -1,20 +1,20 @@
-#include "online/http/HttpRequest.h"
+#include "online/http/HttpRequestData.h"
 
 #include "online/http/NetworkDocumentSet.h"
 #include "online/webapi/NetworkAPI.h"
 
-HttpRequest::HttpRequest(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
+HttpRequestData::HttpRequestData(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
                                  const Map<String, String>* headers)
     : mURL(url), mMethod(method), mBody(body), mTimeout(timeoutSeconds) {
     if (!url.empty() && headers != nullptr)
         mHeaders = *headers;
 }
 
-bool HttpRequest::Run() {
+bool HttpRequestData::Perform() {
     return HttpFetchString(mURL, mMethod, mBody, mTimeout, mHeaders, mResponse);
 }
 
-void HttpRequest::ApplyDocumentReply() {
+void HttpRequestData::ResolveItemResponse() {
     const String key = NetworkAPI::GetItemKey(mResponse.mHeaders);
     if (key.empty())
         return;
@@ -25,14 +25,12 @@ void HttpRequest::ApplyDocumentReply() {
         mResponse.mError = error;
         return;
     }
-    for (const auto& entry : documents.GetDocuments()) {
-        if ((entry.second->mFlags & NetworkDocument::eDocumentReceived) == 0)
-            continue;
-        String text;
-        if (documents.ReadDocument(entry.first, text).empty()) {
-            mResponse.mBody = text;
-            return;
-        }
+    const auto& listed = documents.GetDocuments();
+    if (listed.empty()) {
+        mResponse.mError = "Parse Error";
+        return;
     }
-    mResponse.mError = "Parse Error";
+    String text;
+    if (documents.ReadDocument(listed.begin()->first, text).empty())
+        mResponse.mBody = text;
 }
