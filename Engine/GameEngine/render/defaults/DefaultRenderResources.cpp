@@ -165,8 +165,9 @@ K3Texture* GetLookup(HandleLock<K3Texture>& slot, const char* name, RenderFrame*
         slot = handle;
     }
     K3Texture* texture = slot.GetObject();
+    // Through the texture, so that surfaces not yet resident are asked for in this frame.
     if (texture != nullptr && frame != nullptr)
-        K3RenderResource::MarkUsed(texture, frame);
+        texture->MarkUsed(*frame);
     return texture;
 }
 

@@ -83,6 +83,24 @@ int PagesStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pU
     return eMetaOp_Succeed;
 }
 
+// 10 (user data: the const String text): as every array of the engine, a blank text empties
+// it and any other text is refused.
+int PagesFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    ContainerInterface* container = static_cast<FontPageArray*>(pObj);
+    return ContainerInterface::SetFromString(container, GetTypeDescription<ContainerInterface>(), nullptr, pUserData);
+}
+
+// 23: arrays have no text form; the text is left as it was.
+int PagesToString(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+// 54: every page's preload with the caller's request; their answers are ignored.
+int PagesPreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& pages = *static_cast<FontPageArray*>(pObj);
+    for (int32_t i = 0; i < pages.GetSize(); ++i)
+        Meta_RunOperation(eMetaOperation_Preload, &pages[i], GetTypeDescription<K3Texture>(), nullptr, pUserData);
+    return eMetaOp_Succeed;
+}
+
 struct PagesLifecycle {
     static void* Create() { return new (std::nothrow) FontPageArray(); }
     static void Construct(void* pStorage) {
@@ -96,7 +114,7 @@ struct PagesLifecycle {
 
 void DescribePages(MetaClassDescription* desc) {
     static MetaMemberRecord m[3];
-    static MetaOperationEntry ops[4];
+    static MetaOperationEntry ops[7];
     desc->AddFlags(kMetaClass_Container);
     desc->mpLifecycle = &PagesLifecycle::kTable;
     MetaMemberList members(desc);
@@ -107,6 +125,9 @@ void DescribePages(MetaClassDescription* desc) {
     MetaAddOperation(desc, ops[1], eMetaOperation_SerializeFinish, &PagesSerializeFinish);
     MetaAddOperation(desc, ops[2], eMetaOperation_StateCrc, &PagesStateCrc);
     MetaAddOperation(desc, ops[3], eMetaOperation_AreEqual, &PagesAreEqual);
+    MetaAddOperation(desc, ops[4], eMetaOperation_FromString, &PagesFromString);
+    MetaAddOperation(desc, ops[5], eMetaOperation_ToString, &PagesToString);
+    MetaAddOperation(desc, ops[6], eMetaOperation_Preload, &PagesPreload);
 }
 
 // ---- The font --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/images/StreamedTextureSupport.h"
 #include "render/defaults/UnitContributionTable.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -361,6 +362,24 @@ TEST(DefaultRenderResources, BindLookupTexturesSetsTheRequestedEntries) {
     K3EffectParameterGroup* small = K3EffectParameterGroup::Create(heap, onlyArea);
     DefaultRenderResources::BindLookupTextures(*small, 0x3800, nullptr);
     EXPECT_EQ(small->mEntryCount, 1);
+}
+
+// A lookup texture fetched for a frame is asked for in that frame: its surfaces that are not
+// resident yet stream in when the frame is processed.
+TEST(DefaultRenderResources, LookupTexturesStreamInTheFrameThatAsksForThem) {
+    defaultrenderresourcestest::Fixture f;
+    auto* lookup = new K3Texture();
+    streamedtexture::Make(*lookup, 4, 3);
+    HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("random_lookup.d3dtx")), lookup,
+                                              GetTypeDescription<K3Texture>());
+    LinearHeap heap(1 << 16);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, f.lists, 9u, 0u);
+    EXPECT_EQ(DefaultRenderResources::GetRandomLookupTexture(frame), lookup);
+    EXPECT_EQ(frame->GetTextureRequestCount(), 1);
+    EXPECT_EQ(frame->Process(nullptr, true), eRenderUpdate_Done);
+    EXPECT_EQ(lookup->mNumSurfacesLoaded, 3u);
+    heap.Reset();
+    RenderFrame::ClearGlobalTextureRequests();
 }
 
 TEST(DefaultRenderResources, TheUnitContributionTableIsAllOnes) {

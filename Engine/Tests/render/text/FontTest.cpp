@@ -215,6 +215,35 @@ TEST_F(FontLayout, PagesAreStoredAsTexturesAndCountAsFontTexturesOnceRead) {
     K3RenderResource::Destroy(font);
 }
 
+// The page array answers the operations of every array of the engine: no text form (the
+// text stays), a blank text empties it and any other is refused, and a preload that visits
+// each page.
+TEST_F(FontLayout, ThePageArrayAnswersTheArrayOperations) {
+    Font* font = SmallFont();
+    AddPage(*font, 0x40);
+    AddPage(*font, 0x80);
+    MetaClassDescription* type = GetTypeDescription<FontPageArray>();
+    for (int32_t id : {eMetaOperation_Serialize, eMetaOperation_SerializeFinish, eMetaOperation_StateCrc,
+                       eMetaOperation_AreEqual, eMetaOperation_FromString, eMetaOperation_ToString,
+                       eMetaOperation_Preload})
+        EXPECT_NE(type->FindOperation(id), nullptr) << id;
+    String text("kept");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &font->mTexturePages, type, nullptr, &text), eMetaOp_Succeed);
+    EXPECT_EQ(text, String("kept"));
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Preload, &font->mTexturePages, type, nullptr, nullptr), eMetaOp_Succeed);
+    const String words("two pages");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &font->mTexturePages, type, nullptr,
+                                const_cast<String*>(&words)),
+              eMetaOp_Fail);
+    EXPECT_EQ(font->mTexturePages.GetSize(), 2);
+    const String blank("");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &font->mTexturePages, type, nullptr,
+                                const_cast<String*>(&blank)),
+              eMetaOp_Succeed);
+    EXPECT_EQ(font->mTexturePages.GetSize(), 0);
+    K3RenderResource::Destroy(font);
+}
+
 }  // namespace font_test
 
 namespace fonttest {
