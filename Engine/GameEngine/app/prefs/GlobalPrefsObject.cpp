@@ -74,9 +74,9 @@ GlobalPrefsObjectBase* GlobalPrefsObjectBase::GetFirstInCategory(int32_t categor
     return LinkForward().mpCategoryFirst[category];
 }
 
-void GlobalPrefsObjectBase::ReadAll(PropertySet& prefs) {
+void GlobalPrefsObjectBase::BindAll(PropertySet& prefs) {
     for (GlobalPrefsObjectBase* object = GetFirst(); object != nullptr; object = object->mpNext)
-        object->ReadFromPrefs(prefs);
+        object->Bind(prefs);
 }
 
 void GlobalPrefsObjectBase::ReleaseAll(PropertySet& prefs) {

@@ -1,7 +1,7 @@
 #pragma once
 // A typed global variable bound to a key of the user's preferences: constructed statically
 // with its category, key and default, it joins the global list of preference objects (and its
-// category's list). At start-up ReadAll reads every object's key from the preferences set and
+// category's list). At start-up BindAll reads every object's key from the preferences set and
 // subscribes to later changes of it; a changed value is stored and the object's change
 // function called. WriteToPrefs stores the value back into a set. At shutdown ReleaseAll
 // removes the subscriptions. Values of another type than the object's are ignored.
@@ -35,7 +35,7 @@ public:
 
     // Reads the key (parents searched): a value of the object's type that differs is stored and
     // the change function called. Then subscribes to later changes of the key in `prefs`.
-    virtual void ReadFromPrefs(PropertySet& prefs) = 0;
+    virtual void Bind(PropertySet& prefs) = 0;
     // Stores the value into the key of `prefs` (created when absent); an equal value is left.
     virtual void WriteToPrefs(PropertySet& prefs) const = 0;
     // Gives back what the value holds when the object is released (a handle's reference).
@@ -43,9 +43,9 @@ public:
 
     static GlobalPrefsObjectBase* GetFirst();
     static GlobalPrefsObjectBase* GetFirstInCategory(int32_t category);
-    // ReadFromPrefs of every object, in list order.
-    static void ReadAll(PropertySet& prefs);
-    // Removes every object's subscription from `prefs` and releases its value. A later ReadAll
+    // Bind of every object, in list order.
+    static void BindAll(PropertySet& prefs);
+    // Removes every object's subscription from `prefs` and releases its value. A later BindAll
     // (after a restart) binds every object again, once.
     static void ReleaseAll(PropertySet& prefs);
 
@@ -73,9 +73,9 @@ public:
     // Sets the value without telling anyone (tests and start-up defaults).
     void Set(const T& value) { mValue = value; }
 
-    void ReadFromPrefs(PropertySet& prefs) override {
+    void Bind(PropertySet& prefs) override {
         if (const T* stored = prefs.GetKeyValue<T>(GetKey(), true))
-            Receive(*stored);
+            OnKeyChanged(*stored);
         prefs.AddKeyCallback(GetKey(), new KeyCallback(this));
     }
 
@@ -103,14 +103,14 @@ private:
         MetaClassDescription* GetArgumentMetaClassDescription() const override { return GetTypeDescription<T>(); }
         void Call(void* argument, MetaClassDescription* type) override {
             if (argument != nullptr && type == GetTypeDescription<T>())
-                mpOwner->Receive(*static_cast<const T*>(argument));
+                mpOwner->OnKeyChanged(*static_cast<const T*>(argument));
         }
 
     private:
         GlobalPrefsObject* mpOwner;
     };
 
-    void Receive(const T& value) {
+    void OnKeyChanged(const T& value) {
         if (value == mValue)
             return;
         mValue = value;

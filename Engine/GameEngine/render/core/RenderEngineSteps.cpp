@@ -173,7 +173,7 @@ void LoadDefaultFont() {
 // user's preferences and follow later changes; at shutdown they stop following.
 void AttachPreferences() {
     if (PropertySet* prefs = GameEngine::GetPreferenceSet())
-        GlobalPrefsObjectBase::ReadAll(*prefs);
+        GlobalPrefsObjectBase::BindAll(*prefs);
 }
 
 void DetachPreferences() {

@@ -108,7 +108,7 @@ TEST(RenderPreferences, BoundToThePreferences) {
     PropertySet prefs;
     prefs.SetKeyValue(Symbol("Legacy Light Limits"), false);
     prefs.SetKeyValue(Symbol("Render - Level Intensity"), int32_t(3));  // another type: ignored
-    GlobalPrefsObjectBase::ReadAll(prefs);
+    GlobalPrefsObjectBase::BindAll(prefs);
     EXPECT_FALSE(RenderPreferences::GetLegacyLightLimits());
     EXPECT_EQ(RenderPreferences::GetLevelIntensity(), 1.0f);
     EXPECT_EQ(sRefreshes, (std::vector<int32_t>{RenderPreferences::kRefreshLights}));

@@ -24,13 +24,13 @@ TEST(OverlayPreferences, BindOnceAgainAfterARestart) {
         PropertySet prefs;
         prefs.SetKeyValue(Symbol("Loading Screen Overlay"), loading);
         prefs.SetKeyValue(Symbol("Save Overlay"), int32_t(3));  // another type: left at its default
-        GlobalPrefsObjectBase::ReadAll(prefs);
+        GlobalPrefsObjectBase::BindAll(prefs);
         EXPECT_EQ(OverlayPreferences::GetLoadingScreenOverlay(), loading);
         EXPECT_EQ(OverlayPreferences::GetSaveOverlay().GetHandleObjectInfo(), nullptr);
         GlobalPrefsObjectBase::ReleaseAll(prefs);
         EXPECT_EQ(OverlayPreferences::GetLoadingScreenOverlay().GetHandleObjectInfo(), nullptr)
             << "released, the handle gives its reference back";
-        GlobalPrefsObjectBase::ReadAll(prefs);
+        GlobalPrefsObjectBase::BindAll(prefs);
         EXPECT_EQ(OverlayPreferences::GetLoadingScreenOverlay(), loading);
 
         const struct {
