@@ -118,7 +118,7 @@ bool DlgObjectPropsMap::CollectFor(ObjectKind kind, int32_t classID, DCArray<Han
     return any;
 }
 
-const DlgObjectPropsMap* DlgSystemSettings::GetMap(int32_t kind) const {
+const DlgObjectPropsMap* DlgSystemSettings::GetPropsMap(int32_t kind) const {
     if (kind == 1)
         return &mPropsMapUser;
     if (kind == 2)
@@ -172,7 +172,7 @@ void DlgSystemSettings::ReleaseLoaded() {
 void DlgSystemSettings::CollectGroupProps(int32_t kind, DlgObjectPropsMap::ObjectKind objectKind, int32_t classID,
                                           DCArray<Handle<PropertySet>>& out) {
     const DlgSystemSettings* settings = GetCurrent();
-    const DlgObjectPropsMap* map = settings != nullptr ? settings->GetMap(kind) : nullptr;
+    const DlgObjectPropsMap* map = settings != nullptr ? settings->GetPropsMap(kind) : nullptr;
     if (map != nullptr)
         map->CollectFor(objectKind, classID, out);
 }

@@ -76,7 +76,7 @@ public:
     DlgSystemSettings();
 
     // The map of property-set `kind`, or null (no map feeds kind 4).
-    const DlgObjectPropsMap* GetMap(int32_t kind) const;
+    const DlgObjectPropsMap* GetPropsMap(int32_t kind) const;
 
     // The settings in force, or null: then no group applies. Unless set by hand, the project's
     // "dialog_system_settings.dss" is loaded on first use when the resource locations hold one

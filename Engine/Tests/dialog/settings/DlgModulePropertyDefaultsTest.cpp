@@ -125,8 +125,8 @@ TEST(DlgModulePropertyDefaults, WritesTheModuleFilesOnceAndKeepsStoredKeys) {
 // The user map for kind 1, the production map for kind 2, nothing for the others.
 TEST(DlgModulePropertyDefaults, TheSettingsMapsByKind) {
     DlgSystemSettings settings;
-    EXPECT_EQ(settings.GetMap(1), &settings.mPropsMapUser);
-    EXPECT_EQ(settings.GetMap(2), &settings.mPropsMapProduction);
+    EXPECT_EQ(settings.GetPropsMap(1), &settings.mPropsMapUser);
+    EXPECT_EQ(settings.GetPropsMap(2), &settings.mPropsMapProduction);
     for (const int32_t kind : {0, 3, -1, 4})
-        EXPECT_EQ(settings.GetMap(kind), nullptr) << kind;
+        EXPECT_EQ(settings.GetPropsMap(kind), nullptr) << kind;
 }
