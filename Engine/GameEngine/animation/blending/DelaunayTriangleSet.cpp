@@ -112,10 +112,14 @@ int32_t DelaunayTriangleSet::FindTriangle(float x, float y, float (&weights)[3],
             if ((p.x - a.x) * (b.y - a.y) + (p.y - a.y) * (a.x - b.x) < 0.0f) {
                 w[0] = 0.0f, w[1] = 0.0f, w[2] = -1.0f;
             } else {
-                const Point2 edge{b.x - a.x, b.y - a.y};
+                // The line through p along the edge, followed from p towards each end: the
+                // point lies between the two hull rays when both are met ahead of it. (Along
+                // one direction for both, the ray behind p could never be met.)
+                const Point2 towardA{a.x - b.x, a.y - b.y};
+                const Point2 towardB{b.x - a.x, b.y - a.y};
                 float s = 0.0f, r = 0.0f;
-                if (RayMeetsLine(a, read(rays, cell.mPoints[0]), p, edge, &s) &&
-                    RayMeetsLine(b, read(rays, cell.mPoints[1]), p, edge, &r)) {
+                if (RayMeetsLine(a, read(rays, cell.mPoints[0]), p, towardA, &s) &&
+                    RayMeetsLine(b, read(rays, cell.mPoints[1]), p, towardB, &r)) {
                     const Point2 ra = read(rays, cell.mPoints[0]), rb = read(rays, cell.mPoints[1]);
                     const Point2 A{a.x + s * ra.x, a.y + s * ra.y};
                     const Point2 B{b.x + r * rb.x, b.y + r * rb.y};

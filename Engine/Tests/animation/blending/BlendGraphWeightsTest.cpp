@@ -239,6 +239,55 @@ TEST_F(BlendGraphWeights, TwoParametersWeighTheTriangleAround) {
 
 namespace {
 
+// OneTriangle with hull cell 1 across its edge y = 0 (opposite point 2): over points 0, 1 and
+// the marker, outward -y, with the hull rays of points 0 and 1 running along (-1, -1) and
+// (1, -1). Point 2's ray and the hull's other neighbours lead nowhere.
+DelaunayTriangleSet TriangleWithHullCell() {
+    DelaunayTriangleSet set;
+    set.mTriCount = 2;
+    set.mVertexCount = 3;
+    EXPECT_TRUE(set.mRaw.Allocate(set.GetRawSize()));
+    const int32_t neighbours[2][3] = {{-1, -2, 1}, {-3, -4, 0}};
+    const uint16_t points[2][3] = {{0, 1, 2}, {0, 1, 0xFFFF}};
+    const float positions[6] = {0, 0, 1, 0, 0, 1};
+    const float rays[6] = {-1, -1, 1, -1, 0, 1};
+    unsigned char* raw = set.mRaw.GetData();
+    for (int cell = 0; cell < 2; ++cell) {
+        std::memcpy(raw + 20 * cell, neighbours[cell], 12);
+        std::memcpy(raw + 20 * cell + 12, points[cell], 6);
+    }
+    std::memcpy(raw + 40, positions, sizeof(positions));
+    std::memcpy(raw + 64, rays, sizeof(rays));
+    return set;
+}
+
+}  // namespace
+
+TEST_F(BlendGraphWeights, BeyondTheHullTheEdgeItFacesIsWeighed) {
+    Build(2, {{0, 1}, {0, 1}, {0, 1}});
+    auto* set = new DelaunayTriangleSet(TriangleWithHullCell());
+    mGraph.SetGeometry(2, set);
+    // (0.3, -1) lies between the hull rays, on the line that meets them at A (-1, -1) and
+    // B (2, -1): point 0 weighs |p - B| / |A - B| = 1.7 / 3, point 1 the rest.
+    float weights[3];
+    bool inside = true;
+    EXPECT_EQ(set->FindTriangle(0.3f, -1.0f, weights, 0, &inside), 1);
+    EXPECT_FALSE(inside);
+    EXPECT_NEAR(weights[0], 1.7f / 3.0f, 1e-6f);
+    EXPECT_NEAR(weights[1], 1.3f / 3.0f, 1e-6f);
+    EXPECT_EQ(weights[2], 0.0f);
+
+    mInstance.ComputeWeights(0.0f, Vector3(0.3f, -1.0f, 0), false);
+    EXPECT_EQ(mInstance.mCell, 1);
+    EXPECT_EQ(mInstance.mWeightEntries[0], 0);
+    EXPECT_EQ(mInstance.mWeightEntries[1], 1);
+    const float length = std::hypot(1.7f, 1.3f);
+    EXPECT_NEAR(mInstance.mWeights[0], 1.7f / length, 1e-6f);
+    EXPECT_NEAR(mInstance.mWeights[1], 1.3f / length, 1e-6f);
+}
+
+namespace {
+
 struct Cell {
     float mRows[3][4];
     int32_t mNeighbours[4];

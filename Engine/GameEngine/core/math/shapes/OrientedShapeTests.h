@@ -19,8 +19,8 @@ bool BoxContainsSphere(const BoundingBox& box, const Transform& boxTransform, co
 // Every corner of the box lies strictly less than the radius from the sphere's centre.
 bool SphereContainsBox(const Sphere& sphere, const Transform& sphereTransform, const BoundingBox& box,
                        const Transform& boxTransform);
-// Whether the two placed boxes overlap: false at once when the transforms' translations are at
-// least the sum, over both boxes, of the longer of |mMin| and |mMax| apart; otherwise the
-// separating-axis test over the boxes' six axes and their nine cross products.
+// Whether the two placed boxes overlap (touching counts): BoundingBox::IntersectsTransformed,
+// a quick rejection by the boxes' farthest corners, then the separating-axis test over the
+// boxes' six axes and their nine cross products.
 bool OrientedBoxesIntersect(const BoundingBox& boxA, const Transform& transformA, const BoundingBox& boxB,
                             const Transform& transformB);

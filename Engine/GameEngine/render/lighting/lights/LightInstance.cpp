@@ -6,6 +6,7 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/containers/SetDescription.h"
+#include "meta/types/PointerTypes.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -56,29 +57,30 @@ MetaClassDescription* MetaTypeDescriptor<EnumLightCellBlendMode>::Get() {
 MetaClassDescription* MetaTypeDescriptor<LightInstance>::Get() {
     using T = LightInstance;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
-        static MetaMemberRecord m[18];
+        static MetaMemberRecord m[19];
         desc->mpLifecycle = &AgentModuleLifecycle<T>::kTable;
         MetaMemberList l(desc);
         MetaClassDescription* color = GetTypeDescription<Color>();
         MetaClassDescription* real = GetTypeDescription<float>();
-        l.Add(m[0], "mColor", KV_META_OFFSET_OF(T, mColor), color);
-        l.Add(m[1], "mIntensity", KV_META_OFFSET_OF(T, mIntensity), real);
-        l.Add(m[2], "mDiffuseIntensity", KV_META_OFFSET_OF(T, mDiffuseIntensity), real);
-        l.Add(m[3], "mSpecularIntensity", KV_META_OFFSET_OF(T, mSpecularIntensity), real);
-        l.Add(m[4], "mCellBand0Color", KV_META_OFFSET_OF(T, mCellBand0Color), color);
-        l.Add(m[5], "mCellBand1Color", KV_META_OFFSET_OF(T, mCellBand1Color), color);
-        l.Add(m[6], "mCellBand2Color", KV_META_OFFSET_OF(T, mCellBand2Color), color);
-        l.Add(m[7], "mCellBand3Color", KV_META_OFFSET_OF(T, mCellBand3Color), color);
-        l.Add(m[8], "mNPRSpecularIntensity", KV_META_OFFSET_OF(T, mNPRSpecularIntensity), real);
-        l.Add(m[9], "mCellBlendMode", KV_META_OFFSET_OF(T, mCellBlendMode), GetTypeDescription<EnumLightCellBlendMode>());
-        l.Add(m[10], "mCellBlendWeight", KV_META_OFFSET_OF(T, mCellBlendWeight), real);
-        l.Add(m[11], "mMaxDistance", KV_META_OFFSET_OF(T, mMaxDistance), real);
-        l.Add(m[12], "mDimmer", KV_META_OFFSET_OF(T, mDimmer), real);
-        l.Add(m[13], "mColorCorrection", KV_META_OFFSET_OF(T, mColorCorrection), real);
-        l.Add(m[14], "mLightType", KV_META_OFFSET_OF(T, mLightType), GetTypeDescription<LightType>());
-        l.Add(m[15], "mGroups", KV_META_OFFSET_OF(T, mGroups), GetTypeDescription<Set<Symbol>>());
-        l.Add(m[16], "mbDynamicOnLightMap", KV_META_OFFSET_OF(T, mbDynamicOnLightMap), GetTypeDescription<bool>());
-        l.Add(m[17], "mLightBlendMask", KV_META_OFFSET_OF(T, mLightBlendMask), real);
+        l.Add(m[0], "mpAgent", KV_META_OFFSET_OF(T, mpAgent), GetTypeDescription<Ptr<PtrBase>>());
+        l.Add(m[1], "mColor", KV_META_OFFSET_OF(T, mColor), color);
+        l.Add(m[2], "mIntensity", KV_META_OFFSET_OF(T, mIntensity), real);
+        l.Add(m[3], "mDiffuseIntensity", KV_META_OFFSET_OF(T, mDiffuseIntensity), real);
+        l.Add(m[4], "mSpecularIntensity", KV_META_OFFSET_OF(T, mSpecularIntensity), real);
+        l.Add(m[5], "mCellBand0Color", KV_META_OFFSET_OF(T, mCellBand0Color), color);
+        l.Add(m[6], "mCellBand1Color", KV_META_OFFSET_OF(T, mCellBand1Color), color);
+        l.Add(m[7], "mCellBand2Color", KV_META_OFFSET_OF(T, mCellBand2Color), color);
+        l.Add(m[8], "mCellBand3Color", KV_META_OFFSET_OF(T, mCellBand3Color), color);
+        l.Add(m[9], "mNPRSpecularIntensity", KV_META_OFFSET_OF(T, mNPRSpecularIntensity), real);
+        l.Add(m[10], "mCellBlendMode", KV_META_OFFSET_OF(T, mCellBlendMode), GetTypeDescription<EnumLightCellBlendMode>());
+        l.Add(m[11], "mCellBlendWeight", KV_META_OFFSET_OF(T, mCellBlendWeight), real);
+        l.Add(m[12], "mMaxDistance", KV_META_OFFSET_OF(T, mMaxDistance), real);
+        l.Add(m[13], "mDimmer", KV_META_OFFSET_OF(T, mDimmer), real);
+        l.Add(m[14], "mColorCorrection", KV_META_OFFSET_OF(T, mColorCorrection), real);
+        l.Add(m[15], "mLightType", KV_META_OFFSET_OF(T, mLightType), GetTypeDescription<LightType>());
+        l.Add(m[16], "mGroups", KV_META_OFFSET_OF(T, mGroups), GetTypeDescription<Set<Symbol>>());
+        l.Add(m[17], "mbDynamicOnLightMap", KV_META_OFFSET_OF(T, mbDynamicOnLightMap), GetTypeDescription<bool>());
+        l.Add(m[18], "mLightBlendMask", KV_META_OFFSET_OF(T, mLightBlendMask), real);
     });
 }
 
@@ -154,6 +156,8 @@ void LightInstance::InstallModule() {
     hooks.mpNotifyLight = &LiNotify;
     SceneLightingHooks::Install(hooks);
 }
+
+LightInstance::LightInstance() = default;
 
 LightInstance::LightInstance(Agent* agent) : mpAgent(agent) {
     if (PropertySet* props = agent->GetAgentProperties()) {

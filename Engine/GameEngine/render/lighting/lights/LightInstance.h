@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "containers/Set.h"
+#include "core/base/Ptr.h"
 #include "core/math/colour/Color.h"
 #include "core/math/transforms/Transform.h"
 #include "core/math/vectors/Vector2.h"
@@ -44,8 +45,9 @@ class LightInstance : public NodeListener {
 public:
     static constexpr const char* kModuleFile = "module_light.prop";
 
-    // A light of no agent, with the fields' neutral values.
-    LightInstance() = default;
+    // A light of no agent, with the fields' neutral values. Out of line: the agent reference
+    // is released only where agents are complete.
+    LightInstance();
     // The light of `agent`: binds the keys, takes their values (joining the groups), joins the
     // scene's light list and listens to the agent's node.
     explicit LightInstance(Agent* agent);
@@ -81,7 +83,7 @@ public:
     // The node's world transform went stale.
     void NodeInvalidated(Node* source) override;
 
-    Agent* GetAgent() const { return mpAgent; }
+    Agent* GetAgent() const { return mpAgent.Get(); }
 
     // Key callbacks (see LightInstance.cpp for the reaction of each key).
     template <float LightInstance::*Field, int32_t Level>
@@ -156,10 +158,12 @@ public:
     SceneLightEntry mSceneEntry;
 
 private:
+    friend struct MetaTypeDescriptor<LightInstance>;  // the description names the agent
+
     void BindKeys(PropertySet& props);
     Scene* GetScene() const;
 
-    Agent* mpAgent = nullptr;  // not counted: the agent's node owns the light
+    Ptr<Agent> mpAgent;  // agents keep no count: the agent's node owns the light
 };
 
 KV_META_CLASS_NAME(EnumLightCellBlendMode)

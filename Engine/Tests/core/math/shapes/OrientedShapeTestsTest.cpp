@@ -83,6 +83,14 @@ TEST(OrientedShapeTests, OrientedBoxes) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(OrientedBoxesIntersect(unit, row.mA, unit, row.mB), row.mIntersect) << row.mpWhat;
+
+    // Boxes off their origins reach farther out with a corner than with either stored corner:
+    // (-1, 1, 0) of the first lies sqrt 2 out, yet both its corners only 1. These two overlap
+    // around (-0.9, 0.9, 0) with their origins 2.55 apart, beyond the 1 + 1 of those corners.
+    const BoundingBox upLeft = MakeBox({-1, 0, 0}, {0, 1, 0});
+    const BoundingBox downRight = MakeBox({0, -1, 0}, {1, 0, 0});
+    EXPECT_TRUE(OrientedBoxesIntersect(upLeft, At({0, 0, 0}), downRight, At({-1.8f, 1.8f, 0})));
+    EXPECT_FALSE(OrientedBoxesIntersect(upLeft, At({0, 0, 0}), downRight, At({-2.1f, 2.1f, 0})));
 }
 
 }  // namespace oriented_shape_tests_test

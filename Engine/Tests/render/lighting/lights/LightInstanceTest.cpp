@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PropertySetSource.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 #include "meta/containers/SetDescription.h"
 #include "scene/lighting/LightGroup.h"
@@ -62,6 +63,18 @@ TEST_F(LightInstances, InheritingAgentsGetALightWithTheModuleDefaults) {
     // White at intensity 1, dimmer 1: the effective colour is white, correction 0.
     EXPECT_FLOAT_EQ(lamp->mEffectiveColor.r, 1.0f);
     EXPECT_FLOAT_EQ(lamp->mEffectiveColor.a, 0.0f);
+}
+
+TEST(LightInstanceDescription, ListsTheAgentFirstThenTheStoredMembers) {
+    MetaClassDescription* type = GetTypeDescription<LightInstance>();
+    const std::vector<String> expected = {
+        "mpAgent",        "mColor",          "mIntensity",         "mDiffuseIntensity",     "mSpecularIntensity",
+        "mCellBand0Color", "mCellBand1Color", "mCellBand2Color",     "mCellBand3Color",       "mNPRSpecularIntensity",
+        "mCellBlendMode", "mCellBlendWeight", "mMaxDistance",       "mDimmer",               "mColorCorrection",
+        "mLightType",     "mGroups",          "mbDynamicOnLightMap", "mLightBlendMask"};
+    EXPECT_EQ(layouttest::MemberNames(type), expected);
+    // The agent is described as a reference the stream never writes.
+    EXPECT_EQ(type->mpFirstMember->mpMemberDesc, GetTypeDescription<Ptr<PtrBase>>());
 }
 
 TEST_F(LightInstances, KeysAreStoredWithTheirClamps) {
