@@ -227,7 +227,8 @@ int32_t RenderObject_Text2::GetTextRefreshFrame() { return rendertext2::sTextRef
 
 // ---- Life ----
 
-RenderObject_Text2::RenderObject_Text2(Scene* scene) : RenderObjectInterface(scene, 0, 0), mpLayout(new TextLayout) {}
+RenderObject_Text2::RenderObject_Text2(Scene* scene)
+    : RenderObjectInterface(scene, kCategoryText, 0), mpLayout(new TextLayout) {}
 
 RenderObject_Text2::~RenderObject_Text2() {
     if (Agent* agent = mpAgent.Get())

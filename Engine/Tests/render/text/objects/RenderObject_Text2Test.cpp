@@ -457,6 +457,7 @@ TEST_F(Text2Test, TheSelectionBoxMovesTheAnchor) {
 // frame rebuilds texts built before it.
 TEST_F(Text2Test, RefreshesRebuild) {
     const Scene::AgentTextRefreshHook previous = Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
+    EXPECT_NE(mpText->mRenderCategory & RenderObjectInterface::kCategoryText, 0u);  // a text object's kind word
     Build();
     ASSERT_FALSE(mpText->IsDirty());
     Scene::RefreshAllAgentTexts();
