@@ -55,8 +55,9 @@ void Font::MarkUsed(RenderFrame* frame) {
     if (frame == nullptr)
         return;
     K3RenderResource::MarkUsed(this, frame);
+    // As textures: a page the frame asks for is requested when it is not resident yet.
     for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)
-        K3RenderResource::MarkUsed(&mTexturePages[i], frame);
+        mTexturePages[i].MarkUsed(*frame);
 }
 
 uint64_t Font::GetRecordedMemory() const {

@@ -382,6 +382,22 @@ TEST(DefaultRenderResources, LookupTexturesStreamInTheFrameThatAsksForThem) {
     RenderFrame::ClearGlobalTextureRequests();
 }
 
+// A font drawn in a frame asks that frame for its pages, as textures: a page that is not
+// resident yet streams in when the frame is processed.
+TEST(DefaultRenderResources, AFontsPagesStreamInTheFrameThatDrawsIt) {
+    defaultrenderresourcestest::Fixture f;
+    Font font;
+    streamedtexture::Make(*font.mTexturePages.AddPage(), 4, 3);
+    LinearHeap heap(1 << 16);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, f.lists, 9u, 0u);
+    font.MarkUsed(frame);
+    EXPECT_EQ(frame->GetTextureRequestCount(), 1);
+    EXPECT_EQ(frame->Process(nullptr, true), eRenderUpdate_Done);
+    EXPECT_EQ(font.mTexturePages[0].mNumSurfacesLoaded, 3u);
+    heap.Reset();
+    RenderFrame::ClearGlobalTextureRequests();
+}
+
 TEST(DefaultRenderResources, TheUnitContributionTableIsAllOnes) {
     InitUnitContributionTable();
     const float* table = GetUnitContributionTable();
