@@ -196,6 +196,10 @@ K3EffectCacheProgram* K3EffectCache::FindProgram(int32_t effectType, uint64_t fe
     return cache ? cache->LookupProgram(effectType, features, materialKey, quality, false) : nullptr;
 }
 
+K3EffectCacheProgram* K3EffectCache::FindProgramByKey(int32_t effectType, const K3EffectProgramKey& key) {
+    return FindProgram(effectType, key.mFeatures, key.mMaterialKey, key.mQuality);
+}
+
 K3EffectCacheVariant* K3EffectCache::FindVariant(K3EffectCacheProgram* program, uint32_t variantKey) {
     auto at = std::lower_bound(program->mKeys.begin(), program->mKeys.end(), variantKey,
                                [](const K3EffectCacheProgramKey& key, uint32_t value) { return key.mVariantKey < value; });
