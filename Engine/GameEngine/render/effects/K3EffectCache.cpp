@@ -241,10 +241,11 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
         return nullptr;
     variant->mLastUsedFrame = frameNumber;
     variant->mPreloadMark = 0;
-    // A frame needs it now: a creation already under way is hurried (priority 1, deadline 0).
+    // A frame needs it now: a creation already under way is hurried (priority 1, deadline 0);
+    // in the other states there is no pending job to hurry.
     if (variant->mState == eVariantLoaded)
         cache->StartCreation(variant);
-    else
+    else if (variant->mState == eVariantCreating)
         variant->mCreation.Hurry(1, 0.0f);
     // A pack being recorded learns of every effect a frame looks up.
     if (K3EffectPreloadPack::IsRecording())
