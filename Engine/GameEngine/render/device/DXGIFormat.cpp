@@ -67,3 +67,12 @@ GpuFormat GpuFormatFromDXGI(uint32_t dxgiFormat) {
         default: return GpuFormat::eUnknown;
     }
 }
+
+uint32_t DXGIFormatFromGpu(GpuFormat format) {
+    if (format == GpuFormat::eUnknown)
+        return DXGI_FORMAT_UNKNOWN;
+    for (uint32_t dxgi = 1; dxgi <= DXGI_FORMAT_B4G4R4A4_UNORM; ++dxgi)
+        if (GpuFormatFromDXGI(dxgi) == format)
+            return dxgi;
+    return DXGI_FORMAT_UNKNOWN;
+}

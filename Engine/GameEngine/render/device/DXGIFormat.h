@@ -74,3 +74,6 @@ enum DXGIFormat : uint32_t {
 
 // The device layer's format for a DXGI number; GpuFormat::eUnknown for numbers it lacks.
 GpuFormat GpuFormatFromDXGI(uint32_t dxgiFormat);
+// The DXGI number of a device layer format (each number above has its own format);
+// DXGI_FORMAT_UNKNOWN for a format none of them maps to.
+uint32_t DXGIFormatFromGpu(GpuFormat format);

@@ -510,7 +510,7 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     BindResourceViews(parameter, view, unordered, written);
 }
 
-void GFXPlatformContext_DX11::ClearTessellationStages() {
+void GFXPlatformContext_DX11::UnbindTessellationShaders() {
     if (GpuContext* context = Context()) {
         context->SetShader(GpuShaderStage::eHull, {});
         context->SetShader(GpuShaderStage::eDomain, {});

@@ -207,7 +207,7 @@ public:
     GpuBlendState MakeBlendState(const uint32_t words[3]);
     GpuDepthStencilState MakeDepthStencilState(const uint32_t words[3]);
     // Binds no hull or domain shader.
-    void ClearTessellationStages();
+    void UnbindTessellationShaders();
     // Binds no shaders and no targets and forgets every cached binding.
     void ResetPipeline();
     // Binds up to eight targets and a depth target, unbinding every cached resource first.

@@ -130,8 +130,8 @@ bool K3Texture_DX11::CreateResource(const K3TextureCreateDesc* desc, uint32_t sk
     if (!BuildDeviceDesc(desc, skip, &gpu))
         return false;
 
-    // The old resource goes, and its views with it: a view must never show a resource the
-    // texture no longer holds.
+    // The old resource goes, and its views and allocated mip count with it: a view must never
+    // show a resource the texture no longer holds, nor a lock reach mips it lacks.
     ReleaseResource();
     if (gpu.mFormat == GpuFormat::eUnknown) {
         ConsolePrintf("Texture '%s': surface format %d cannot be created\n", mName.c_str(), mSurfaceFormat);
@@ -249,12 +249,7 @@ void K3Texture_DX11::WrapTexture2D(GpuTexture texture) {
         mResource = texture;
     }
     mBindFlags = desc.mBindFlags;
-    mSurfaceFormat = -1;
-    for (int32_t format = 0; format < kSurfaceFormatRowCount && mSurfaceFormat < 0; ++format) {
-        const SurfaceFormatRow& row = GetSurfaceFormatRow(format);
-        if (row.mResource != 0 && (GpuFormatFromDXGI(row.mResource) == desc.mFormat || GpuFormatFromDXGI(row.mTarget) == desc.mFormat))
-            mSurfaceFormat = format;
-    }
+    mSurfaceFormat = SurfaceFormatFromDXGI(DXGIFormatFromGpu(desc.mFormat));
     switch (desc.mSampleCount) {
         case 2: mSurfaceMultisample = eSurfaceMultisample_2x; break;
         case 4: mSurfaceMultisample = eSurfaceMultisample_4x; break;
@@ -278,7 +273,9 @@ GpuShaderView K3Texture_DX11::GetShaderResourceView(GpuDevice* device, const K3T
     if (device == nullptr || (mBindFlags & eGpuBind_ShaderResource) == 0)
         return {};
     const DeviceFormats formats = GetDeviceFormats(mSurfaceFormat);
-    // A range past the allocated mips is the device's to refuse.
+    // A range past the allocated mips is the device's to refuse. The first mip is limited by
+    // the allocated chain, not by the mip count: a streaming key starts past its own count
+    // (first = allocated - loaded), and limiting it by the count would show unloaded mips.
     const uint32_t mipCount = std::min<uint32_t>(mNumMipLevelsAllocated, key.mMipCount);
     const uint32_t firstMip = std::min<uint32_t>(mNumMipLevelsAllocated, key.mFirstMip);
     const int32_t useSRGB = sRGB && !(key.mFlags & eViewFlag_Linear) && formats.mTarget != formats.mSRGBTarget &&

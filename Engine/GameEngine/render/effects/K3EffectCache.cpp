@@ -196,6 +196,10 @@ K3EffectCacheProgram* K3EffectCache::FindProgram(int32_t effectType, uint64_t fe
     return cache ? cache->LookupProgram(effectType, features, materialKey, quality, false) : nullptr;
 }
 
+K3EffectCacheProgram* K3EffectCache::FindProgramByKey(int32_t effectType, const K3EffectProgramKey& key) {
+    return FindProgram(effectType, key.mFeatures, key.mMaterialKey, key.mQuality);
+}
+
 K3EffectCacheVariant* K3EffectCache::FindVariant(K3EffectCacheProgram* program, uint32_t variantKey) {
     auto at = std::lower_bound(program->mKeys.begin(), program->mKeys.end(), variantKey,
                                [](const K3EffectCacheProgramKey& key, uint32_t value) { return key.mVariantKey < value; });
@@ -237,9 +241,12 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
         return nullptr;
     variant->mLastUsedFrame = frameNumber;
     variant->mPreloadMark = 0;
-    if (variant->mState == eVariantLoaded) {
+    // A frame needs it now: a creation already under way is hurried (priority 1, deadline 0);
+    // in the other states there is no pending job to hurry.
+    if (variant->mState == eVariantLoaded)
         cache->StartCreation(variant);
-    }
+    else if (variant->mState == eVariantCreating)
+        variant->mCreation.Hurry(1, 0.0f);
     // A pack being recorded learns of every effect a frame looks up.
     if (K3EffectPreloadPack::IsRecording())
         K3EffectPreloadPack::RecordEffectUse(program->mEffectType, program->mProgramFeatures, variantKey,

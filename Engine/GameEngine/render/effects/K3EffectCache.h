@@ -62,6 +62,13 @@ struct K3EffectCachePass {
 
 struct K3EffectCacheProgram;
 
+// What selects a program besides its effect type.
+struct K3EffectProgramKey {
+    uint64_t mFeatures = 0;  // bits 0-36 count
+    int32_t mQuality = -1;   // -1: the current technique level
+    uint64_t mMaterialKey = 0;
+};
+
 struct K3EffectCacheVariant {
     JobOwnerBase mCreation;  // the pending creation jobs and their result
     K3EffectCacheVariant* mpPrev = nullptr;
@@ -166,6 +173,8 @@ public:
     // The program of a request (quality -1: the current technique level); null when none.
     static K3EffectCacheProgram* FindProgram(int32_t effectType, uint64_t features, uint64_t materialKey,
                                              int32_t quality);
+    // The same with the request's key given as one record.
+    static K3EffectCacheProgram* FindProgramByKey(int32_t effectType, const K3EffectProgramKey& key);
     // The variant of `program` with `variantKey` (canonical key first) for frame number
     // `frameNumber`: records the use, clears a preload mark and starts its creation when it
     // has no GPU objects. With a render frame that frame holds back until the creation ends

@@ -45,6 +45,8 @@ std::vector<uint8_t> ReadAll(const Ptr<DataStream>& stream) {
     }
 }
 
+// The console names the pack by the name it was asked for by: the stream's concrete address
+// names its folder by a Symbol whose text is not kept, so it would print as a bare number.
 bool ReplayStream(const Ptr<DataStream>& stream, const char* name, float offset, int32_t priority, float window) {
     if (!stream) return false;
     const std::vector<uint8_t> bytes = ReadAll(stream);

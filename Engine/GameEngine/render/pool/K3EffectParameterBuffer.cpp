@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/threads/ThreadScratch.h"
+#include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
@@ -91,6 +92,36 @@ bool K3EffectParameterBuffer::Update(ParameterUploadBatch& batch, K3EffectParame
     }
     if (copied && !initial && (buffer->mFlags & kInBatch) == 0)
         AppendToBatch(batch, buffer);
+    return true;
+}
+
+bool WriteSharedParameterBlock(int32_t kind, const void* source, uint32_t* block, uint32_t blockWords) {
+    if (source == nullptr || block == nullptr)
+        return false;
+    const auto* in = static_cast<const uint32_t*>(source);
+    auto put = [&](uint32_t word, uint32_t value) {
+        if (word < blockWords)
+            block[word] = value;
+    };
+    if (kind == 24) {
+        for (uint32_t word = 0; word < 4; ++word)
+            put(word, in[word]);
+        return true;
+    }
+    if (kind != 4)
+        return false;
+    for (uint32_t vector = 0; vector < 6; ++vector) {
+        const uint32_t* xyzw = in + vector * 4;
+        const uint32_t zwxy[4] = {xyzw[2], xyzw[3], xyzw[0], xyzw[1]};
+        for (uint32_t k = 0; k < 4; ++k)
+            put(vector * 4 + k, zwxy[k]);
+    }
+    const float gamma = RenderDevice::SupportsHighEndPath() ? 2.2f : 1.0f;
+    uint32_t gammaWord;
+    std::memcpy(&gammaWord, &gamma, sizeof(gammaWord));
+    put(24, in[24]);
+    put(25, gammaWord);
+    put(26, in[25]);
     return true;
 }
 

@@ -207,6 +207,45 @@ TEST(K3Texture_DX11, ViewsAreCachedByRequest) {
     EXPECT_EQ(f.device.GetLiveObjectCount(), 1);
 }
 
+// A wrapped device texture (a swap chain's buffer) takes the surface format its device format
+// converts to, as texture files name them: R16 and R8 are luminance, D24 is Depth24, and the
+// sRGB back buffer is ARGB8.
+TEST(K3Texture_DX11, WrappedTexturesTakeTheirFormatFromTheDeviceFormat) {
+    TextureFixture f;
+    struct Case {
+        GpuFormat mFormat;
+        uint32_t mBind;
+        int32_t mSurface;
+    };
+    const Case cases[] = {
+        {GpuFormat::eBGRA8_UNorm_sRGB, eGpuBind_RenderTarget, eSurface_ARGB8},
+        {GpuFormat::eRGBA8_UNorm, eGpuBind_RenderTarget, eSurface_RGBA8},
+        {GpuFormat::eR16_UNorm, eGpuBind_ShaderResource, eSurface_L16},
+        {GpuFormat::eR8_UNorm, eGpuBind_ShaderResource, eSurface_L8},
+        {GpuFormat::eD24_UNorm_S8_UInt, eGpuBind_DepthStencil, eSurface_Depth24},
+        {GpuFormat::eD16_UNorm, eGpuBind_DepthStencil, eSurface_Depth16},
+    };
+    for (const Case& c : cases) {
+        GpuTextureDesc desc;
+        desc.mWidth = 16;
+        desc.mHeight = 8;
+        desc.mFormat = c.mFormat;
+        desc.mBindFlags = c.mBind;
+        const GpuTexture made = f.device.CreateTexture(desc, nullptr);
+        ASSERT_TRUE(made) << int(c.mFormat);
+        {
+            K3Texture texture;
+            texture.WrapTexture2D(made);
+            EXPECT_EQ(texture.mSurfaceFormat, c.mSurface) << int(c.mFormat);
+            EXPECT_EQ(texture.mWidth, 16u);
+            EXPECT_EQ(texture.mCreationMode, 2);
+            EXPECT_EQ(texture.mResourceUsage, eResourceUsage_RenderTarget);
+        }
+        f.device.Release(made);
+    }
+    EXPECT_EQ(f.device.GetLiveObjectCount(), 1);
+}
+
 TEST(K3Texture_DX11, LocksUploadAndFail) {
     TextureFixture f;
     K3Texture texture;

@@ -281,6 +281,7 @@ TEST_F(EffectPackage, ProgramsAreFoundByRequestedAndCanonicalSpelling) {
     const size_t indexSize = K3EffectCache::GetIndexSize();
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     ASSERT_NE(program, nullptr);
+    EXPECT_EQ(K3EffectCache::FindProgramByKey(3, K3EffectProgramKey{0, 0, 0}), program);
     // A lookup that finds nothing adds no entry.
     EXPECT_EQ(K3EffectCache::FindProgram(4, 0, 0, 0), nullptr);
     EXPECT_EQ(K3EffectCache::GetIndexSize(), indexSize);

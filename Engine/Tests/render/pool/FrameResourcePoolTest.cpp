@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderFrame.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -194,4 +197,47 @@ TEST(K3EffectParameterBuffer, UpdatesCopyQueueAndFlush) {
         EXPECT_TRUE(FlushParameterUploads(batch));
     }
     EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
+// The shared kind-4 block: six vectors turned (z, w, x, y), the first word, the colour power
+// of the high-end path and the second word, none of it past the slot; kind 24 is copied as it is.
+TEST(K3EffectParameterBuffer, SharedBlockWritersPackTheirSources) {
+    uint32_t source[26];
+    for (uint32_t i = 0; i < 26; ++i)
+        source[i] = 100 + i;
+    uint32_t block[28];
+    std::fill(std::begin(block), std::end(block), 0xEEEEEEEEu);
+    ASSERT_TRUE(RenderDevice::SupportsHighEndPath());
+    ASSERT_TRUE(WriteSharedParameterBlock(4, source, block, 28));
+    const uint32_t firstVector[4] = {102, 103, 100, 101};
+    EXPECT_TRUE(std::equal(firstVector, firstVector + 4, block));
+    const uint32_t lastVector[4] = {122, 123, 120, 121};
+    EXPECT_TRUE(std::equal(lastVector, lastVector + 4, block + 20));
+    float gamma;
+    std::memcpy(&gamma, &block[25], 4);
+    EXPECT_EQ(block[24], 124u);
+    EXPECT_EQ(gamma, 2.2f);
+    EXPECT_EQ(block[26], 125u);
+    EXPECT_EQ(block[27], 0xEEEEEEEEu);
+    // A 26-word slot: the second word has no room and nothing is written past it.
+    std::fill(std::begin(block), std::end(block), 0xEEEEEEEEu);
+    ASSERT_TRUE(WriteSharedParameterBlock(4, source, block, 26));
+    EXPECT_EQ(block[24], 124u);
+    std::memcpy(&gamma, &block[25], 4);
+    EXPECT_EQ(gamma, 2.2f);
+    EXPECT_EQ(block[26], 0xEEEEEEEEu);
+    // Below the high-end path the colour power is 1.
+    const int32_t graphicsClass = RenderDevice::GetPlatformGraphicsClass();
+    RenderDevice::SetPlatformGraphicsClass(3);
+    if (!RenderDevice::SupportsHighEndPath()) {
+        ASSERT_TRUE(WriteSharedParameterBlock(4, source, block, 28));
+        std::memcpy(&gamma, &block[25], 4);
+        EXPECT_EQ(gamma, 1.0f);
+    }
+    RenderDevice::SetPlatformGraphicsClass(graphicsClass);
+    std::fill(std::begin(block), std::end(block), 0u);
+    ASSERT_TRUE(WriteSharedParameterBlock(24, source, block, 4));
+    EXPECT_TRUE(std::equal(source, source + 4, block));
+    EXPECT_EQ(block[4], 0u);
+    EXPECT_FALSE(WriteSharedParameterBlock(5, source, block, 4));
 }
