@@ -208,6 +208,45 @@ void TextureTransform_FromRect(float out[6], const float min[2], const float max
     out[5] = min[1] * scale[1] + offset[1];
 }
 
+namespace {
+
+Matrix4 TextureTranslation(float x, float y) {
+    Matrix4 m;
+    m.SetScaleTranslation(Vector3(1.0f, 1.0f, 1.0f), Vector3(x, y, 0.0f));
+    return m;
+}
+
+}  // namespace
+
+void TextureTransform2D_Build(float out[6], const TextureTransform2DValues& r) {
+    Matrix4 scale;
+    scale.SetScale(r.mScale[0], r.mScale[1], 1.0f);
+    Matrix4 shear;  // about its pivot
+    shear.m[0][1] = r.mShear[1];
+    shear.m[1][0] = r.mShear[0];
+    shear.m[3][0] = -r.mShear[0] * r.mShearPivot[1];
+    shear.m[3][1] = -r.mShear[1] * r.mShearPivot[0];
+    Quaternion turn(Vector3(0.0f, 0.0f, 1.0f), r.mRotation * (parameterblocks::kPi / 180.0f));
+    turn.Normalize();
+    Matrix4 rotation;
+    rotation.SetRotation(turn);
+    Matrix4 x = TextureTranslation(-r.mScalePivot[0], -r.mScalePivot[1]) * scale *
+                TextureTranslation(r.mScalePivot[0], r.mScalePivot[1]) * shear *
+                TextureTranslation(-r.mRotationPivot[0], -r.mRotationPivot[1]) * rotation *
+                TextureTranslation(r.mRotationPivot[0], r.mRotationPivot[1]);
+    x.m[3][0] += r.mOffset[0];
+    x.m[3][1] += r.mOffset[1];
+    Matrix4 post;
+    post.SetScaleTranslation(Vector3(r.mPostScale[0], r.mPostScale[1], 1.0f), Vector3(r.mPostOffset[0], r.mPostOffset[1], 0.0f));
+    const Matrix4 f = x * post;
+    out[0] = f.m[0][0];
+    out[1] = f.m[0][1];
+    out[2] = f.m[1][0];
+    out[3] = f.m[1][1];
+    out[4] = f.m[3][0];
+    out[5] = f.m[3][1];
+}
+
 int32_t FillGaussianWeights(int32_t radius, float sigma, float* pOut) {
     if (radius < 0)
         return 0;

@@ -22,4 +22,10 @@ struct BumpBuffer {
         mUsed += static_cast<int32_t>(step);
         return piece;
     }
+    // Rounds the bytes handed out up to a multiple of 32, so the next piece starts 32-byte
+    // aligned from the block's start; never past the block's end.
+    void Align32() {
+        const int64_t rounded = (static_cast<int64_t>(mUsed) + 31) & ~int64_t{31};
+        mUsed = static_cast<int32_t>(rounded < mSize ? rounded : mSize);
+    }
 };

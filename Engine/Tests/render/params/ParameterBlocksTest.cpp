@@ -164,6 +164,37 @@ TEST(ParameterBlocks, SimpleBlockPrimitiveTerms) {
         EXPECT_FLOAT_EQ(out[i], expected[i]);
 }
 
+// The 2D texture transform, by cases worked out by hand for row vectors (u, v): each pivot
+// stays where it is under its own step.
+TEST(ParameterBlocks, TextureTransform2DBuildsAboutItsPivots) {
+    struct Case {
+        const char* mName;
+        TextureTransform2DValues mValues;
+        float mExpected[6];
+    };
+    Case cases[] = {{"identity", {}, {1, 0, 0, 1, 0, 0}},
+                    {"light texture", {}, {0.5f, 0, 0, 0.5f, 0.5f, 0.5f}},
+                    {"scale about (0.5, 0.5) then offset", {}, {2, 0, 0, 3, -0.25f, -1}},
+                    {"shear x about v = 0.5", {}, {1, 0, 1, 1, -0.5f, 0}},
+                    {"quarter turn about (0.5, 0.5)", {}, {0, 1, -1, 0, 1, 0}}};
+    cases[1].mValues.mPostOffset[0] = cases[1].mValues.mPostOffset[1] = 0.5f;
+    cases[1].mValues.mPostScale[0] = cases[1].mValues.mPostScale[1] = 0.5f;
+    cases[2].mValues.mScale[0] = 2;
+    cases[2].mValues.mScale[1] = 3;
+    cases[2].mValues.mScalePivot[0] = cases[2].mValues.mScalePivot[1] = 0.5f;
+    cases[2].mValues.mOffset[0] = 0.25f;
+    cases[3].mValues.mShear[0] = 1;
+    cases[3].mValues.mShearPivot[1] = 0.5f;
+    cases[4].mValues.mRotation = 90;
+    cases[4].mValues.mRotationPivot[0] = cases[4].mValues.mRotationPivot[1] = 0.5f;
+    for (const Case& c : cases) {
+        float out[6];
+        TextureTransform2D_Build(out, c.mValues);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(out[i], c.mExpected[i], 1e-6f) << c.mName << " [" << i << "]";
+    }
+}
+
 TEST(ParameterBlocks, PostBlockReferenceValues) {
     Block block("BufferPost");
     RenderPostValues values;

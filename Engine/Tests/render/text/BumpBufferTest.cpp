@@ -33,3 +33,17 @@ TEST(BumpBuffer, RefusesWhatTheBlockCannotHold) {
         EXPECT_EQ(buffer.mUsed, 0);
     }
 }
+
+TEST(BumpBuffer, AlignsToThirtyTwoBytesWithinTheBlock) {
+    uint8_t block[40] = {};
+    BumpBuffer buffer{block, sizeof(block), 6};
+    EXPECT_EQ(buffer.Allocate(5), block + 6);
+    EXPECT_EQ(buffer.mUsed, 14);
+    buffer.Align32();
+    EXPECT_EQ(buffer.mUsed, 32);
+    buffer.Align32();  // already aligned
+    EXPECT_EQ(buffer.mUsed, 32);
+    buffer.Allocate(4);
+    buffer.Align32();  // 64 would pass the end
+    EXPECT_EQ(buffer.mUsed, 40);
+}
