@@ -130,6 +130,24 @@ TEST(KeyframedLocation, PreparationAndDescriptions) {
     ASSERT_NE(base->mpFirstMember, nullptr);
     EXPECT_STREQ(base->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
     EXPECT_EQ(base->mpFirstMember->mpNextMember, nullptr);
+    // The interface itself is made, built and copied through its description.
+    using LocationInterface = AnimatedValueInterface<LocationInfo>;
+    auto* made = static_cast<LocationInterface*>(base->mpLifecycle->mpCreate());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->mName.IsEmpty());
+    EXPECT_EQ(made->mFlags, 0);
+    made->mName = Symbol("crab");
+    made->mFlags = 0x10000;
+    alignas(LocationInterface) unsigned char storage[sizeof(LocationInterface)];
+    base->mpLifecycle->mpCopyConstruct(storage, made);
+    auto* copy = reinterpret_cast<LocationInterface*>(storage);
+    EXPECT_EQ(copy->mName, Symbol("crab"));
+    EXPECT_EQ(copy->mFlags, 0x10000);
+    base->mpLifecycle->mpDestroy(copy);
+    base->mpLifecycle->mpConstruct(storage);
+    EXPECT_EQ(reinterpret_cast<LocationInterface*>(storage)->mFlags, 0);
+    base->mpLifecycle->mpDestroy(storage);
+    base->mpLifecycle->mpDelete(made);
     MetaClassDescription* desc = GetTypeDescription<KeyframedValue<LocationInfo>>();
     const char* expected[] = {"Baseclass_AnimatedValueInterface<T>", "Baseclass_KeyframedValueInterface", "mMinVal",
                               "mMaxVal", "mSamples"};

@@ -17,6 +17,27 @@ public:
     }
 };
 
+struct LocationInfo;
+
+// The location interface is a value class of its own: its description makes, builds and copies
+// one (an empty name and no flags; a copy takes the name and the flags). It animates nothing.
+template <>
+class AnimatedValueInterface<LocationInfo> : public AnimationValueInterfaceBase {
+public:
+    using ValueType = LocationInfo;
+
+    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<LocationInfo>(); }
+    MetaClassDescription* GetDescription() const override {
+        return GetHookedTypeDescription<AnimatedValueInterface<LocationInfo>>();
+    }
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
+        (void)pOut;
+        (void)controller;
+        (void)time;
+        (void)contribution;
+    }
+};
+
 template <class T>
 struct MetaTypeName<AnimatedValueInterface<T>> {
     static constexpr auto kText = MetaNameTemplate("class AnimatedValueInterface", MetaTypeName<T>::kText);
