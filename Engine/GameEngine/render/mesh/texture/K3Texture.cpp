@@ -5,11 +5,16 @@
 #include <cstring>
 
 #include "core/math/colour/Color.h"
+#include "core/threads/Thread.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/texture/PackColor.h"
 
 K3Texture::~K3Texture() {
+    // Holders keep plain pointers to the texture: those not told yet are told now (not from the
+    // render thread, which deletes only what the main thread announced when it asked).
+    if (Thread::GetCurrentRole() != eThreadRole_Render)
+        OnDeleted();
     if (mGlobalRequestCount.load() > 0)
         RenderFrame::ForgetTexture(this);
     // A read in flight would come back to this texture: it is completed now, and with the
@@ -78,7 +83,10 @@ bool CreateRGBA8Row(K3Texture& texture, uint16_t width, const uint8_t* texels) {
 bool K3Texture::CreateSolidColor(const Color& color) {
     uint8_t texel[4];
     PackColorRGBA8(texel, color);
-    return CreateRGBA8Row(*this, 1, texel);
+    if (!CreateRGBA8Row(*this, 1, texel))
+        return false;
+    mAlphaMode = mColorMode = 0;  // eTxNoAlpha, eTxColorFull
+    return true;
 }
 
 namespace {

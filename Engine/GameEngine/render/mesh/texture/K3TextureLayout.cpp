@@ -161,21 +161,34 @@ bool CheckRegion(const K3Texture& texture, const K3Texture::RegionStreamHeader& 
     return true;
 }
 
+// The side data: one block holding each entry as its description stores it (its symbol, then
+// its bytes in a member block).
 int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
-    // Each entry takes at least its symbol and its size word.
-    KV_FAIL_COND_V_MSG(uint64_t(count) * 12 > stream->GetBytesLeft(), eMetaOp_Fail,
+    // Each entry takes at least its symbol, its member block's size word and its size word.
+    KV_FAIL_COND_V_MSG(uint64_t(count) * 16 > stream->GetBytesLeft(), eMetaOp_Fail,
                        "Texture '%s' announces %d auxiliary blocks, more than its data holds", texture->mName.c_str(),
                        count);
     texture->mAuxData.clear();
     texture->mAuxData.resize(size_t(count));
-    for (K3Texture::AuxiliaryData& aux : texture->mAuxData) {
-        if (SerializeRecord(stream, &aux.mType) != eMetaOp_Succeed)
-            return eMetaOp_Fail;
-        const int result = SerializeRecord(stream, &aux.mData);
-        if (result != eMetaOp_Succeed)
-            return result;
-    }
-    return eMetaOp_Succeed;
+    stream->BeginBlock();
+    int result = eMetaOp_Succeed;
+    for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
+        if ((result = SerializeRecord(stream, &aux)) != eMetaOp_Succeed)
+            break;
+    stream->EndBlock();
+    return result;
+}
+
+int WriteAuxiliaryData(MetaStream* stream, K3Texture* texture) {
+    if (texture->mAuxData.empty())
+        return eMetaOp_Succeed;
+    stream->BeginBlock();
+    int result = eMetaOp_Succeed;
+    for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
+        if ((result = SerializeRecord(stream, &aux)) != eMetaOp_Succeed)
+            break;
+    stream->EndBlock();
+    return result;
 }
 
 int ReadPixelData(MetaStream* stream, K3Texture* texture) {
@@ -275,12 +288,15 @@ int WritePixelData(MetaStream* stream, K3Texture* texture) {
                        texture->mName.c_str());
     K3Texture::StreamHeader header;
     header.mRegionCount = regions.GetSize();
+    header.mAuxDataCount = int32_t(texture->mAuxData.size());
     header.mTotalDataSize = int32_t(payload.size());
     if (SerializeRecord(stream, &header) != eMetaOp_Succeed)
         return eMetaOp_Fail;
     for (int32_t i = 0; i < regions.GetSize(); ++i)
         if (SerializeRecord(stream, &regions[i]) != eMetaOp_Succeed)
             return eMetaOp_Fail;
+    if (const int result = WriteAuxiliaryData(stream, texture); result != eMetaOp_Succeed)
+        return result;
     if (!stream->BeginPayloadSection())
         return eMetaOp_Fail;
     const bool written = payload.empty() || stream->SerializeBytes(payload.data(), uint32_t(payload.size()));
@@ -497,6 +513,17 @@ MetaClassDescription* MetaTypeDescriptor<K3Texture::RegionStreamHeader>::Get() {
         members.Add(sMembers[3], "mDataSize", offsetof(H, mDataSize), GetTypeDescription<int>());
         members.Add(sMembers[4], "mPitch", offsetof(H, mPitch), GetTypeDescription<int>());
         members.Add(sMembers[5], "mSlicePitch", offsetof(H, mSlicePitch), GetTypeDescription<int>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3Texture::AuxiliaryData>::Get() {
+    using A = K3Texture::AuxiliaryData;
+    return MetaBuildDescription<A>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<A>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mType", offsetof(A, mType), GetTypeDescription<Symbol>());
+        members.Add(sMembers[1], "mData", offsetof(A, mData), GetTypeDescription<BinaryBuffer>());
     });
 }
 

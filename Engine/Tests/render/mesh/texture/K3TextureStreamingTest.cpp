@@ -205,6 +205,11 @@ TEST_F(TextureStreaming, ToonGradientsAndSimpleTextures) {
     EXPECT_FALSE(none.FillToonGradient(Color(), Color(), -2));
     EXPECT_FALSE(none.HasPlatformTexture());
 
+    K3Texture solid;  // a one-colour texture has no alpha and full colour
+    ASSERT_TRUE(solid.CreateSolidColor(Color(0.0f, 0.5f, 1.0f, 1.0f)));
+    EXPECT_EQ(solid.mAlphaMode, 0);
+    EXPECT_EQ(solid.mColorMode, 0);
+
     K3Texture simple;
     ASSERT_TRUE(simple.CreateSimple(16, 8, eSurface_RGBA8, 0));
     EXPECT_EQ(simple.mResourceUsage, eResourceUsage_RenderTarget);
@@ -327,6 +332,25 @@ TEST_F(TextureStreaming, ConvertingLocksAndCopiesOfGpuTextures) {
     assigned = copy;
     EXPECT_EQ(assigned.mWidth, 2u);
     EXPECT_EQ(mDevice.ReadSubresource(assigned.GetResource(), 0), mDevice.ReadSubresource(source.GetResource(), 0));
+}
+
+namespace {
+void CountDeletion(K3Texture*, void* user) { ++*static_cast<int*>(user); }
+}  // namespace
+
+// Holders keep plain pointers: they hear of a texture's end once, whichever way it goes.
+TEST_F(TextureStreaming, HoldersHearOnceOfATextureThatGoes) {
+    int heard = 0;
+    auto* texture = new K3Texture;
+    texture->AddDeletionCallback(&CountDeletion, &heard);
+    K3RenderResource::Destroy(texture);  // no render thread: deleted at once
+    EXPECT_EQ(heard, 1);
+    auto* announced = new K3Texture;
+    announced->AddDeletionCallback(&CountDeletion, &heard);
+    announced->OnDestroyRequested();  // what a destruction asked for while a render thread runs does first
+    EXPECT_EQ(heard, 2);
+    delete announced;
+    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(TextureStreaming, TextureQualityUnloadsTexturesNothingHolds) {
