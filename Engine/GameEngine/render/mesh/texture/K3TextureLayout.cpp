@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/console/ErrorMacros.h"
 #include "meta/types/BinaryBufferDescription.h"
@@ -307,21 +308,76 @@ int WritePixelData(MetaStream* stream, K3Texture* texture) {
     return eMetaOp_Succeed;
 }
 
+// A texture made in code has its pixels on the GPU only: each surface is read back through a
+// lock, smallest mip first and surfaces in order within a mip, each row padded to a pitch that is
+// a multiple of 4. False when a mip is not allocated or a lock fails.
+bool GatherGpuSurfaces(K3Texture* texture) {
+    if (texture->mNumMipLevelsAllocated < texture->mNumMipLevels)
+        return false;
+    const int32_t perMip = SurfaceCount(*texture);
+    DCArray<K3Texture::RegionStreamHeader> regions;
+    std::vector<uint8_t> pixels;
+    for (int32_t mip = int32_t(texture->mNumMipLevels) - 1; mip >= 0; --mip) {
+        for (int32_t face = 0; face < perMip; ++face) {
+            K3TextureLockParams params;
+            params.mMipIndex = uint32_t(mip);
+            params.mFace = uint32_t(face);
+            params.mbReadContents = 1;
+            K3TextureLockResult locked;
+            if (!texture->LockSurface(&locked, params, true))
+                return false;
+            const uint64_t rowBytes = (uint64_t(locked.mBitsPerBlock) * locked.mBlocksPerRow + 7) / 8;
+            const uint64_t pitch = (rowBytes + 3) / 4 * 4;
+            const uint64_t slice = pitch * locked.mBlockRows;
+            const uint64_t size = slice * std::max(locked.mDepth, 1u);
+            if (size > uint64_t(INT32_MAX) || pixels.size() + size > uint64_t(INT32_MAX)) {
+                texture->UnlockSurface(&locked);
+                return false;
+            }
+            const size_t at = pixels.size();
+            pixels.resize(at + size_t(size), 0);
+            for (uint32_t z = 0; z < std::max(locked.mDepth, 1u); ++z)
+                for (uint32_t row = 0; row < locked.mBlockRows; ++row)
+                    std::memcpy(pixels.data() + at + z * slice + row * pitch,
+                                static_cast<const uint8_t*>(locked.mpData) + uint64_t(z) * locked.mSlicePitch +
+                                    uint64_t(row) * locked.mRowPitch,
+                                size_t(rowBytes));
+            texture->UnlockSurface(&locked);
+            regions.AddElement({face, mip, 1, int32_t(size), int32_t(pitch), int32_t(slice)});
+        }
+    }
+    texture->mRegionHeaders = regions;
+    texture->mPendingPixelData = std::move(pixels);
+    return true;
+}
+
 // 74: the members, then the pixel data. A texture is written whole or not at all: one whose
 // pixel data does not cover every surface and mip answers 2.
 int TextureSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     auto* texture = static_cast<K3Texture*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
+    // Pixels read back from the GPU are written and then let go: the GPU texture stays the truth.
+    bool readBack = false;
     if (stream->IsWriting()) {
         texture->mVersion = K3Texture::kStoredVersion;
+        if (texture->mRegionHeaders.GetSize() == 0 && texture->mPendingPixelData.empty() &&
+            !texture->HasPayloadStream() && texture->HasPlatformTexture()) {
+            if (!GatherGpuSurfaces(texture))
+                return eMetaOp_NotHandled;
+            readBack = true;
+        }
         const int64_t surfaces = int64_t(SurfaceCount(*texture)) * texture->mNumMipLevels;
         if (texture->mRegionHeaders.GetSize() < surfaces)
             return eMetaOp_NotHandled;
     }
-    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
-    if (result != eMetaOp_Succeed)
-        return result;
-    return stream->IsWriting() ? WritePixelData(stream, texture) : ReadPixelData(stream, texture);
+    int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed)
+        result = stream->IsWriting() ? WritePixelData(stream, texture) : ReadPixelData(stream, texture);
+    if (readBack) {
+        texture->mRegionHeaders.ClearElements();
+        texture->mPendingPixelData.clear();
+    }
+    return result;
 }
 
 int TextureSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {

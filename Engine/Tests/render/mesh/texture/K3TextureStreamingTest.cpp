@@ -21,6 +21,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/JobTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "support/images/StreamedTextureSupport.h"
 
 namespace texturestreamingtest {
@@ -332,6 +333,24 @@ TEST_F(TextureStreaming, ConvertingLocksAndCopiesOfGpuTextures) {
     assigned = copy;
     EXPECT_EQ(assigned.mWidth, 2u);
     EXPECT_EQ(mDevice.ReadSubresource(assigned.GetResource(), 0), mDevice.ReadSubresource(source.GetResource(), 0));
+}
+
+// A texture made in code has its pixels on the GPU only: they are read back to be written.
+TEST_F(TextureStreaming, ATextureMadeInCodeIsWrittenFromItsGpuSurfaces) {
+    Meta_RegisterIntrinsicSerialize();
+    auto* solid = new K3Texture;
+    ASSERT_TRUE(solid->CreateSolidColor(Color(1.0f, 0.0f, 0.0f, 1.0f)));
+    const layouttest::StreamImage image = layouttest::WriteImage(*solid);
+    const layouttest::Bytes headers = metatest::ByteWriter()
+                                          .I32(1).I32(0).I32(4)                         // stream header
+                                          .I32(0).I32(0).I32(1).I32(4).I32(4).I32(4)    // its one region
+                                          .Get();
+    ASSERT_GE(image.mMain.size(), headers.size());
+    EXPECT_EQ(layouttest::Bytes(image.mMain.end() - ptrdiff_t(headers.size()), image.mMain.end()), headers);
+    ASSERT_GE(image.mRest.size(), 4u);
+    EXPECT_EQ(layouttest::Bytes(image.mRest.end() - 4, image.mRest.end()), (layouttest::Bytes{255, 0, 0, 255}));
+    EXPECT_EQ(solid->mRegionHeaders.GetSize(), 0);  // the GPU texture stays the only copy
+    K3RenderResource::Destroy(solid);
 }
 
 namespace {
