@@ -47,13 +47,25 @@ void K3Texture::OnDeleted() {
 }
 
 bool K3Texture::Create(const K3TextureCreateDesc& desc) {
+    if (desc.mWidth == 0 || desc.mHeight == 0)
+        return false;  // nothing to make: the texture stays as it is
+    // Mips down to 1 x 1 at most; 0 asks for all of them.
+    const uint32_t largest = std::max<uint32_t>({desc.mWidth, desc.mHeight,
+                                                 desc.mLayout == eTextureLayout_3D ? desc.mDepth : 1u});
+    uint16_t fullChain = 1;
+    while ((largest >> fullChain) != 0)
+        ++fullChain;
+    K3TextureCreateDesc sized = desc;
+    sized.mMipCount = desc.mMipCount == 0 ? fullChain : std::min(desc.mMipCount, fullChain);
     const int32_t category = desc.mMemoryCategory != 0              ? desc.mMemoryCategory
                              : desc.mUsage == eResourceUsage_RenderTarget ? 1
                                                                           : 10;
     SetMemoryCategory(category);
-    if (!CreateFromDescription(desc))
+    if (!CreateFromDescription(sized))
         return false;
     mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = GetFaceCount() * mNumMipLevels;
+    if (desc.mUsage == eResourceUsage_System)
+        SetFlags(0x2u);  // complete in system memory
     return true;
 }
 

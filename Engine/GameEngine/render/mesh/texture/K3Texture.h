@@ -90,7 +90,9 @@ public:
     ~K3Texture() override;
 
     // Creates the GPU texture: memory category 1 for render targets, 10 otherwise, unless the
-    // description names one; every surface counts as requested, required and loaded.
+    // description names one; a mip count of 0 means the whole chain down to 1 x 1, a larger one
+    // is limited to it; every surface counts as requested, required and loaded, and a system-memory
+    // texture is complete. A zero width or height makes nothing (false) and keeps the texture.
     bool Create(const K3TextureCreateDesc& desc);
     bool HasGpuTexture() const { return HasResource(); }
     // Creates the GPU texture of a simple stored picture (one region, one mip, RGBA8, or A8

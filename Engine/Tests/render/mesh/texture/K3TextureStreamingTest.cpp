@@ -216,6 +216,31 @@ TEST_F(TextureStreaming, ToonGradientsAndSimpleTextures) {
     EXPECT_EQ(simple.mResourceUsage, eResourceUsage_RenderTarget);
     EXPECT_EQ(simple.mNumSurfacesLoaded, 1u);
     EXPECT_FALSE(simple.CreateSimple(0, 8, eSurface_RGBA8, 0));
+    { // Mip counts: 0 is the whole chain, a larger one is limited to it; no width makes nothing.
+        K3TextureCreateDesc desc;
+        desc.mSurfaceFormat = eSurface_RGBA8;
+        desc.mWidth = 8;
+        desc.mHeight = 2;
+        desc.mMipCount = 0;
+        K3Texture chain;
+        ASSERT_TRUE(chain.Create(desc));
+        EXPECT_EQ(chain.mNumMipLevels, 4u);
+        EXPECT_EQ(chain.mNumMipLevelsAllocated, 4u);
+        EXPECT_EQ(chain.mNumSurfacesLoaded, 4u);
+        desc.mMipCount = 9;
+        ASSERT_TRUE(chain.Create(desc));
+        EXPECT_EQ(chain.mNumMipLevels, 4u);
+        desc.mWidth = 0;
+        EXPECT_FALSE(chain.Create(desc));
+        EXPECT_TRUE(chain.HasPlatformTexture());
+        EXPECT_EQ(chain.mWidth, 8u);
+        desc.mWidth = 4;
+        desc.mMipCount = 1;
+        desc.mUsage = eResourceUsage_System;  // complete in system memory at once
+        K3Texture system;
+        ASSERT_TRUE(system.Create(desc));
+        EXPECT_EQ(system.GetFlags() & 0x2u, 0x2u);
+    }
     // A surface is locked once at a time.
     K3TextureLockParams params;
     K3TextureLockResult first, second;
