@@ -578,8 +578,8 @@ MetaClassDescription* MetaTypeDescriptor<K3Texture::AuxiliaryData>::Get() {
         static MetaMemberRecord sMembers[2];
         desc->mpLifecycle = &MetaStandardLifecycle<A>::kTable;
         MetaMemberList members(desc);
-        members.Add(sMembers[0], "mType", offsetof(A, mType), GetTypeDescription<Symbol>());
-        members.Add(sMembers[1], "mData", offsetof(A, mData), GetTypeDescription<BinaryBuffer>());
+        members.Add(sMembers[0], "mType", KV_META_OFFSET_OF(A, mType), GetTypeDescription<Symbol>());
+        members.Add(sMembers[1], "mData", KV_META_OFFSET_OF(A, mData), GetTypeDescription<BinaryBuffer>());
     });
 }
 
