@@ -10,6 +10,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/material/K3MaterialData.h"
@@ -470,21 +471,23 @@ void K3MaterialInstance::ApplyTextureOverrides(const K3MaterialTextureOverrides&
     }
 }
 
-K3Texture* K3MaterialInstance::ResolveTexture(int32_t s, RenderFrame* /*frame*/) {
+K3Texture* K3MaterialInstance::ResolveTexture(int32_t s, RenderFrame* frame) {
     if (s < 0 || s >= kTextureSlotCount)
         return nullptr;
     TextureSlot& slot = mTextures[s];
     if (slot.mpResolved != nullptr)
         return slot.mpResolved;
-    // The generated toon ramps belong to the mesh draws; a slot with shades waits for them.
-    if (slot.mToonShades > 0)
-        return nullptr;
     K3Texture* found = nullptr;
-    for (const Handle<K3Texture>* handle : {&slot.mhOverrideTexture, &slot.mhKeyTexture, &slot.mhMaterialTexture}) {
-        K3Texture* texture = handle->GetHandleObjectInfo() != nullptr ? handle->GetObject() : nullptr;
-        if (texture != nullptr && !texture->IsEmpty()) {
-            found = texture;
-            break;
+    if (slot.mToonShades > 0) {
+        // The ramp of that many shades, made once and built on the render thread.
+        found = DefaultRenderResources::GetToonTexture(frame, slot.mToonShades);
+    } else {
+        for (const Handle<K3Texture>* handle : {&slot.mhOverrideTexture, &slot.mhKeyTexture, &slot.mhMaterialTexture}) {
+            K3Texture* texture = handle->GetHandleObjectInfo() != nullptr ? handle->GetObject() : nullptr;
+            if (texture != nullptr && !texture->IsEmpty()) {
+                found = texture;
+                break;
+            }
         }
     }
     if (found == nullptr)

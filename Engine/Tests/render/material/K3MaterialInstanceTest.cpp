@@ -7,7 +7,9 @@
 #include "core/memory/LinearHeap.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/pool/K3EffectParameterBuffer.h"
+#include "render/core/RenderFrame.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/material/MaterialTestSupport.h"
@@ -173,6 +175,17 @@ TEST_F(MaterialInstance, SetUpLinksTheInstanceAndWritesParameters) {
     mMaterial.GetObject()->FlushCallbacks(false);
     EXPECT_EQ(mBuffer[8], 0.25390625f);
     EXPECT_EQ(mInstance.mTextures[5].mToonShades, 4);
+    { // The toon slot then draws the frame's generated ramp of four shades.
+        LinearHeap heap(1 << 16);
+        RenderFrame frame(heap, nullptr, 3u, 0u);
+        K3Texture* ramp = mInstance.ResolveTexture(5, &frame);
+        ASSERT_NE(ramp, nullptr);
+        EXPECT_EQ(ramp->mName, String("ToonTexture_4"));
+        EXPECT_EQ(ramp, DefaultRenderResources::GetToonTexture(&frame, 4));
+        DefaultRenderResources::Shutdown();  // the ramp goes: the slot lets go of it
+        EXPECT_EQ(mInstance.mTextures[5].mpResolved, nullptr);
+        heap.Reset();
+    }
 }
 
 TEST_F(MaterialInstance, FadingTakesTheAlphaVariantOfTheBlendMode) {

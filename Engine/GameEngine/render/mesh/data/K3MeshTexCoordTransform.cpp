@@ -16,14 +16,22 @@ int SerializeSlot(MetaStream* stream, K3MeshTexCoordTransform* slot) {
                              stream);
 }
 
+// A slot is stored when a component compares unequal to the identity's; a component that is
+// not a number never counts as unequal.
+bool Unequal(float a, float b) { return a < b || a > b; }
+bool IsStored(const K3MeshTexCoordTransform& slot) {
+    return Unequal(slot.mScale.x, 1.0f) || Unequal(slot.mScale.y, 1.0f) || Unequal(slot.mOffset.x, 0.0f) ||
+           Unequal(slot.mOffset.y, 0.0f);
+}
+
 int WriteSlots(MetaStream* stream, K3MeshTexCoordTransform (&slots)[K3MeshTexCoordTransform::kSlotCount]) {
     uint32_t count = 0;
     for (const K3MeshTexCoordTransform& slot : slots)
-        count += slot.IsIdentity() ? 0 : 1;
+        count += IsStored(slot) ? 1 : 0;
     if (!stream->SerializeUInt(&count))
         return eMetaOp_Fail;
     for (uint32_t index = 0; index < K3MeshTexCoordTransform::kSlotCount; ++index) {
-        if (slots[index].IsIdentity())
+        if (!IsStored(slots[index]))
             continue;
         if (!stream->SerializeUInt(&index))
             return eMetaOp_Fail;

@@ -17,9 +17,10 @@ struct K3MeshTexCoordTransform {
 
     bool IsIdentity() const { return mScale == Vector2(1.0f, 1.0f) && mOffset == Vector2(0.0f, 0.0f); }
 
-    // Writes the count of slots that are not the identity, then each such slot's index and the
-    // slot; reads them back after resetting every slot to the identity. A count or an index
-    // beyond the four slots fails with a console message naming `pOwner`. A meta result.
+    // Writes the count of slots that are not the identity (a component that is not a number
+    // never counts as unequal), then each such slot's index and the slot; reads them back after
+    // resetting every slot to the identity. A count or an index beyond the four slots fails with
+    // a console message naming `pOwner`. A meta result.
     static int SerializeSlots(MetaStream* stream, K3MeshTexCoordTransform (&slots)[kSlotCount], const char* pOwner);
 };
 

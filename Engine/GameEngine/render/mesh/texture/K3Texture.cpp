@@ -5,11 +5,16 @@
 #include <cstring>
 
 #include "core/math/colour/Color.h"
+#include "core/threads/Thread.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/texture/PackColor.h"
 
 K3Texture::~K3Texture() {
+    // Holders keep plain pointers to the texture: those not told yet are told now (not from the
+    // render thread, which deletes only what the main thread announced when it asked).
+    if (Thread::GetCurrentRole() != eThreadRole_Render)
+        OnDeleted();
     if (mGlobalRequestCount.load() > 0)
         RenderFrame::ForgetTexture(this);
     // A read in flight would come back to this texture: it is completed now, and with the
@@ -42,13 +47,25 @@ void K3Texture::OnDeleted() {
 }
 
 bool K3Texture::Create(const K3TextureCreateDesc& desc) {
+    if (desc.mWidth == 0 || desc.mHeight == 0)
+        return false;  // nothing to make: the texture stays as it is
+    // Mips down to 1 x 1 at most; 0 asks for all of them.
+    const uint32_t largest = std::max<uint32_t>({desc.mWidth, desc.mHeight,
+                                                 desc.mLayout == eTextureLayout_3D ? desc.mDepth : 1u});
+    uint16_t fullChain = 1;
+    while ((largest >> fullChain) != 0)
+        ++fullChain;
+    K3TextureCreateDesc sized = desc;
+    sized.mMipCount = desc.mMipCount == 0 ? fullChain : std::min(desc.mMipCount, fullChain);
     const int32_t category = desc.mMemoryCategory != 0              ? desc.mMemoryCategory
                              : desc.mUsage == eResourceUsage_RenderTarget ? 1
                                                                           : 10;
     SetMemoryCategory(category);
-    if (!CreateFromDescription(desc))
+    if (!CreateFromDescription(sized))
         return false;
     mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = GetFaceCount() * mNumMipLevels;
+    if (desc.mUsage == eResourceUsage_System)
+        SetFlags(0x2u);  // complete in system memory
     return true;
 }
 
@@ -78,7 +95,10 @@ bool CreateRGBA8Row(K3Texture& texture, uint16_t width, const uint8_t* texels) {
 bool K3Texture::CreateSolidColor(const Color& color) {
     uint8_t texel[4];
     PackColorRGBA8(texel, color);
-    return CreateRGBA8Row(*this, 1, texel);
+    if (!CreateRGBA8Row(*this, 1, texel))
+        return false;
+    mAlphaMode = mColorMode = 0;  // eTxNoAlpha, eTxColorFull
+    return true;
 }
 
 namespace {

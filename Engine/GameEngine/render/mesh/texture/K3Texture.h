@@ -48,7 +48,8 @@ class RenderFrame;
 // mResourceUsage, mType, mSwizzle, mSpecularGlossExponent, mHDRLightmapScale,
 // mToonGradientCutoff, mAlphaMode, mColorMode, mUVOffset, mUVScale, mArrayFrameNames,
 // mToonRegions (the four surface counters are not stored). The pixel data follows: a stream
-// header, one region header per surface and mip (highest mip first), then in the payload
+// header, one region header per surface and mip (highest mip first), a block holding the
+// side data (AuxiliaryData: its symbol, then its bytes) when there is any, then in the payload
 // section each region's rows, padded to a pitch that is a multiple of 4.
 class K3Texture : public K3Texture_DX11 {
 public:
@@ -78,16 +79,20 @@ public:
     // full.
     static constexpr uint32_t kStreamBatchBytes = 65536;
 
-    K3Texture() = default;
+    // Stored for the PC platform, as a standard texture until told otherwise.
+    K3Texture() { mPlatform.mVal = EnumPlatformType::ePlatform_PC; }
     // A copy of `other` in its format with all its mips (CopyFrom); a texture that cannot be
     // copied leaves this one empty.
     K3Texture(const K3Texture& other);
     K3Texture& operator=(const K3Texture& other);
-    // Takes the texture's entries out of the global request list.
+    // Tells the holders that have not heard of it yet (a texture deleted at once, without a
+    // render thread), then takes the texture's entries out of the global request list.
     ~K3Texture() override;
 
     // Creates the GPU texture: memory category 1 for render targets, 10 otherwise, unless the
-    // description names one; every surface counts as requested, required and loaded.
+    // description names one; a mip count of 0 means the whole chain down to 1 x 1, a larger one
+    // is limited to it; every surface counts as requested, required and loaded, and a system-memory
+    // texture is complete. A zero width or height makes nothing (false) and keeps the texture.
     bool Create(const K3TextureCreateDesc& desc);
     bool HasGpuTexture() const { return HasResource(); }
     // Creates the GPU texture of a simple stored picture (one region, one mip, RGBA8, or A8
@@ -189,7 +194,7 @@ public:
     String mImportName;
     float mImportScale = 1.0f;
     ToolProps mToolProps;
-    int32_t mType = 0;
+    int32_t mType = 15;  // eTxStandard
     RenderSwizzleParams mSwizzle;
     float mSpecularGlossExponent = 8.0f;
     float mHDRLightmapScale = 6.0f;
@@ -221,6 +226,8 @@ public:
     void RemoveDeletionCallback(DeletionCallback callback, void* user);
     int32_t GetDeletionCallbackCount() const { return int32_t(mDeletionCallbacks.size()); }
     void OnDeleted() override;
+    // The texture is about to be destroyed: its holders hear of it first.
+    void OnDestroyRequested() override { OnDeleted(); }
     std::vector<std::pair<DeletionCallback, void*>> mDeletionCallbacks;
 
     // The memory category that the stored texture type gives.
@@ -242,8 +249,10 @@ KV_META_STRUCT_NAME(K3ToonGradientRegion)
 KV_META_CLASS_NAME(K3Texture)
 KV_META_STRUCT_NAME(K3Texture::StreamHeader)
 KV_META_STRUCT_NAME(K3Texture::RegionStreamHeader)
+KV_META_STRUCT_NAME(K3Texture::AuxiliaryData)
 KV_META_DECLARE_TYPE(RenderSwizzleParams)
 KV_META_DECLARE_TYPE(K3ToonGradientRegion)
 KV_META_DECLARE_TYPE(K3Texture)
 KV_META_DECLARE_TYPE(K3Texture::StreamHeader)
 KV_META_DECLARE_TYPE(K3Texture::RegionStreamHeader)
+KV_META_DECLARE_TYPE(K3Texture::AuxiliaryData)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/console/ErrorMacros.h"
 #include "meta/types/BinaryBufferDescription.h"
@@ -161,21 +162,34 @@ bool CheckRegion(const K3Texture& texture, const K3Texture::RegionStreamHeader& 
     return true;
 }
 
+// The side data: one block holding each entry as its description stores it (its symbol, then
+// its bytes in a member block).
 int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
-    // Each entry takes at least its symbol and its size word.
-    KV_FAIL_COND_V_MSG(uint64_t(count) * 12 > stream->GetBytesLeft(), eMetaOp_Fail,
+    // Each entry takes at least its symbol, its member block's size word and its size word.
+    KV_FAIL_COND_V_MSG(uint64_t(count) * 16 > stream->GetBytesLeft(), eMetaOp_Fail,
                        "Texture '%s' announces %d auxiliary blocks, more than its data holds", texture->mName.c_str(),
                        count);
     texture->mAuxData.clear();
     texture->mAuxData.resize(size_t(count));
-    for (K3Texture::AuxiliaryData& aux : texture->mAuxData) {
-        if (SerializeRecord(stream, &aux.mType) != eMetaOp_Succeed)
-            return eMetaOp_Fail;
-        const int result = SerializeRecord(stream, &aux.mData);
-        if (result != eMetaOp_Succeed)
-            return result;
-    }
-    return eMetaOp_Succeed;
+    stream->BeginBlock();
+    int result = eMetaOp_Succeed;
+    for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
+        if ((result = SerializeRecord(stream, &aux)) != eMetaOp_Succeed)
+            break;
+    stream->EndBlock();
+    return result;
+}
+
+int WriteAuxiliaryData(MetaStream* stream, K3Texture* texture) {
+    if (texture->mAuxData.empty())
+        return eMetaOp_Succeed;
+    stream->BeginBlock();
+    int result = eMetaOp_Succeed;
+    for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
+        if ((result = SerializeRecord(stream, &aux)) != eMetaOp_Succeed)
+            break;
+    stream->EndBlock();
+    return result;
 }
 
 int ReadPixelData(MetaStream* stream, K3Texture* texture) {
@@ -275,12 +289,15 @@ int WritePixelData(MetaStream* stream, K3Texture* texture) {
                        texture->mName.c_str());
     K3Texture::StreamHeader header;
     header.mRegionCount = regions.GetSize();
+    header.mAuxDataCount = int32_t(texture->mAuxData.size());
     header.mTotalDataSize = int32_t(payload.size());
     if (SerializeRecord(stream, &header) != eMetaOp_Succeed)
         return eMetaOp_Fail;
     for (int32_t i = 0; i < regions.GetSize(); ++i)
         if (SerializeRecord(stream, &regions[i]) != eMetaOp_Succeed)
             return eMetaOp_Fail;
+    if (const int result = WriteAuxiliaryData(stream, texture); result != eMetaOp_Succeed)
+        return result;
     if (!stream->BeginPayloadSection())
         return eMetaOp_Fail;
     const bool written = payload.empty() || stream->SerializeBytes(payload.data(), uint32_t(payload.size()));
@@ -291,21 +308,76 @@ int WritePixelData(MetaStream* stream, K3Texture* texture) {
     return eMetaOp_Succeed;
 }
 
+// A texture made in code has its pixels on the GPU only: each surface is read back through a
+// lock, smallest mip first and surfaces in order within a mip, each row padded to a pitch that is
+// a multiple of 4. False when a mip is not allocated or a lock fails.
+bool GatherGpuSurfaces(K3Texture* texture) {
+    if (texture->mNumMipLevelsAllocated < texture->mNumMipLevels)
+        return false;
+    const int32_t perMip = SurfaceCount(*texture);
+    DCArray<K3Texture::RegionStreamHeader> regions;
+    std::vector<uint8_t> pixels;
+    for (int32_t mip = int32_t(texture->mNumMipLevels) - 1; mip >= 0; --mip) {
+        for (int32_t face = 0; face < perMip; ++face) {
+            K3TextureLockParams params;
+            params.mMipIndex = uint32_t(mip);
+            params.mFace = uint32_t(face);
+            params.mbReadContents = 1;
+            K3TextureLockResult locked;
+            if (!texture->LockSurface(&locked, params, true))
+                return false;
+            const uint64_t rowBytes = (uint64_t(locked.mBitsPerBlock) * locked.mBlocksPerRow + 7) / 8;
+            const uint64_t pitch = (rowBytes + 3) / 4 * 4;
+            const uint64_t slice = pitch * locked.mBlockRows;
+            const uint64_t size = slice * std::max(locked.mDepth, 1u);
+            if (size > uint64_t(INT32_MAX) || pixels.size() + size > uint64_t(INT32_MAX)) {
+                texture->UnlockSurface(&locked);
+                return false;
+            }
+            const size_t at = pixels.size();
+            pixels.resize(at + size_t(size), 0);
+            for (uint32_t z = 0; z < std::max(locked.mDepth, 1u); ++z)
+                for (uint32_t row = 0; row < locked.mBlockRows; ++row)
+                    std::memcpy(pixels.data() + at + z * slice + row * pitch,
+                                static_cast<const uint8_t*>(locked.mpData) + uint64_t(z) * locked.mSlicePitch +
+                                    uint64_t(row) * locked.mRowPitch,
+                                size_t(rowBytes));
+            texture->UnlockSurface(&locked);
+            regions.AddElement({face, mip, 1, int32_t(size), int32_t(pitch), int32_t(slice)});
+        }
+    }
+    texture->mRegionHeaders = regions;
+    texture->mPendingPixelData = std::move(pixels);
+    return true;
+}
+
 // 74: the members, then the pixel data. A texture is written whole or not at all: one whose
 // pixel data does not cover every surface and mip answers 2.
 int TextureSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     auto* texture = static_cast<K3Texture*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
+    // Pixels read back from the GPU are written and then let go: the GPU texture stays the truth.
+    bool readBack = false;
     if (stream->IsWriting()) {
         texture->mVersion = K3Texture::kStoredVersion;
+        if (texture->mRegionHeaders.GetSize() == 0 && texture->mPendingPixelData.empty() &&
+            !texture->HasPayloadStream() && texture->HasPlatformTexture()) {
+            if (!GatherGpuSurfaces(texture))
+                return eMetaOp_NotHandled;
+            readBack = true;
+        }
         const int64_t surfaces = int64_t(SurfaceCount(*texture)) * texture->mNumMipLevels;
         if (texture->mRegionHeaders.GetSize() < surfaces)
             return eMetaOp_NotHandled;
     }
-    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
-    if (result != eMetaOp_Succeed)
-        return result;
-    return stream->IsWriting() ? WritePixelData(stream, texture) : ReadPixelData(stream, texture);
+    int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed)
+        result = stream->IsWriting() ? WritePixelData(stream, texture) : ReadPixelData(stream, texture);
+    if (readBack) {
+        texture->mRegionHeaders.ClearElements();
+        texture->mPendingPixelData.clear();
+    }
+    return result;
 }
 
 int TextureSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
@@ -497,6 +569,17 @@ MetaClassDescription* MetaTypeDescriptor<K3Texture::RegionStreamHeader>::Get() {
         members.Add(sMembers[3], "mDataSize", offsetof(H, mDataSize), GetTypeDescription<int>());
         members.Add(sMembers[4], "mPitch", offsetof(H, mPitch), GetTypeDescription<int>());
         members.Add(sMembers[5], "mSlicePitch", offsetof(H, mSlicePitch), GetTypeDescription<int>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3Texture::AuxiliaryData>::Get() {
+    using A = K3Texture::AuxiliaryData;
+    return MetaBuildDescription<A>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<A>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mType", KV_META_OFFSET_OF(A, mType), GetTypeDescription<Symbol>());
+        members.Add(sMembers[1], "mData", KV_META_OFFSET_OF(A, mData), GetTypeDescription<BinaryBuffer>());
     });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "render/mesh/data/K3MeshTexCoordTransform.h"
@@ -60,6 +61,9 @@ TEST_F(K3MeshTexCoordTransformLayout, OnlySlotsThatAreNotTheIdentityAreStored) {
     EXPECT_EQ(read.mSlots[3].mOffset, Vector2(0.5f, -0.25f));
 
     TexCoordSlots identity;
+    EXPECT_EQ(WriteImage(identity).mMain, ByteWriter().U32(0).Get());
+    // A component that is not a number never counts as unequal: the slot is not stored.
+    identity.mSlots[2].mScale.x = std::nanf("");
     EXPECT_EQ(WriteImage(identity).mMain, ByteWriter().U32(0).Get());
 }
 

@@ -18,13 +18,11 @@ namespace {
 // A 4 x 2 RGBA8 texture with two mips: 16 x 2 bytes, then 8 x 1 bytes.
 K3Texture* TwoMips() {
     auto* texture = new K3Texture;
-    texture->mName = "tile.d3dtx";
-    texture->mPlatform.mVal = EnumPlatformType::ePlatform_PC;
+    texture->mName = "tile.d3dtx";  // platform ePlatform_PC and type eTxStandard by default
     texture->mNumMipLevels = 2;
     texture->mWidth = 4;
     texture->mHeight = 2;
     texture->mSurfaceFormat = 10;
-    texture->mType = 15;
     texture->mAlphaMode = 2;
     texture->mColorMode = 0;
     texture->mUVScale = Vector2(2.0f, 1.0f);
@@ -102,6 +100,34 @@ TEST_F(K3TextureLayout, MembersAndPixelDataMatchTheTables) {
     EXPECT_EQ(read->mpRegionStream->GetSize(), 40u);
     ASSERT_TRUE(read->LoadPendingPixels());
     EXPECT_EQ(read->mPendingPixelData, pixels);
+    K3RenderResource::Destroy(read);
+    K3RenderResource::Destroy(texture);
+}
+
+TEST_F(K3TextureLayout, SideDataIsOneBlockAfterTheRegionHeaders) {
+    K3Texture* texture = TwoMips();
+    texture->mAuxData.resize(1);
+    texture->mAuxData[0].mType = Symbol("lut");
+    const uint8_t bytes[3] = {7, 8, 9};
+    ASSERT_TRUE(texture->mAuxData[0].mData.SetData(3, bytes, 8));
+    Bytes main = TwoMipsMain(9);
+    const int32_t one = 1;
+    std::memcpy(main.data() + main.size() - 48 - 12 + 4, &one, 4);  // the header's mAuxDataCount
+    ByteWriter aux;
+    aux.I32(4 + 8 + 11).U64(Symbol("lut").GetCRC());  // the block, then the entry's mType
+    aux.I32(11).I32(3).U8(7).U8(8).U8(9);              // mData in its member block
+    main.insert(main.end(), aux.Get().begin(), aux.Get().end());
+    const StreamImage image = WriteImage(*texture);
+    EXPECT_EQ(image.mMain, main);
+
+    auto* read = new K3Texture;
+    ASSERT_EQ(ReadBytes(*read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read->mAuxData.size(), 1u);
+    EXPECT_EQ(read->mAuxData[0].mType, Symbol("lut"));
+    ASSERT_EQ(read->mAuxData[0].mData.mDataSize, 3);
+    EXPECT_EQ(std::memcmp(read->mAuxData[0].mData.mpData, bytes, 3), 0);
+    ASSERT_TRUE(read->LoadPendingPixels());  // the payload still follows the side data
+    EXPECT_EQ(read->mPendingPixelData.size(), 40u);
     K3RenderResource::Destroy(read);
     K3RenderResource::Destroy(texture);
 }

@@ -21,6 +21,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/JobTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "support/images/StreamedTextureSupport.h"
 
 namespace texturestreamingtest {
@@ -205,11 +206,41 @@ TEST_F(TextureStreaming, ToonGradientsAndSimpleTextures) {
     EXPECT_FALSE(none.FillToonGradient(Color(), Color(), -2));
     EXPECT_FALSE(none.HasPlatformTexture());
 
+    K3Texture solid;  // a one-colour texture has no alpha and full colour
+    ASSERT_TRUE(solid.CreateSolidColor(Color(0.0f, 0.5f, 1.0f, 1.0f)));
+    EXPECT_EQ(solid.mAlphaMode, 0);
+    EXPECT_EQ(solid.mColorMode, 0);
+
     K3Texture simple;
     ASSERT_TRUE(simple.CreateSimple(16, 8, eSurface_RGBA8, 0));
     EXPECT_EQ(simple.mResourceUsage, eResourceUsage_RenderTarget);
     EXPECT_EQ(simple.mNumSurfacesLoaded, 1u);
     EXPECT_FALSE(simple.CreateSimple(0, 8, eSurface_RGBA8, 0));
+    { // Mip counts: 0 is the whole chain, a larger one is limited to it; no width makes nothing.
+        K3TextureCreateDesc desc;
+        desc.mSurfaceFormat = eSurface_RGBA8;
+        desc.mWidth = 8;
+        desc.mHeight = 2;
+        desc.mMipCount = 0;
+        K3Texture chain;
+        ASSERT_TRUE(chain.Create(desc));
+        EXPECT_EQ(chain.mNumMipLevels, 4u);
+        EXPECT_EQ(chain.mNumMipLevelsAllocated, 4u);
+        EXPECT_EQ(chain.mNumSurfacesLoaded, 4u);
+        desc.mMipCount = 9;
+        ASSERT_TRUE(chain.Create(desc));
+        EXPECT_EQ(chain.mNumMipLevels, 4u);
+        desc.mWidth = 0;
+        EXPECT_FALSE(chain.Create(desc));
+        EXPECT_TRUE(chain.HasPlatformTexture());
+        EXPECT_EQ(chain.mWidth, 8u);
+        desc.mWidth = 4;
+        desc.mMipCount = 1;
+        desc.mUsage = eResourceUsage_System;  // complete in system memory at once
+        K3Texture system;
+        ASSERT_TRUE(system.Create(desc));
+        EXPECT_EQ(system.GetFlags() & 0x2u, 0x2u);
+    }
     // A surface is locked once at a time.
     K3TextureLockParams params;
     K3TextureLockResult first, second;
@@ -327,6 +358,43 @@ TEST_F(TextureStreaming, ConvertingLocksAndCopiesOfGpuTextures) {
     assigned = copy;
     EXPECT_EQ(assigned.mWidth, 2u);
     EXPECT_EQ(mDevice.ReadSubresource(assigned.GetResource(), 0), mDevice.ReadSubresource(source.GetResource(), 0));
+}
+
+// A texture made in code has its pixels on the GPU only: they are read back to be written.
+TEST_F(TextureStreaming, ATextureMadeInCodeIsWrittenFromItsGpuSurfaces) {
+    Meta_RegisterIntrinsicSerialize();
+    auto* solid = new K3Texture;
+    ASSERT_TRUE(solid->CreateSolidColor(Color(1.0f, 0.0f, 0.0f, 1.0f)));
+    const layouttest::StreamImage image = layouttest::WriteImage(*solid);
+    const layouttest::Bytes headers = metatest::ByteWriter()
+                                          .I32(1).I32(0).I32(4)                         // stream header
+                                          .I32(0).I32(0).I32(1).I32(4).I32(4).I32(4)    // its one region
+                                          .Get();
+    ASSERT_GE(image.mMain.size(), headers.size());
+    EXPECT_EQ(layouttest::Bytes(image.mMain.end() - ptrdiff_t(headers.size()), image.mMain.end()), headers);
+    ASSERT_GE(image.mRest.size(), 4u);
+    EXPECT_EQ(layouttest::Bytes(image.mRest.end() - 4, image.mRest.end()), (layouttest::Bytes{255, 0, 0, 255}));
+    EXPECT_EQ(solid->mRegionHeaders.GetSize(), 0);  // the GPU texture stays the only copy
+    K3RenderResource::Destroy(solid);
+}
+
+namespace {
+void CountDeletion(K3Texture*, void* user) { ++*static_cast<int*>(user); }
+}  // namespace
+
+// Holders keep plain pointers: they hear of a texture's end once, whichever way it goes.
+TEST_F(TextureStreaming, HoldersHearOnceOfATextureThatGoes) {
+    int heard = 0;
+    auto* texture = new K3Texture;
+    texture->AddDeletionCallback(&CountDeletion, &heard);
+    K3RenderResource::Destroy(texture);  // no render thread: deleted at once
+    EXPECT_EQ(heard, 1);
+    auto* announced = new K3Texture;
+    announced->AddDeletionCallback(&CountDeletion, &heard);
+    announced->OnDestroyRequested();  // what a destruction asked for while a render thread runs does first
+    EXPECT_EQ(heard, 2);
+    delete announced;
+    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(TextureStreaming, TextureQualityUnloadsTexturesNothingHolds) {
