@@ -178,6 +178,20 @@ int AnimationSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberR
     return animation.SerializeValues(*stream);
 }
 
+// 15: the members, then each value with its own description (the value list holds no
+// state of its own: its pointers are not followed by the default).
+int AnimationStateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int members = MetaOperation_StateCrc(pObj, pClassDesc, pMember, pUserData);
+    Animation& animation = AsAnimation(pObj);
+    for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
+        AnimationValueInterfaceBase* value = animation.mValues[i].Get();
+        MetaClassDescription* type = value != nullptr ? value->GetDescription() : nullptr;
+        if (type != nullptr)
+            MetaOperation_StateCrc(value->GetObject(), type, nullptr, pUserData);
+    }
+    return members == eMetaOp_Fail ? eMetaOp_Fail : eMetaOp_Succeed;
+}
+
 // 72: the default, then the record is remembered.
 int AnimationRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     const int answer = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
@@ -199,7 +213,7 @@ void DescribeAnimation(MetaClassDescription* desc) {
     desc->mpLifecycle = &kAnimationLifecycle;
     desc->mpExt = "anm";
     MetaAddOperation(desc, sOps[0], eMetaOperation_GetLength, &AnimationGetLength);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_StateCrc, &AnimationStateCrc);
     MetaAddOperation(desc, sOps[2], eMetaOperation_AddToChoreInst, &AnimationAddToChoreInst);
     MetaAddOperation(desc, sOps[3], eMetaOperation_SetName, &AnimationSetName);
     MetaAddOperation(desc, sOps[4], eMetaOperation_Serialize, &AnimationSerialize);

@@ -311,4 +311,28 @@ TEST(Animation, OwnershipLookupCopiesAndMoves) {
     EXPECT_EQ(destroyed, 1);
 }
 
+// The state checksum of an animation covers its values, each by its own description.
+TEST(Animation, TheStateChecksumCoversTheValues) {
+    Meta_RegisterIntrinsicStateCrc();
+    const auto checksum = [](Animation& animation) {
+        MetaStateCrcData crc;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &animation, GetTypeDescription<Animation>(), nullptr, &crc),
+                  eMetaOp_Succeed);
+        return crc.mCrc;
+    };
+    const auto withKey = [](Animation& animation, float value) {
+        auto* keyed = new KeyframedValue<float>();
+        keyed->mName = Symbol("x");
+        KeyframedValueSample<float>* sample = keyed->mSamples.AddElement();
+        sample->mValue = value;
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(keyed));
+    };
+    Animation a, b, c;
+    withKey(a, 1.0f);
+    withKey(b, 2.0f);
+    withKey(c, 1.0f);
+    EXPECT_NE(checksum(a), checksum(b));
+    EXPECT_EQ(checksum(a), checksum(c));
+}
+
 }  // namespace animation_layout_test
