@@ -113,7 +113,7 @@ public:
     Selectable& operator=(const Selectable&) = delete;
 
 private:
-    // Registers the key callbacks, fires them once and widens an inverted box.
+    // Registers the key callbacks, fires them once and widens an axis thinner than 0.001.
     void SetAgent(Agent* agent);
     void OnExtentsMin(const Vector3& value);
     void OnExtentsMax(const Vector3& value);
