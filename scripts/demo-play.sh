@@ -302,6 +302,7 @@ play_on_vulkan() {
     "Demo: graph node Parallel begins in demo_graph.dlog"
     "Demo: graph dialog after the load: tide low, sequence second, side dialog called, parallel ab"
     "Demo: music: the harbour's theme played on into the pier"
+    "Demo: subtitle sequences: line 104 began one in the harbour and none ended it; on the pier line 102 began and ended one of its own"
     "Demo: every stage passed"
     "Demo: quitting"
     "Demo: shutdown callback ran"

@@ -244,3 +244,34 @@ function ShowLineSubtitle()
     assert(took < 0.5, string.format("the advanced line played on for %.2f s", took))
     Say("LangAdvanceCurrentLine ended line 101 before its second")
 end
+
+-- The "music" stage after the load (demo_sound.lua) opens the pier from the harbour: a subtitle
+-- sequence left open there ends with the harbour. demo_sequence_open.chore plays classic line
+-- 104, which begins a sequence, on the harbour, and no line ends it; after the pier opens,
+-- demo_sequence_pier.chore's line 102, which begins and ends one, raises both events again.
+local gSequenceEvents = {}
+function DemoOnSequenceBegin(id) gSequenceEvents[#gSequenceEvents + 1] = "begin " .. SubtitleGetText(id) end
+function DemoOnSequenceEnd() gSequenceEvents[#gSequenceEvents + 1] = "end" end
+function BeginASequenceInTheHarbour()
+    gSequenceEvents = {}
+    SubtitleSetBeginSequenceCallback("DemoOnSequenceBegin")
+    SubtitleSetEndSequenceCallback("DemoOnSequenceEnd")
+    ChorePlay("demo_sequence_open")
+end
+-- Started on the pier; CheckTheSequenceOnThePier then waits for its end.
+function BeginASequenceOnThePier()
+    return ChorePlay("demo_sequence_pier")
+end
+function CheckTheSequenceOnThePier(line)
+    while ControllerIsPlaying(line) do
+        WaitForNextFrame()
+    end
+    WaitForNextFrame()
+    SubtitleSetBeginSequenceCallback(nil)
+    SubtitleSetEndSequenceCallback(nil)
+    local events = table.concat(gSequenceEvents, ", ")
+    assert(events == "begin Safe travels., begin Morning! The ferry is late again., end",
+           "subtitle sequences across the scene change: " .. events)
+    Say("subtitle sequences: line 104 began one in the harbour and none ended it; on the pier line 102 began " ..
+        "and ended one of its own")
+end

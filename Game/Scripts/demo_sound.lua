@@ -97,6 +97,7 @@ end
 
 -- The harbour's music plays; the pier, opened from the harbour, asks for the same music, so it
 -- plays on without a gap (the demo test finds one unbroken stretch) until the pier stops it.
+-- Meanwhile a subtitle sequence begun in the harbour ends with it (demo_languages_and_dialogs.lua).
 function CarryTheMusicToThePier()
     if not AgentExists("harbour_music") then
         -- After the load the game starts again without a scene.
@@ -107,17 +108,20 @@ function CarryTheMusicToThePier()
     local music = AgentFind("harbour_music")
     assert(music ~= nil, "no harbour music agent")
     AgentSetProperty(music, "Sound Music - Play", true)
+    BeginASequenceInTheHarbour()
     Sleep(0.6)
     gSceneOpened = nil
     SceneOpen("pier")
     WaitUntil("the pier scene", function() return gSceneOpened ~= nil end)
     assert(gSceneOpened == "pier", "opened " .. tostring(gSceneOpened))
+    local line = BeginASequenceOnThePier()
     Sleep(0.6)
     local pierMusic = AgentFind("pier_music")
     assert(pierMusic ~= nil, "no pier music agent")
     AgentSetProperty(pierMusic, "Sound Music - Play", false)
     Sleep(0.3)
     Say("music: the harbour's theme played on into the pier")
+    CheckTheSequenceOnThePier(line)
 end
 
 -- "sound preload" stage: an agent of the harbour whose class set (demo_sound_preload.prop)

@@ -378,7 +378,9 @@ AnimationValueInterfaceBase* Animation::FindOverlayValue(int32_t kind) const {
         default:
             return nullptr;
     }
-    return FindAnimatedValue(GetOverlayValueKey(kind), type, 0, 0);
+    // Overlay values are property values (kind 5); a value of the same name of another kind
+    // drives nothing here.
+    return FindAnimatedValue(GetOverlayValueKey(kind), type, eValueKind_Property, 0);
 }
 
 bool Animation::HasAdditiveValue() const {

@@ -66,8 +66,8 @@ public:
     // (0: any) and whose flags hold every bit of `mask`; null when none.
     AnimationValueInterfaceBase* FindAnimatedValue(Symbol name, MetaClassDescription* type, int kind, int32_t mask) const;
     // The value of overlay slot `kind` (K3OverlayValueKind): named by the slot's key
-    // ("Overlay - Alpha") and of the slot's value type (Vector3, a Color, bool, the scales,
-    // rotation and alpha float); null when none or `kind` is no slot.
+    // ("Overlay - Alpha"), a property value (value kind 5) of the slot's value type (Vector3,
+    // a Color, bool, the scales, rotation and alpha float); null when none or `kind` is no slot.
     AnimationValueInterfaceBase* FindOverlayValue(int32_t kind) const;
 
     // The animated value inside `object`, an object of `type`, found through the type's

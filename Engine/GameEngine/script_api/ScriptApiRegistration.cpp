@@ -131,8 +131,9 @@ void ScriptApi_Register() {
         HLSMovieAttachment* movie = HLSMovieAttachment::FindForAgent(&agent);
         return movie != nullptr ? &movie->GetEntry().GetPlayer() : nullptr;
     });
-    // A scene open forgets the subtitle texts shown before it.
+    // A scene open forgets the subtitle texts shown before it and the sequences left open.
     Scene::GetOpenHooks().mpClearShownSubtitles = &Subtitle::ClearShownTexts;
+    Scene::GetOpenHooks().mpClearSubtitleSequences = &Subtitle::ClearSequenceNames;
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     // ControllerSetScene puts a controller's tree on the clock of the scene it names.

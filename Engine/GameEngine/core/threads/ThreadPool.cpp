@@ -48,14 +48,15 @@ ThreadPool* ThreadPool::GetPool(int32_t index) {
 
 bool ThreadPool::Initialize() {
     CriticalSectionGuard guard(sTableLock);
-    if (sPools[kHttpPool].load(std::memory_order_acquire) != nullptr)
-        return true;
-    ThreadPool_Default* http = new (std::nothrow) ThreadPool_Default("HTTP", 0);
-    KV_FAIL_COND_V_MSG(http == nullptr, false, "Thread pools: out of memory for the HTTP pool");
+    // A second call keeps the pool there is and applies its settings again.
+    ThreadPool* http = sPools[kHttpPool].load(std::memory_order_acquire);
+    if (http == nullptr) {
+        http = new (std::nothrow) ThreadPool_Default("HTTP", 0);
+        KV_FAIL_COND_V_MSG(http == nullptr, false, "Thread pools: out of memory for the HTTP pool");
+        sPools[kHttpPool].store(http, std::memory_order_release);
+    }
     http->SetScratchSize(kHttpScratchSize);
-    const bool started = http->SetThreadCount(kHttpThreadCount, 0);
-    sPools[kHttpPool].store(http, std::memory_order_release);
-    return started;
+    return http->SetThreadCount(kHttpThreadCount, 0);
 }
 
 void ThreadPool::Shutdown(uint32_t milliseconds) {

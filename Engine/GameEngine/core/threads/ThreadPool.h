@@ -65,8 +65,9 @@ public:
 
     // The pool at `index` of the engine's table (kHttpPool), or null.
     static ThreadPool* GetPool(int32_t index);
-    // Creates the table's pools: "HTTP" with a scratch size of 16384 bytes and two threads.
-    // False when a pool or one of its threads cannot be created.
+    // Creates the table's pools: "HTTP" with a scratch size of 16384 bytes and two threads; a
+    // second call keeps the pools and sets those two again. False when a pool or one of its
+    // threads cannot be created.
     static bool Initialize();
     // Destroys the table's pools. A pool whose threads have not all ended within
     // `milliseconds` (a work item that never returns) is named on the console and abandoned:

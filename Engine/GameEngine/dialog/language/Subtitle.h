@@ -122,6 +122,8 @@ public:
     static void DetachAll();
     // The script reset: DetachAll, then no sequence runs any more.
     static void ReleaseAll();
+    // No sequence runs any more (a scene open calls it: a sequence whose end line never played
+    // ends there, without an end event).
     static void ClearSequenceNames();
     // The process-wide set of subtitle texts recorded as shown; a scene open empties it.
     static void RecordShownText(const Symbol& text);

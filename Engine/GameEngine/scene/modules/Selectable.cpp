@@ -1,9 +1,9 @@
 #include "scene/modules/Selectable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include <lua.hpp>
@@ -222,14 +222,12 @@ void Selectable::SetAgent(Agent* agent) {
         props->AddKeyCallback(kGameSelectableKey, MakeTypedMethodCallback(this, &Selectable::OnGameSelectable));
         props->FireAllKeyCallbacks(this);
     }
+    // Every axis at least kMinExtent thick: an inverted or flat box is raised to it.
     Vector3& lo = mBoundingBox.mMin;
     Vector3& hi = mBoundingBox.mMax;
-    if (hi.x < lo.x)
-        hi.x = lo.x + kMinExtent;
-    if (hi.y < lo.y)
-        hi.y = lo.y + kMinExtent;
-    if (hi.z < lo.z)
-        hi.z = lo.z + kMinExtent;
+    hi.x = std::max(hi.x, lo.x + kMinExtent);
+    hi.y = std::max(hi.y, lo.y + kMinExtent);
+    hi.z = std::max(hi.z, lo.z + kMinExtent);
 }
 
 void Selectable::OnExtentsMin(const Vector3& value) {
@@ -262,14 +260,9 @@ bool Selectable::IsBlocker() const {
     const Agent* agent = mpAgent.Get();
     if (agent == nullptr)
         return false;
-    const String& name = agent->GetName();
+    // The prefix as written: "Blocker_gate" is an ordinary module.
     static constexpr char kPrefix[] = "blocker";
-    if (name.length() < sizeof(kPrefix) - 1)
-        return false;
-    for (size_t i = 0; i + 1 < sizeof(kPrefix); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != kPrefix[i])
-            return false;
-    return true;
+    return std::strncmp(agent->GetName().c_str(), kPrefix, sizeof(kPrefix) - 1) == 0;
 }
 
 void Selectable::Link() {

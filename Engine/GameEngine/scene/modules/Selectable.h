@@ -6,7 +6,7 @@
 // distance, whether one agent lies under a position, and whether blockers hide an agent.
 //
 // Every live module is on one list whose order the queries rely on: first the game-selectable
-// modules of agents whose name begins with "blocker" (any case), then the other game-selectable
+// modules of agents whose name begins with "blocker" (as written), then the other game-selectable
 // ones, newest first, then those that are not game-selectable, oldest first. A query that asks
 // for game-selectable modules only stops at the first module that is not.
 //
@@ -113,7 +113,7 @@ public:
     Selectable& operator=(const Selectable&) = delete;
 
 private:
-    // Registers the key callbacks, fires them once and widens an inverted box.
+    // Registers the key callbacks, fires them once and widens an axis thinner than 0.001.
     void SetAgent(Agent* agent);
     void OnExtentsMin(const Vector3& value);
     void OnExtentsMax(const Vector3& value);

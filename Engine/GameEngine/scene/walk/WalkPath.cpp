@@ -119,7 +119,8 @@ Vector3 WalkPath::GetPoint(int index) const {
     if (count == 0)
         return Vector3();
     PathBase* segment = GetSegmentAtPoint(index);
-    return index >= count ? segment->GetEnd() : segment->GetStart();
+    // Only the point after the last segment is an end; an index beyond it names the last start.
+    return index == count ? segment->GetEnd() : segment->GetStart();
 }
 
 PathBase* WalkPath::GetSegmentAtPoint(int index) const {

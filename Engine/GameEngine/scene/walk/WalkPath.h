@@ -47,7 +47,8 @@ public:
     // The sum of the lengths of the first `count` segments.
     float GetLengthOfFirst(int count) const;
     float GetStraightDistance() const { return (mPathEnd - mPathStart).Length(); }
-    // Points 0 to n of a path of n segments: the segments' starts, then the last one's end.
+    // Points 0 to n of a path of n segments: the segments' starts, then the last one's end (an
+    // index past n answers the last segment's start).
     int GetPointCount() const { return mSegments.mCount == 0 ? 0 : mSegments.mCount + 1; }
     Vector3 GetPoint(int index) const;
     // The segment that starts at point `index`; the last segment from n - 1 on.

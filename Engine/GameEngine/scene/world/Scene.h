@@ -223,12 +223,15 @@ public:
     // Adds a hook that RemoveAll runs first; a hook added twice runs once.
     static void AddRemoveAllHook(void (*hook)());
     // What opening a scene asks of the areas above the scenes, which install them (null
-    // members do nothing): the effect cache's batch around the open, and the clearing of the
-    // subtitle texts recorded as shown once the open's scripts ran.
+    // members do nothing): the effect cache's batch around the open, and, once the open's
+    // scripts ran, the clearing of the subtitle texts recorded as shown and of the subtitle
+    // sequences still open (a sequence whose end line never played would otherwise hold back
+    // every later begin event).
     struct OpenHooks {
         void (*mpBeginEffectBatch)() = nullptr;
         void (*mpEndEffectBatch)() = nullptr;
         void (*mpClearShownSubtitles)() = nullptr;
+        void (*mpClearSubtitleSequences)() = nullptr;
     };
     static OpenHooks& GetOpenHooks();
     // Takes the scene out of the game at once: its agents destroyed, its locks released.

@@ -49,8 +49,8 @@ protected:
     }
 
     // "title.chore", 2 s long: the agent "title" fades its object's alpha from 1 to 0 over
-    // 2 s and moves it from (0, 0) to (0.5, 1); a float keyed "Overlay - Position" before the
-    // Vector3 one is the wrong type and is passed over.
+    // 2 s and moves it from (0, 0) to (0.5, 1) (property values, kind 5); a float keyed
+    // "Overlay - Position" and a Vector3 one of another kind before them are passed over.
     void MakeChore() {
         mpChore = new Chore();
         mpChore->mName = "title.chore";
@@ -59,12 +59,18 @@ protected:
         const int agent = mpChore->AddAgent("title");
         mpChore->GetAgent(agent)->AddResourceIndex(resource);
         ChoreResource& own = *mpChore->GetResource(resource);
-        own.AddControlValue(GetOverlayValueKey(eOverlayValue_Position), 0)->AddSample(0.0f, 7.0f, eTangentKnot);
-        KeyframedValue<float>* alpha = own.AddControlValue(GetOverlayValueKey(eOverlayValue_Alpha), 0);
+        own.AddControlValue(GetOverlayValueKey(eOverlayValue_Position), eValueKind_Property)
+            ->AddSample(0.0f, 7.0f, eTangentKnot);
+        KeyframedValue<float>* alpha = own.AddControlValue(GetOverlayValueKey(eOverlayValue_Alpha), eValueKind_Property);
         alpha->AddSample(0.0f, 1.0f, eTangentKnot);
         alpha->AddSample(2.0f, 0.0f, eTangentKnot);
+        auto* otherKind = new KeyframedValue<Vector3>();
+        otherKind->mName = GetOverlayValueKey(eOverlayValue_Position);
+        otherKind->AddSample(0.0f, Vector3(9.0f, 9.0f, 0.0f), eTangentKnot);
+        own.GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(otherKind));
         auto* position = new KeyframedValue<Vector3>();
         position->mName = GetOverlayValueKey(eOverlayValue_Position);
+        position->SetType(eValueKind_Property);
         position->AddSample(0.0f, Vector3(0.0f, 0.0f, 0.0f), eTangentKnot);
         position->AddSample(2.0f, Vector3(0.5f, 1.0f, 0.0f), eTangentKnot);
         own.GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(position));

@@ -247,6 +247,12 @@ TEST_F(ThreadPoolTest, TheHttpPool) {
     ASSERT_NE(http->GetThread(1), nullptr);
     EXPECT_EQ(std::string(http->GetThread(1)->GetParams().mName.c_str()), "ThreadPool_HTTP_1");
     EXPECT_EQ(http->GetThread(1)->GetParams().mScratchSize, 16384u);
+    { // A second start keeps the pool and sets its two threads again.
+        ASSERT_TRUE(http->SetThreadCount(3, 0));
+        ASSERT_TRUE(ThreadPool::Initialize());
+        EXPECT_EQ(ThreadPool::GetPool(ThreadPool::kHttpPool), http);
+        EXPECT_EQ(http->GetThreadCount(), 2);
+    }
     { // Indices out of range.
         EXPECT_EQ(ThreadPool::GetPool(1), nullptr);
         EXPECT_EQ(ThreadPool::GetPool(-1), nullptr);

@@ -145,25 +145,27 @@ protected:
 };
 
 TEST_F(SelectableTest, TheListKeepsBlockersFirstAndFollowsGameSelectable) {
+    // "Blocker_gate" does not begin with "blocker": it is an ordinary module.
     OpenScene("yard", "Cam",
               {{"crate", {Selectable::kModuleFile}},
-               {"Blocker_wall", {Selectable::kModuleFile}},
+               {"blocker_wall", {Selectable::kModuleFile}},
                {"barrel", {Selectable::kModuleFile}},
+               {"Blocker_gate", {Selectable::kModuleFile}},
                {"ghost", {Selectable::kModuleFile}, false},
                {"plain", {}}},
               1, false);
-    EXPECT_EQ(Selectable::GetCount(), 4);
-    EXPECT_EQ(Names(), "Blocker_wall barrel crate ghost");
+    EXPECT_EQ(Selectable::GetCount(), 5);
+    EXPECT_EQ(Names(), "blocker_wall Blocker_gate barrel crate ghost");
     EXPECT_EQ(Selectable::FindForAgent(Find("plain")), nullptr);
 
-    SetKey("Blocker_wall", "Game Selectable", false);
-    EXPECT_EQ(Names(), "barrel crate ghost Blocker_wall");
+    SetKey("blocker_wall", "Game Selectable", false);
+    EXPECT_EQ(Names(), "Blocker_gate barrel crate ghost blocker_wall");
     SetKey("ghost", "Game Selectable", true);
-    EXPECT_EQ(Names(), "ghost barrel crate Blocker_wall");
-    SetKey("Blocker_wall", "Game Selectable", true);
-    EXPECT_EQ(Names(), "Blocker_wall ghost barrel crate");
+    EXPECT_EQ(Names(), "ghost Blocker_gate barrel crate blocker_wall");
+    SetKey("blocker_wall", "Game Selectable", true);
+    EXPECT_EQ(Names(), "blocker_wall ghost Blocker_gate barrel crate");
     SetKey("ghost", "Game Selectable", true);  // unchanged: stays where it is
-    EXPECT_EQ(Names(), "Blocker_wall ghost barrel crate");
+    EXPECT_EQ(Names(), "blocker_wall ghost Blocker_gate barrel crate");
 }
 
 TEST_F(SelectableTest, KeysReachTheBoxAndAnInvertedAxisIsWidened) {
@@ -179,18 +181,19 @@ TEST_F(SelectableTest, KeysReachTheBoxAndAnInvertedAxisIsWidened) {
     SetKey("crate", "Extents Min", 7);  // a value of another type is ignored
     EXPECT_EQ(crate->GetBoundingBox().mMin, kUnitMin);
 
-    // A module made for an agent whose stored box is inverted on y is widened on y only.
+    // A module made for an agent whose stored box is inverted on y and thinner than 0.001 on z
+    // is widened on those two axes only.
     Scene* yard = Scene::FindActiveScene(Symbol("yard")).Get();
     Scene::AgentInfo* info = AddRecord(*yard, "flat", {Selectable::kModuleFile});
     info->mAgentSceneProps.SetKeyValue(Symbol("Extents Min"), Vector3(0, 1, 0));
-    info->mAgentSceneProps.SetKeyValue(Symbol("Extents Max"), Vector3(1, -1, 1));
+    info->mAgentSceneProps.SetKeyValue(Symbol("Extents Max"), Vector3(1, -1, 0.0005f));
     yard->CreateAgent(info, false);
     Frame();
     Selectable* flat = Selectable::FindForAgent(Find("flat"));
     ASSERT_NE(flat, nullptr);
     EXPECT_EQ(flat->GetBoundingBox().mMax.x, 1.0f);
     EXPECT_NEAR(flat->GetBoundingBox().mMax.y, 1.001f, 1e-6f);
-    EXPECT_EQ(flat->GetBoundingBox().mMax.z, 1.0f);
+    EXPECT_NEAR(flat->GetBoundingBox().mMax.z, 0.001f, 1e-7f);
 }
 
 TEST_F(SelectableTest, PicksTheNearestVolumeUnderAPosition) {

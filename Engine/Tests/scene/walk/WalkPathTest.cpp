@@ -69,6 +69,7 @@ TEST(WalkPath, LengthAndPositions) {
     EXPECT_EQ(path.GetPointCount(), 4);
     ExpectNear(path.GetPoint(1), Vector3(3, 0, 0));
     ExpectNear(path.GetPoint(3), Vector3(3, 0, 5));
+    ExpectNear(path.GetPoint(4), path.GetTail()->GetStart());  // past the end: the last segment's start
     EXPECT_FLOAT_EQ(path.GetLengthOfFirst(2), 7.0f);
     EXPECT_FLOAT_EQ(path.GetLengthOfFirst(-1), 0.0f);
     EXPECT_EQ(path.GetSegmentAtPoint(5), path.GetTail());

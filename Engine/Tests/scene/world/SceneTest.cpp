@@ -123,8 +123,8 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
 // Opening a scene preloads what its preload package lists: the asynchronous loader reads the
 // resources and its finishing step installs them.
 // An open runs inside the effect cache's batch, restarts the frame-time history and, once its
-// scripts ran, forgets the subtitle texts shown before it; an open that fails still ends the
-// batch it began.
+// scripts ran, forgets the subtitle texts shown before it and the subtitle sequences left open;
+// an open that fails still ends the batch it began.
 std::string gOpenLog;
 TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
     Scene::OpenHooks& hooks = Scene::GetOpenHooks();
@@ -132,6 +132,7 @@ TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
     hooks.mpBeginEffectBatch = [] { gOpenLog += "begin,"; };
     hooks.mpEndEffectBatch = [] { gOpenLog += "end"; };
     hooks.mpClearShownSubtitles = [] { gOpenLog += "subtitles,"; };
+    hooks.mpClearSubtitleSequences = [] { gOpenLog += "sequences,"; };
     WriteTown();
     gOpenLog.clear();
     const float fixedStep = FrameTimer::Get().GetFixedStep();
@@ -141,7 +142,7 @@ TEST_F(SceneTest, OpeningRunsInsideTheEffectBatchAndForgetsShownSubtitles) {
     ASSERT_FALSE(FrameTimer::Get().IsHistoryResetPending());
     Open("town.scene");
     Frame();
-    EXPECT_EQ(gOpenLog, "begin,subtitles,end");
+    EXPECT_EQ(gOpenLog, "begin,subtitles,sequences,end");
     EXPECT_TRUE(FrameTimer::Get().IsHistoryResetPending());
     gOpenLog.clear();
     {

@@ -417,6 +417,8 @@ void Scene::OpenPending() {
     CallWithSceneHandle("EngineOnSceneOpenFinished", handle);
     if (GetOpenHooks().mpClearShownSubtitles != nullptr)
         GetOpenHooks().mpClearShownSubtitles();
+    if (GetOpenHooks().mpClearSubtitleSequences != nullptr)
+        GetOpenHooks().mpClearSubtitleSequences();
     // The resources the scene's preload package lists load now, before the game goes on; then
     // what nothing used since the open began is unloaded.
     if (PreloadPackage::RuntimeDataScene* package = scene->GetLoadablePreloadPackage()) {
