@@ -1,11 +1,8 @@
 #include "animation/locations/LocationBlending.h"
 
-#include <atomic>
-
+#include "app/prefs/GamePreferences.h"
 
 namespace {
-
-std::atomic<bool> sSimplifiedBlending{false};
 
 Transform BlendTransforms(const Transform& a, const Transform& b, float t) {
     return ValueInterpolation<Transform>::Lerp(a, b, t);
@@ -18,12 +15,14 @@ TransformSpline WorldSpline(const LocationInfo& p0, const LocationInfo& p1, cons
 
 }  // namespace
 
+// The switch is the preference "Use Simplified LocationInfo Blending", whose callback keeps
+// it among the engine's preference values.
 void LocationBlending::SetSimplifiedBlending(bool simplified) {
-    sSimplifiedBlending.store(simplified, std::memory_order_relaxed);
+    ::GetEnginePreferenceValues().mbUseSimplifiedLocationInfoBlending = simplified;
 }
 
 bool LocationBlending::IsSimplifiedBlending() {
-    return sSimplifiedBlending.load(std::memory_order_relaxed);
+    return ::GetEnginePreferenceValues().mbUseSimplifiedLocationInfoBlending;
 }
 
 LocationInfo LocationBlending::Difference(const LocationInfo&, const LocationInfo&) {

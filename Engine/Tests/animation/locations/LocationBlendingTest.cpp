@@ -2,6 +2,7 @@
 
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/KeyframedValue.h"
+#include "app/prefs/GamePreferences.h"
 
 namespace {
 
@@ -82,4 +83,17 @@ TEST(LocationInfo, WorldBlendingOfUnattachedLocations) {
     EXPECT_EQ(curve.mAttachmentAgent, String("first"));
     EXPECT_NEAR(curve.mInitialLocalTransform.mTrans.x, 0.5f, 1e-6f);
     EXPECT_EQ(LocationBlending::CatmullRomDerivative(p0, p1, p2, p3, 0.0f).mInitialLocalTransform.mTrans, Vector3(1, 0, 0));
+}
+
+// The switch is the preference the engine keeps: its value, as the preference callback stores
+// it, decides how attachments blend.
+TEST(LocationInfo, TheSimplifiedBlendingPreferenceDecidesTheBlend) {
+    EnginePreferenceValues& preferences = GetEnginePreferenceValues();
+    const bool was = preferences.mbUseSimplifiedLocationInfoBlending;
+    preferences.mbUseSimplifiedLocationInfoBlending = true;
+    const LocationInfo half = LocationBlending::Blend(At("a", "n", Vector3()), At("b", "", Vector3(4, 0, 0)), 0.5f);
+    EXPECT_EQ(half.mAttachmentAgent, String("b"));  // different attachments switch at 0.5
+    preferences.mbUseSimplifiedLocationInfoBlending = false;
+    EXPECT_FALSE(LocationBlending::IsSimplifiedBlending());
+    preferences.mbUseSimplifiedLocationInfoBlending = was;
 }
