@@ -1,8 +1,6 @@
 #include "render/frame/sceneview/SceneDeferredLights.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
@@ -11,7 +9,6 @@
 #include "core/memory/LinearHeap.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameGraph.h"
-#include "render/frame/sceneview/ScenePasses.h"
 #include "render/frame/sceneview/SceneRenderContext.h"
 #include "render/frame/sceneview/SceneViewSetup.h"
 #include "render/lighting/deferred/DeferredLightDraws.h"
@@ -81,29 +78,6 @@ RenderView* OpenOcclusionLightsView(RenderView& main) {
     return nullptr;
 }
 
-// At levels 1 and 2 a full view's lights darken its HDR image right after "Main_PostShadows"
-// (and the linear depth made there for them), before the alpha and the post effects read the
-// image: their passes go into a view of their own at that place. Null for a view without that
-// pass (a plain view's lights draw after its passes).
-RenderView* OpenPostShadowsLightsView(RenderView& main) {
-    const RenderPass* postShadows = main.GetPass(eScenePass_MainPostShadows);
-    if (postShadows == nullptr || postShadows->mpView != &main) return nullptr;
-    char name[64];
-    std::snprintf(name, sizeof name, "Scene \"%s\"", GetScenePassName(eScenePass_MainPostShadows));
-    if (std::strcmp(postShadows->GetName(), name) != 0) return nullptr;
-    RenderViewItem* before = postShadows->mpNext;
-    const auto isLinearDepth = [](const RenderViewItem* item) {
-        return item != nullptr && item->mItemKind == 1 &&
-               std::strcmp(static_cast<const RenderViewLink*>(item)->mpView->GetName(),
-                           "Post Effect \"FX_CreateLinearDepth\"") == 0;
-    };
-    if (isLinearDepth(before)) before = before->mpNext;
-    static constexpr uint8_t kNestedLights[3] = {1, 1, 0};
-    RenderView* view = main.CreateSubViewLikeBefore(kNestedLights, before);
-    if (view != nullptr) view->SetName("Environment Light Shadows");
-    return view;
-}
-
 }  // namespace
 
 bool GetMeshWorldBox(RenderObjectInterface* object, BoundingBox& out) {
@@ -156,8 +130,7 @@ DeferredLightFrame* ScheduleSceneShadowEntries(SceneRenderContext& context, cons
     input.mFrameNumber = frame.mpGraph->GetFrameNumber();
     if (!ScheduleLightShadows(input, *lightFrame)) return nullptr;
     const bool occlusion = IsOcclusionMode(settings);
-    RenderView* lightsView =
-        occlusion ? OpenOcclusionLightsView(*context.mpMainView) : OpenPostShadowsLightsView(*context.mpMainView);
+    RenderView* lightsView = occlusion ? OpenOcclusionLightsView(*context.mpMainView) : nullptr;
     if (lightsView != nullptr) lightFrame->mpView = lightsView;
     AddDeferredLightPasses(*frame.mpUses, *lightFrame, 0, occlusion);
     lightFrame->mpView = context.mpMainView;  // the coloured lights use the main view's lit pass

@@ -4,7 +4,6 @@
 // per scene and the motion-blur test.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -453,40 +452,6 @@ TEST_F(SceneFrameTest, TheFirstScenesShadowLightGetsItsShadowViewAndApplyPass) {
         mGraph.Reset();
         GetRenderScratchHeap().Reset();
     }
-    // A full view at levels 1 and 2 darkens its HDR image right after "Main_PostShadows", in a
-    // view of its own, before the alpha pass and the post effects read the image.
-    harbour->mRenderSettings.mbAfterEffectsEnabled = true;
-    for (const int32_t level : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << "full view at level " << level);
-        RenderFeatures::SetTechniqueLevel(level);
-        RenderFeatures::SetEnabled(eRenderFeature_Shadows, true);
-        ASSERT_EQ(Build(Level(level)), 1);
-        const RenderView* main = nullptr;
-        for (const RenderView* view : GraphViews(mGraph))
-            if (main == nullptr && std::string(view->GetName()).find("ShadowMap") == std::string::npos) main = view;
-        ASSERT_NE(main, nullptr);
-        std::vector<std::string> items;
-        const RenderView* lights = nullptr;
-        for (const RenderViewItem* item = main->mpFirstItem; item != nullptr; item = item->mpNext) {
-            if (item->mItemKind == 0) {
-                items.push_back(static_cast<const RenderPass*>(item)->GetName());
-                continue;
-            }
-            const RenderView* nested = static_cast<const RenderViewLink*>(item)->mpView;
-            items.push_back("[" + std::string(nested->GetName()) + "]");
-            if (items.back() == "[Environment Light Shadows]") lights = nested;
-        }
-        const auto at = [&](const char* name) { return std::find(items.begin(), items.end(), name) - items.begin(); };
-        EXPECT_EQ(at("Scene \"Main_PostShadows\"") + 1, at("[Environment Light Shadows]")) << ::testing::PrintToString(items);
-        EXPECT_LT(at("[Environment Light Shadows]"), at("Scene \"Main_Alpha\""));
-        ASSERT_NE(lights, nullptr);
-        const std::vector<std::string> own = PassNames(lights);
-        ASSERT_FALSE(own.empty());
-        EXPECT_EQ(own.back().rfind("Apply Deferred Light ", 0), 0u) << ::testing::PrintToString(own);
-        mGraph.Reset();
-        GetRenderScratchHeap().Reset();
-    }
-    harbour->mRenderSettings.mbAfterEffectsEnabled = false;
     RenderFeatures::SetEnabled(eRenderFeature_Shadows, savedShadows);
     if (ownFeatures) RenderFeatures::Destroy();
     harbour->RemoveLight(&light);
