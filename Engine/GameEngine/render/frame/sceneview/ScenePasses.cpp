@@ -193,7 +193,9 @@ ScenePassDesc GetScenePassDesc(int32_t kind, const ScenePassContext& context, bo
         case eScenePass_Downsampled:
             desc.mTargets.SetDepth(-1);
             desc.mTargets.SetColor(kTargetQuarterBackBuffer, 0);
-            SetClears(desc, true, false, false, false);
+            // Cleared in the first view too: a pass with nothing drawn and no clear is skipped,
+            // and the pooled layer's old contents would then be laid over the image.
+            SetClears(desc, true, false, false, true);
             break;
         case eScenePass_Glow:
             desc.mTargets.SetColor(kTargetGBuffer0, 0);

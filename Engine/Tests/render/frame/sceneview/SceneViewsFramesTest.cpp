@@ -379,6 +379,24 @@ TEST_F(SceneViewsFrames, TheLowResolutionPassIsLaidOverTheImage) {
         RenderFeatures::Destroy();
 }
 
+// With nothing drawn at low resolution the layer still clears (to alpha 1, all of the image
+// showing through), so the composite leaves the glowing image as it was.
+TEST_F(SceneViewsFrames, AnEmptyLowResolutionLayerLeavesTheImage) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbGlow = true;
+    settings.mbLowResAlpha = true;
+    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
 // The full view at level 1 with the "motionblur" feature on runs the motion blur before the
 // final composite (once the velocity target is drawn), but only in frames the camera allows
 // it: not when the camera's switch is off, nor in the first frame a camera is seen.
