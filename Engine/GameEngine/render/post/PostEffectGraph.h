@@ -25,6 +25,8 @@ enum PostEffectPassIndex : int32_t {
     ePostEffectPass_CreateLinearDepth = 20,
     ePostEffectPass_CreateBufferRGBM = 21,
     ePostEffectPass_OcclusionFilter = 22,
+    ePostEffectPass_LinearDownSampleDepth = 37,
+    ePostEffectPass_CompositeQuarter = 38,
     ePostEffectPass_ComputeTest = 49,
     ePostEffectPass_FinalResolve = 39,
     ePostEffectPass_ResolveLines1x = 50,

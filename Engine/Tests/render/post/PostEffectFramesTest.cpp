@@ -935,7 +935,7 @@ TEST_F(PostEffectFrames, TheHalfSizeLayerOverTheImage) {
         p.mClearColorFlag = 1;
         p.mOwnClearValues = 1;
         p.mClearColor[0] = p.mClearColor[1] = p.mClearColor[2] = layer ? 0.0f : 0.5f;
-        p.mClearColor[3] = layer ? 0.0f : 1.0f;
+        p.mClearColor[3] = 1.0f;  // the layer: nothing drawn, the whole image shows through
         if (!layer) {  // the depth buffer beside linear depth, as the scene passes leave it
             p.mTargets.SetDepth(eRenderTargetID_DepthBuffer);
             p.mClearDepthFlag = 1;

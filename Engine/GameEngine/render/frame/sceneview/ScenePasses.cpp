@@ -14,7 +14,10 @@ enum : int32_t {
     kTargetVelocity = 6,
     kTargetLinearDepth = 7,
     kTargetAlphaLinearDepth = 8,
+    kTargetOcclusion = 10,
+    kTargetEnvLightShadows = 11,
     kTargetQuarterBackBuffer = 12,
+    kTargetQuarterLinearDepth = 14,
     kTargetLinesStencil = 41,
 };
 
@@ -63,7 +66,9 @@ RenderPassParams PassParamsFor(const ScenePassDesc& desc, const ScenePassContext
     // A scene pass that clears its colour clears to the scene's background, as a plain view does
     // (not to the target's own clear colour).
     for (int i = 0; i < 4; ++i) params.mClearColor[i] = context.mClearColor[i];
-    params.mOwnClearValues = 1;
+    // The low-resolution layer clears to its target's own values (nothing drawn, alpha 1: the
+    // whole image shows through the composite after it), never to the scene's background.
+    params.mOwnClearValues = desc.mKind == eScenePass_Downsampled ? 0 : 1;
     // A pass with no targets at all draws straight to the back buffer.
     bool anyTarget = desc.mTargets.mDepth.mID != -1;
     for (const K3RenderTargetIDEntry& color : desc.mTargets.mColor) anyTarget = anyTarget || color.mID != -1;
@@ -84,10 +89,12 @@ void CopyClears(RenderPassParams& params, const ScenePassDesc& desc) {
     params.mClearStencilFlag = desc.mbClearStencil;
 }
 
-RenderView* TargetViewOf(RenderView* view, const ScenePassDesc& desc) {
+// A sub-view pass goes into a new sub-view of the first view for every view: the passes drawn
+// there (the lines) are resolved in the first view right after them.
+RenderView* TargetViewOf(RenderView* view, RenderView* first, const ScenePassDesc& desc) {
     if (!desc.mbSubView) return view;
     static const uint8_t kAfterParent[3] = {1, 1, 0};
-    return view->CreateSubViewLike(kAfterParent);
+    return first->CreateSubViewLike(kAfterParent);
 }
 
 }  // namespace
@@ -98,7 +105,7 @@ RenderPass* AddScenePass(const ScenePassDesc& desc, RenderView* const* views, in
     FrameRenderTargets& uses = *context.mpUses;
     RenderPass* last = nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        RenderView* view = views[i] ? TargetViewOf(views[i], desc) : nullptr;
+        RenderView* view = views[i] != nullptr && views[0] != nullptr ? TargetViewOf(views[i], views[0], desc) : nullptr;
         if (view == nullptr) return nullptr;
         if (HasClears(desc) && i > 0) {
             RenderPassParams clear = PassParamsFor(desc, context, eScenePass_Clear);
@@ -186,7 +193,9 @@ ScenePassDesc GetScenePassDesc(int32_t kind, const ScenePassContext& context, bo
         case eScenePass_Downsampled:
             desc.mTargets.SetDepth(-1);
             desc.mTargets.SetColor(kTargetQuarterBackBuffer, 0);
-            SetClears(desc, true, false, false, false);
+            // Cleared in the first view too: a pass with nothing drawn and no clear is skipped,
+            // and the pooled layer's old contents would then be laid over the image.
+            SetClears(desc, true, false, false, true);
             break;
         case eScenePass_Glow:
             desc.mTargets.SetColor(kTargetGBuffer0, 0);
@@ -267,6 +276,36 @@ int32_t ListFullViewPasses(const FullViewSettings& settings, int32_t* pOut) {
     return list.mCount;
 }
 
+int32_t GetFullViewPassReads(int32_t kind, const FullViewSettings& settings, int32_t* pOut) {
+    int32_t count = 0;
+    const auto read = [&](int32_t id) {
+        if (count < kMaxScenePassReads) pOut[count++] = id;
+    };
+    switch (kind) {
+        case eScenePass_MainShadows:
+            read(kTargetOcclusion);
+            read(kTargetEnvLightShadows);
+            break;
+        case eScenePass_MainPostShadows: read(kTargetEnvLightShadows); break;
+        case eScenePass_Downsampled: read(kTargetQuarterLinearDepth); break;
+        case eScenePass_MainLines:
+            if (settings.mbFlagZeroObjects) {
+                read(kTargetLinearDepth);
+                read(kTargetAlphaLinearDepth);
+                read(kTargetDepth);
+            }
+            break;
+        case eScenePass_MainAlpha:
+            if (settings.mbFlagZeroObjects || settings.mbParticleLinearDepth) {
+                read(kTargetLinearDepth);
+                if (settings.mbNPRLines) read(kTargetAlphaLinearDepth);
+            }
+            break;
+        default: break;
+    }
+    return count;
+}
+
 int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* views, int32_t count,
                           const ScenePassContext& context) {
     int32_t kinds[kMaxFullViewPasses];
@@ -293,7 +332,16 @@ int32_t AddFullViewPasses(const FullViewSettings& settings, RenderView* const* v
             direct = settings.mbLastEnd;
             if (settings.mpResolve != nullptr) settings.mpResolve(settings.mpPostUser);
         }
-        if (AddNamedScenePass(kinds[i], views, count, context, full, direct) != nullptr) ++added;
+        if (kinds[i] == eScenePass_Downsampled) step(eFullViewStep_BeforeDownsampled);
+        RenderPass* pass = AddNamedScenePass(kinds[i], views, count, context, full, direct);
+        if (pass != nullptr) {
+            ++added;
+            int32_t reads[kMaxScenePassReads];
+            const int32_t readCount = GetFullViewPassReads(kinds[i], settings, reads);
+            for (int32_t r = 0; r < readCount; ++r) pass->AddReleaseTarget(*context.mpUses, reads[r]);
+        }
+        if (kinds[i] == eScenePass_Downsampled) step(eFullViewStep_Downsampled);
+        if (kinds[i] == eScenePass_AfterPostEffectsLate) step(eFullViewStep_End);
         if (kinds[i] == eScenePass_MainPostShadows) step(eFullViewStep_PostShadows);
         if (kinds[i] == eScenePass_MainLines) step(eFullViewStep_Lines);
         if (kinds[i] == eScenePass_MainAlpha) step(eFullViewStep_Alpha);

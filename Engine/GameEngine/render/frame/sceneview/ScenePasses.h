@@ -74,6 +74,9 @@ enum FullViewStep : int32_t {
     eFullViewStep_Lines = 1,     // after "Main_Lines"
     eFullViewStep_Alpha = 2,     // after "Main_Alpha"
     eFullViewStep_PostShadows = 3,  // after "Main_PostShadows"
+    eFullViewStep_BeforeDownsampled = 4,  // before "Downsampled"
+    eFullViewStep_Downsampled = 5,        // after "Downsampled"
+    eFullViewStep_End = 6,                // after the kind-8 end pass
 };
 
 // What decides which passes a full view draws.
@@ -84,6 +87,11 @@ struct FullViewSettings {
     bool mbLowResAlpha = false;  // the "lowresalpha" feature
     bool mbNPRLines = false;     // the scene's "Generate NPR Lines"
     bool mbLinearDepthPasses = false;  // the line and forced linear depth passes' condition holds
+    // What the lit passes read besides their targets: the scene has objects with render flag 0
+    // (they read the linear depth, the alpha-mesh linear depth and the depth in the lines and
+    // alpha passes), and particles read the linear depth ("particlelineardepth").
+    bool mbFlagZeroObjects = false;
+    bool mbParticleLinearDepth = false;
     bool mbDirectEnd = false;  // the kind-7 end pass draws straight to the game view
     bool mbLastEnd = false;    // the kind-8 end pass draws straight to the game view
     // The post effects, run just before the kind-7 end pass, and the resolve between the two
@@ -94,6 +102,11 @@ struct FullViewSettings {
     void (*mpStep)(void* user, int32_t step) = nullptr;
     void* mpPostUser = nullptr;
 };
+
+// The targets the full view's pass of `kind` reads (kept alive until it has run): at most
+// kMaxScenePassReads into `pOut`; returns the count.
+constexpr int32_t kMaxScenePassReads = 4;
+int32_t GetFullViewPassReads(int32_t kind, const FullViewSettings& settings, int32_t* pOut);
 
 // The kinds of the full view's passes in their order (post-effect steps add none).
 // `pOut` holds at least kMaxFullViewPasses; returns the count.

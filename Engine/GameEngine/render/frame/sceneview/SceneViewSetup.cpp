@@ -143,17 +143,20 @@ struct FullViewPostEffects {
     // Levels 1 and 2: some pass after the shadows reads the linear depth (objects with render
     // flag 0, particles that read it, or shadows that do).
     bool mbLinearDepthReaders = false;
+    bool mbScaled = false, mbFinalResolve = false;
     // What the hooks added this frame, for the console line that says the full view ran.
     bool mbGlowRan = false, mbCompositeRan = false, mbReductionRan = false, mbLinesRan = false;
     bool mbMotionBlurRan = false, mbBrushRan = false, mbDepthOfFieldRan = false;
 };
 
 // The linear depth made from the depth buffer (post effect 20) in a view of its own after
-// the view's passes so far; on the full path its first pass clears the target.
+// the view's passes so far; on the full path its first pass clears the target, and it is the
+// program with feature 0.
 void RunLinearDepth(FullViewPostEffects& full, bool fullPath) {
     PostEffectPassParams params;
     params.mbSubView = 1;
     params.mbStart = fullPath ? 1 : 0;
+    params.mVariantMask = fullPath ? 1 : 0;
     PostEffect::Run(full.mpView, full.mPost, ePostEffectPass_CreateLinearDepth, params);
 }
 
@@ -181,6 +184,9 @@ int32_t LineResolvePass(const SceneRenderSettings& scene) {
     }
 }
 
+// The variant flags of the low-resolution pass's post effects.
+constexpr uint64_t kDownsampledVariantFlags = 0x200;
+
 // The post effects between the full view's passes: the occlusion filter once the lighting is
 // set up, the lines resolved onto the HDR image, and on the full path (levels 0 and 3) the
 // RGBM copy of the lit image that the glow, brush, blur and final composite read there.
@@ -204,6 +210,26 @@ void RunFullViewStep(void* user, int32_t step) {
             break;
         case eFullViewStep_Alpha:
             if (fullPath) PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_CreateBufferRGBM, {});
+            break;
+        case eFullViewStep_BeforeDownsampled:
+        case eFullViewStep_Downsampled: {
+            // The quarter-size linear depth the low-resolution pass tests against, and its
+            // image laid over the HDR image after it.
+            PostEffectPassParams params;
+            params.mVariantMask = kDownsampledVariantFlags;
+            PostEffect::Run(full->mpView, full->mPost,
+                            step == eFullViewStep_Downsampled ? ePostEffectPass_CompositeQuarter
+                                                              : ePostEffectPass_LinearDownSampleDepth,
+                            params);
+            break;
+        }
+        case eFullViewStep_End:
+            // A scaled image reaches the back buffer (or the final resolve's input) in a copy.
+            if (full->mbScaled) {
+                PostEffectPassParams params;
+                params.mbBackBuffer = full->mbFinalResolve ? 0 : 1;
+                PostEffect::Run(full->mpView, full->mPost, ePostEffectPass_Copy, params);
+            }
             break;
         default:
             break;
@@ -395,7 +421,11 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     const EnvironmentShadowSetup environment = EnvironmentSetup();
     post.mbEnvironmentShadows = settings.mbLightShadowPath && environment != nullptr && environment(context, camera);
     post.mbLinearDepth = settings.mbLinearDepth;
+    post.mbScaled = settings.mbScaled;
+    post.mbFinalResolve = settings.mbFinalResolve;
     const Scene& scene = *context.mpScene;
+    full.mbFlagZeroObjects = scene.HasRenderFlag(0);
+    full.mbParticleLinearDepth = scene.HasRenderFlag(1) && settings.mbParticleLinearDepth;
     post.mbLinearDepthReaders = scene.HasRenderFlag(0) || (scene.HasRenderFlag(1) && settings.mbParticleLinearDepth) ||
                                 (post.mbEnvironmentShadows && settings.mbShadowLinearDepth);
     if (passes.mpUses != nullptr) {
@@ -486,13 +516,10 @@ float RotationRate(float change, float frameTime) {
 bool IsMotionBlurValid(Scene* scene, Camera* camera, float frameTime) {
     (void)scene;
     MotionBlurHistory& last = History();
+    // A new camera is only remembered: its next frame is measured from the last position and
+    // direction stored, those of the camera seen before it.
     if (camera == nullptr || camera != last.mpCamera) {
         last.mpCamera = camera;
-        if (camera != nullptr) {
-            const Matrix4& world = camera->GetWorldMatrix();
-            last.mPosition = Vector3(world[3][0], world[3][1], world[3][2]);
-            last.mForward = camera->GetWorldForward().Normalized();
-        }
         return false;
     }
     if (IsDelayed(*camera)) {

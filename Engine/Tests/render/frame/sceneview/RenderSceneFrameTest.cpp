@@ -560,14 +560,21 @@ TEST(SceneMotionBlur, TheCameraMustStayWithinItsLimits) {
         Vector3 mMove;
         bool mbExpected;
     };
-    camera.SetFXMotionBlurMovementThresholdActive(true);
-    camera.SetFXMotionBlurMovementThreshold(1.0f);
+    for (Camera* c : {&camera, &other}) {
+        c->SetFXMotionBlurActive(true);
+        c->SetFXMotionBlurMovementThresholdActive(true);
+        c->SetFXMotionBlurMovementThreshold(1.0f);
+    }
+    // A new camera is only remembered in its first frame: its second is measured from the last
+    // position stored, that of the camera before it.
     const Step steps[] = {
         {"first sight", &camera, Vector3(), false},
         {"still", &camera, Vector3(), true},
         {"moved within the limit", &camera, Vector3(0.5f, 0, 0), true},
         {"moved past the limit", &camera, Vector3(2.0f, 0, 0), false},
-        {"another camera", &other, Vector3(), false},
+        {"another camera", &other, Vector3(5.0f, 0, 0), false},
+        {"its second frame, far from the first camera", &other, Vector3(), false},
+        {"its third frame", &other, Vector3(), true},
         {"back again", &camera, Vector3(), false},
     };
     Vector3 position;
@@ -601,7 +608,8 @@ TEST_F(SceneFrameTest, ADelayedMotionBlurIsUsedUpOnce) {
 }
 
 // The rotation limit in degrees per thirtieth of a second: a turn of 10 degrees in one frame
-// passes a limit of 20 and fails one of 5; a turn beyond 90 degrees always fails.
+// passes a limit of 20 and fails one of 5; a turn beyond 90 degrees always fails. The camera is
+// seen twice first (its first frame stores no direction).
 TEST(SceneMotionBlur, TheRotationLimit) {
     struct Case {
         float mTurn, mLimit;
@@ -618,6 +626,7 @@ TEST(SceneMotionBlur, TheRotationLimit) {
         Matrix4 world;
         camera.SetWorldMatrix(world);
         EXPECT_FALSE(IsMotionBlurValid(nullptr, &camera, 1.0f / 30.0f));
+        IsMotionBlurValid(nullptr, &camera, 1.0f / 30.0f);
         const float r = c.mTurn * 3.14159265f / 180.0f;
         world[0][0] = std::cos(r);
         world[0][2] = -std::sin(r);

@@ -84,6 +84,70 @@ TEST(ScenePasses, LinesGoIntoASubView) {
     EXPECT_NE(pass->mpView, views[0]);
     EXPECT_EQ(pass->mParams.mTargets.mColor[0].mID, 43);
     EXPECT_EQ(pass->mParams.mKind, 0);
+
+    // For three views, three sub-views of the first view (each after the one before), so the
+    // lines of every view are drawn before the first view resolves them; the other views get
+    // none.
+    Frame g;
+    RenderView* three[3] = {g.View(), g.View(), g.View()};
+    RenderPass* lastPass = AddNamedScenePass(eScenePass_MainLines, three, 3, g.mContext, false);
+    ASSERT_NE(lastPass, nullptr);
+    std::vector<RenderView*> subViews;
+    for (RenderViewItem* item = three[0]->mpFirstItem; item != nullptr; item = item->mpNext) {
+        ASSERT_EQ(item->mItemKind, 1);
+        subViews.push_back(static_cast<RenderViewLink*>(item)->mpView);
+    }
+    ASSERT_EQ(subViews.size(), 3u);
+    EXPECT_EQ(lastPass->mpView, subViews[2]);
+    EXPECT_EQ(PassesOf(subViews[0]).size(), 1u);
+    EXPECT_EQ(PassesOf(subViews[1]).size(), 2u);  // "Scene Clear", then the pass
+    EXPECT_EQ(three[1]->mpFirstItem, nullptr);
+    EXPECT_EQ(three[2]->mpFirstItem, nullptr);
+}
+
+// The targets the full view's passes read are kept in use until the reading pass has run.
+TEST(ScenePasses, FullViewPassesDeclareTheTargetsTheyRead) {
+    // The ids a pass named `name` of the view or of its sub-views keeps in use.
+    const auto reads = [](const RenderView* view, const char* name) {
+        std::vector<int32_t> ids;
+        std::vector<const RenderView*> owners{view};
+        for (RenderViewItem* item = view->mpFirstItem; item != nullptr; item = item->mpNext)
+            if (item->mItemKind == 1) owners.push_back(static_cast<RenderViewLink*>(item)->mpView);
+        for (const RenderView* owner : owners)
+            for (const RenderPass* pass : PassesOf(owner))
+                if (std::string(pass->GetName()) == name)
+                    for (const auto* n = pass->mReleaseList.mpHead; n != nullptr; n = n->mpNext) ids.push_back(n->mID);
+        return ids;
+    };
+    struct Case {
+        bool mbFlagZero, mbParticles, mbLines;
+        std::vector<int32_t> mLines, mAlpha;
+    };
+    const Case cases[] = {
+        {false, false, false, {}, {}},
+        {true, false, false, {}, {7}},
+        {true, false, true, {7, 8, 3}, {7, 8}},
+        {false, true, true, {}, {7, 8}},
+        {false, true, false, {}, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mbFlagZero << c.mbParticles << c.mbLines);
+        Frame f;
+        RenderView* views[1] = {f.View()};
+        FullViewSettings settings;
+        settings.mTechniqueLevel = 1;
+        settings.mbLowResAlpha = true;
+        settings.mbNPRLines = c.mbLines;
+        settings.mbFlagZeroObjects = c.mbFlagZero;
+        settings.mbParticleLinearDepth = c.mbParticles;
+        AddFullViewPasses(settings, views, 1, f.mContext);
+        EXPECT_EQ(reads(views[0], "Scene \"Main_Shadows\""), (std::vector<int32_t>{10, 11}));
+        EXPECT_EQ(reads(views[0], "Scene \"Main_PostShadows\""), (std::vector<int32_t>{11}));
+        EXPECT_EQ(reads(views[0], "Scene \"Downsampled\""), (std::vector<int32_t>{14}));
+        EXPECT_EQ(reads(views[0], "Scene \"Main_Lines\""), c.mLines);
+        EXPECT_EQ(reads(views[0], "Scene \"Main_Alpha\""), c.mAlpha);
+        EXPECT_EQ(f.mUses.GetUseCount(14), 1);
+    }
 }
 
 TEST(ScenePasses, NamedPassTargets) {

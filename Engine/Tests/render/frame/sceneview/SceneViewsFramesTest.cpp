@@ -78,6 +78,11 @@ public:
                 RenderPass* pass = view->GetPass(6);
                 Box(pass, 0.1f, 0.45f, 0.35f, 0.45f, Color(1.0f, 0.6f, 0.2f));
                 Box(pass, 0.6f, 0.1f, 0.3f, 0.3f, Color(0.3f, 0.9f, 0.4f));
+                // A violet box at the lower left in the low-resolution pass, when asked, blended
+                // as that layer keeps its pixels: premultiplied colour, and in alpha what of
+                // the image still shows through.
+                if (mbQuarterBox)
+                    Box(view->GetPass(9), 0.05f, 0.05f, 0.3f, 0.3f, Color(0.6f, 0.3f, 0.9f), -1.0f, true);
                 // The same boxes' depth (near and far) in the G-buffer pass, when asked.
                 if (mbDepth) {
                     RenderPass* gbuffer = view->GetPass(0);
@@ -88,6 +93,7 @@ public:
         });
     }
     bool mbDepth = false;
+    bool mbQuarterBox = false;
     void* mpLightingDepthRange = nullptr;  // what the frame's lighting record kept
 
 private:
@@ -97,7 +103,8 @@ private:
         std::memset(block, 0, words * 4);
         return block;
     }
-    void Box(RenderPass* pass, float x, float y, float w, float h, const Color& color, float depth = -1.0f) {
+    void Box(RenderPass* pass, float x, float y, float w, float h, const Color& color, float depth = -1.0f,
+             bool layer = false) {
         if (pass == nullptr) return;
         Matrix4 world;
         world[0][0] = w;
@@ -121,6 +128,14 @@ private:
         item->mRenderState.SetValue(eRSF_CullMode, 0);
         item->mRenderState.SetValue(eRSF_DepthTest, depth >= 0.0f ? 1 : 0);
         item->mRenderState.SetValue(eRSF_DepthWrite, depth >= 0.0f ? 1 : 0);
+        if (layer) {
+            item->mRenderState.SetValue(eRSF_BlendEnable, 1);
+            item->mRenderState.SetValue(eRSF_SrcBlend, 4);   // source alpha
+            item->mRenderState.SetValue(eRSF_DestBlend, 5);  // inverse source alpha
+            item->mRenderState.SetValue(eRSF_SeparateAlphaBlend, 1);
+            item->mRenderState.SetValue(eRSF_AlphaSrcBlend, 0);   // zero
+            item->mRenderState.SetValue(eRSF_AlphaDestBlend, 5);  // inverse source alpha
+        }
     }
 
     LinearHeap& mHeap;
@@ -201,6 +216,7 @@ protected:
         ASSERT_NE(variant, nullptr);
         mpObject = std::make_unique<BoxesObject>(harbour, mHeap, variant, mpSquare.Get());
         mpObject->mbDepth = mbDepthBoxes;
+        mpObject->mbQuarterBox = mbQuarterBox;
 
         ASSERT_TRUE(mGraph.BuildFrameParameters());
         ASSERT_EQ(BuildSceneFrame(mGraph, mUses, mHeap, settings, nullptr, nullptr), 1);
@@ -232,6 +248,7 @@ protected:
     std::unique_ptr<BoxesObject> mpObject;
     void (*mpSceneSettings)(SceneRenderSettings&) = nullptr;  // applied to the harbour once opened
     bool mbDepthBoxes = false;  // the boxes also mark their depth in the G-buffer pass
+    bool mbQuarterBox = false;  // a third box in the low-resolution pass
     void (*mpCheckFrame)(const RenderFrameGraph&) = nullptr;  // looks at the built frame before it runs
     LightInstance* mpLight = nullptr;  // added to the harbour once opened (a perspective camera then)
     std::unique_ptr<RenderObject_Mesh> mpCaster;  // made with the light
@@ -298,6 +315,83 @@ TEST_F(SceneViewsFrames, TheFullViewGlowsAtLevelOne) {
         EXPECT_EQ(console.CountContaining("Render: full view of 'harbour' at technique level 1: glow, final composite"),
                   1);
     }
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// A scaled render at level 1: the full view's image is drawn into the frame's image, and a copy
+// after the last pass takes it to the back buffer, the same picture as unscaled.
+TEST_F(SceneViewsFrames, TheScaledFullViewIsCopiedToTheBackBuffer) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbGlow = true;
+    settings.mbScaled = true;
+    mpCheckFrame = [](const RenderFrameGraph& graph) {
+        const RenderPass* last = nullptr;
+        for (const RenderViewItem* item = graph.GetFirstView()->mpFirstItem; item != nullptr; item = item->mpNext)
+            if (item->mItemKind == 0)
+                last = static_cast<const RenderPass*>(item);
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last->GetName(), "Post Effect \"FX_Copy\", pass 0");
+        EXPECT_EQ(last->mParams.mBackBuffer, 1);
+    };
+    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
+    mpCheckFrame = nullptr;
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// With "lowresalpha" at level 1 the "Downsampled" pass draws at quarter size after the quarter
+// linear depth is made, and its image (a violet box at the lower left) is laid over the HDR
+// image before the final composite.
+TEST_F(SceneViewsFrames, TheLowResolutionPassIsLaidOverTheImage) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbLowResAlpha = true;
+    mbQuarterBox = true;
+    mpCheckFrame = [](const RenderFrameGraph& graph) {
+        std::vector<std::string> names;
+        for (const RenderViewItem* item = graph.GetFirstView()->mpFirstItem; item != nullptr; item = item->mpNext)
+            if (item->mItemKind == 0)
+                names.push_back(static_cast<const RenderPass*>(item)->GetName());
+        const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+        const auto downsampled = at("Scene \"Downsampled\"");
+        ASSERT_LT(downsampled, std::ptrdiff_t(names.size()));
+        EXPECT_EQ(at("Post Effect \"FX_LinearDownSampleDepth\", pass 0") + 1, downsampled);
+        EXPECT_EQ(at("Post Effect \"FX_CompositeQuarter\", pass 0"), downsampled + 1);
+    };
+    DrawHarbour(settings, "DebugView", true, "post-full-view-quarter");
+    mpCheckFrame = nullptr;
+    DefaultRenderResources::Shutdown();
+    if (ownFeatures)
+        RenderFeatures::Destroy();
+}
+
+// With nothing drawn at low resolution the layer still clears (to alpha 1, all of the image
+// showing through), so the composite leaves the glowing image as it was.
+TEST_F(SceneViewsFrames, AnEmptyLowResolutionLayerLeavesTheImage) {
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures)
+        RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(1);
+    BuildPostEffectGraph(1);
+    DefaultRenderResources::Initialise();
+    SceneFrameSettings settings = Level(1, int32_t(kWidth), int32_t(kHeight));
+    settings.mbGlow = true;
+    settings.mbLowResAlpha = true;
+    DrawHarbour(settings, "DebugView", true, "post-full-view-glow");
     DefaultRenderResources::Shutdown();
     if (ownFeatures)
         RenderFeatures::Destroy();
@@ -460,6 +554,15 @@ TEST_F(SceneViewsFrames, TheFullViewRunsItsPostEffectsBetweenItsPasses) {
                                          : "[" + std::string(static_cast<const RenderViewLink*>(item)->mpView->GetName()) + "]";
             if (name.rfind("Post Effect", 0) == 0 || name[0] == '[' || name == shadows || name == alpha)
                 items.push_back(name);
+            // The full path makes its linear depth with the program of feature 0.
+            if (name == linear) {
+                const RenderView* view = static_cast<const RenderViewLink*>(item)->mpView;
+                const RenderViewItem* first = view->mpFirstItem;
+                ASSERT_TRUE(first != nullptr && first->mItemKind == 0);
+                const K3RenderInst* draw = static_cast<const RenderPass*>(first)->mDraws.mpDrawItems;
+                ASSERT_TRUE(draw != nullptr && draw->mpVariant != nullptr && draw->mpVariant->mpProgram != nullptr);
+                EXPECT_EQ(draw->mpVariant->mpProgram->mProgramFeatures, c.mLevel == 0 || c.mLevel == 3 ? 1u : 0u);
+            }
         }
         EXPECT_EQ(items, c.mItems);
         if (c.mbReader)
