@@ -5,7 +5,9 @@
 #include <new>
 #include <utility>
 
+#include "core/console/ConsoleBase.h"
 #include "core/threads/Thread.h"
+#include "os/system/SystemTime.h"
 #include "os/sync/CriticalSection.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
@@ -92,9 +94,48 @@ bool K3RenderResource::IsInUseByGpu() const {
     return (GetFlags() & eRenderResource_NoGpuWait) == 0 && !GFXPlatform::IsFrameDone(GetGpuFrame());
 }
 
-void K3RenderResource::WaitForGpu() const {
-    if ((GetFlags() & eRenderResource_NoGpuWait) == 0)
-        GFXPlatform::WaitForFrame(GetGpuFrame());
+namespace {
+
+std::atomic<uint32_t> sGpuWaitLimit{K3RenderResource::kGpuWaitLimitMilliseconds};
+// The GPU frame a wait gave up on (0: none). The GPU completes frames in order: while this one
+// is unfinished, so is every later one.
+std::atomic<uint32_t> sAbandonedGpuFrame{0};
+
+}  // namespace
+
+void K3RenderResource::SetGpuWaitLimit(uint32_t milliseconds) {
+    sGpuWaitLimit.store(milliseconds);
+    sAbandonedGpuFrame.store(0);
+}
+
+// Every wait has a limit: a GPU that stops completing frames (a hang the device does not
+// report as lost) would otherwise hold a release step, and the render thread's stop at
+// shutdown, for ever.
+bool K3RenderResource::WaitForGpu() const {
+    if ((GetFlags() & eRenderResource_NoGpuWait) != 0)
+        return true;
+    const uint32_t frame = GetGpuFrame();
+    if (GFXPlatform::IsFrameDone(frame))
+        return true;
+    uint32_t abandoned = sAbandonedGpuFrame.load();
+    if (abandoned != 0 && frame >= abandoned) {
+        if (!GFXPlatform::IsFrameDone(abandoned))
+            return false;
+        sAbandonedGpuFrame.compare_exchange_strong(abandoned, 0);  // the GPU came back
+    }
+    const uint32_t limit = sGpuWaitLimit.load();
+    const uint32_t start = ReadMillisecondTimer();
+    for (uint32_t tries = 0; !GFXPlatform::IsFrameDone(frame); ++tries) {
+        if (ReadMillisecondTimer() - start >= limit) {
+            sAbandonedGpuFrame.store(frame);
+            ConsolePrintf("Renderer: the GPU has not finished frame %u after %u ms; its resources are released "
+                          "without waiting\n",
+                          frame, limit);
+            return false;
+        }
+        GFXPlatform::BackOff(tries);
+    }
+    return true;
 }
 
 void K3RenderResource::Destroy(K3RenderResource* resource) {

@@ -56,8 +56,15 @@ public:
     void RaiseLastUsed(uint32_t frame);
     // Whether the GPU may still be using the resource.
     bool IsInUseByGpu() const;
-    // Waits until the GPU has finished the resource's GPU frame.
-    void WaitForGpu() const;
+    // Waits until the GPU has finished the resource's GPU frame, for at most the GPU wait
+    // limit. False, with a console line, when the limit passed first (a GPU that no longer
+    // completes frames): the caller releases the resource all the same, as the device keeps
+    // its own objects until the work that used them is done. Once a wait has given up on a
+    // frame, waits for that frame or a later one give up at once while it stays unfinished.
+    bool WaitForGpu() const;
+    static constexpr uint32_t kGpuWaitLimitMilliseconds = 5000;
+    // The limit of WaitForGpu (tests shorten it); a new limit forgets a frame given up on.
+    static void SetGpuWaitLimit(uint32_t milliseconds);
 
     uint32_t GetLastUsed() const { return mLastUsed.load(std::memory_order_acquire); }
     uint32_t GetGpuFrame() const { return mGpuFrame.load(std::memory_order_acquire); }

@@ -10,6 +10,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/threads/Thread.h"
 #include "gpu/GpuDevice.h"
+#include "os/system/SystemTime.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/device/SurfaceFormat.h"
@@ -85,6 +86,12 @@ void GFXPlatformContext_DX11::EndFrame() {
     const uint32_t frame = mCurrentFrame.load(std::memory_order_relaxed);
     if (mpDevice != nullptr) {
         RetireFrames(1, false);  // room in the ring of four
+        // The GPU gave no room within the wait's limit: the oldest query goes. Fences complete
+        // in order, so the newer queries' completion stands for it.
+        if (mOutstandingQueries > 3) {
+            mQueryIndex = (mQueryIndex + 1) % 4;
+            --mOutstandingQueries;
+        }
         mpDevice->GetImmediateContext()->Signal(mFence, frame);
         mQueryFrames[(mQueryIndex + mOutstandingQueries) % 4] = frame;
         ++mOutstandingQueries;
@@ -96,16 +103,36 @@ void GFXPlatformContext_DX11::EndFrame() {
     RecycleUniformBuffers();
 }
 
+void GFXPlatformContext_DX11::SetQueryWaitLimit(uint32_t milliseconds) {
+    mQueryWaitLimit = milliseconds;
+    mAbandonedFrame = 0;
+}
+
+// Every wait has a limit: a GPU that stops finishing frames without the device reporting
+// itself lost would otherwise hold the render thread, and the wait for the GPU at shutdown,
+// for ever.
 bool GFXPlatformContext_DX11::PollQuery(uint32_t frame, bool wait, bool flush) {
     if (mpDevice == nullptr)
         return true;
     if (flush)
         mpDevice->GetImmediateContext()->Flush();
+    const uint32_t start = ReadMillisecondTimer();
     for (uint32_t tries = 0;; ++tries) {
-        if (mpDevice->GetFenceCompletedValue(mFence) >= frame)
+        const uint64_t completed = mpDevice->GetFenceCompletedValue(mFence);
+        if (mAbandonedFrame != 0 && completed >= mAbandonedFrame)
+            mAbandonedFrame = 0;  // the GPU came back
+        if (completed >= frame)
             return true;
         if (!wait || mpDevice->GetStatus() != GpuResult::eOk)
             return false;
+        if (mAbandonedFrame != 0 && frame >= mAbandonedFrame)
+            return false;
+        if (ReadMillisecondTimer() - start >= mQueryWaitLimit) {
+            mAbandonedFrame = frame;
+            ConsolePrintf("Renderer: the GPU has not finished frame %u after %u ms; going on without waiting for it\n",
+                          frame, mQueryWaitLimit);
+            return false;
+        }
         // Blocked in the driver while the GPU works; a device that cannot wait so (or a frame
         // not flushed yet) answers at once, and the back-off spaces the tries.
         if (mpDevice->WaitForFenceValue(mFence, frame, 100))

@@ -144,8 +144,13 @@ public:
     // the last completed frame.
     uint32_t RetireFrames(int32_t mode, bool flush);
     // Whether the GPU has passed the query marking `frame`: one look without `wait`, else
-    // asked again, backing off, until it has (or the device is lost).
+    // asked again, backing off, until it has, the device is lost or the query wait limit has
+    // passed. Passing the limit (a GPU that no longer finishes frames) says so on the console;
+    // while that frame stays unfinished, later waits for it or a newer frame give up at once.
     bool PollQuery(uint32_t frame, bool wait, bool flush);
+    static constexpr uint32_t kQueryWaitLimitMilliseconds = 5000;
+    // The limit of a waiting PollQuery (tests shorten it); a new limit forgets a frame given up on.
+    void SetQueryWaitLimit(uint32_t milliseconds);
     int32_t GetOutstandingQueryCount() const { return mOutstandingQueries; }
     // How far the GPU has come, read from the fence without touching the query ring (any
     // thread); the last completed frame is raised to it.
@@ -248,6 +253,8 @@ private:
     uint32_t mQueryFrames[4] = {};  // the frame each query of the ring marks
     int32_t mQueryIndex = 0;        // the oldest outstanding query
     int32_t mOutstandingQueries = 0;
+    uint32_t mQueryWaitLimit = kQueryWaitLimitMilliseconds;
+    uint32_t mAbandonedFrame = 0;  // the frame a waiting poll gave up on, 0 for none
     GFXMemoryAccounting mAccounting;
     DCArray<SamplerState> mSamplerStates;  // sorted by key
     DCArray<RenderState> mRenderStates;    // sorted by key

@@ -52,7 +52,7 @@ int32_t FrameRenderTargets::DeclareSized(uint32_t width, uint32_t height, int32_
     desc.mHeight = height;
     desc.mUsage = usage;
     desc.mMSAAType = msaaType;
-    desc.mValueA = 3;
+    desc.mValueB = 3;  // the last field; the one before it keeps its 3
     return Declare(desc);
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "core/threads/EventPool.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
+#include "gpu/HeadlessDevice.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderFrame.h"
@@ -249,4 +253,56 @@ TEST_F(RenderResourceListsTest, RenderResourcesReleaseTheirDeviceObjectsBeforeTh
     EXPECT_EQ(live->GetListIndex(), RenderResourceLists::eLive);  // still listed and alive
     RenderResourceLists::ReleaseStep(10, 5);
     delete live;
+}
+
+// A GPU that stops completing frames must not hold the render thread's stop at shutdown: the
+// release step that ends it gives up waiting after the limit, says so, and releases. (Should
+// the wait have no limit, the watchdog completes the frames after a while and the test fails
+// instead of hanging.)
+TEST(RenderResourceListsHungGpu, StopGivesUpWaitingForAFrameTheGpuNeverFinishes) {
+    ThreadRegistry::Initialize();
+    if (!EventPool::Exists())
+        EventPool::Create();
+    sEvents.clear();
+    HeadlessDevice device;
+    device.SetFenceMode(HeadlessFenceMode::eManual);
+    ASSERT_TRUE(RenderResourceLists::Create());
+    ASSERT_NE(GFXPlatformContext_DX11::Create(&device), nullptr);
+    RenderThreadHooks hooks;
+    hooks.mpReleaseStep = &RenderResourceLists::ReleaseStep;
+    RenderThread::SetHooks(hooks);
+    RenderThread::FailNextThreadStart();
+    K3RenderResource::SetGpuWaitLimit(20);
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(RenderThread::Start());
+        auto* texture = new TestTexture(1);
+        K3RenderResource::SetGpuFrame(texture, GFXPlatformContext_DX11::GetCurrentFrameNumber());
+        GFXPlatformContext_DX11::Get()->EndFrame();  // submitted, never completed
+        K3RenderResource::Destroy(texture);
+        EXPECT_EQ(RenderResourceLists::GetCount(RenderResourceLists::ePendingRelease), 1);
+        std::mutex lock;
+        std::condition_variable done;
+        bool stopped = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!done.wait_for(guard, std::chrono::seconds(20), [&] { return stopped; }))
+                device.CompleteAllFences();
+        });
+        RenderThread::Stop();
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopped = true;
+        }
+        done.notify_one();
+        watchdog.join();
+        EXPECT_TRUE(console.Contains("the GPU has not finished frame 1 after 20 ms"));
+        EXPECT_EQ(sEvents, (std::vector<int>{1001, -1}));
+        EXPECT_EQ(RenderResourceLists::GetCount(RenderResourceLists::ePendingRelease), 0);
+    }
+    K3RenderResource::SetGpuWaitLimit(K3RenderResource::kGpuWaitLimitMilliseconds);
+    RenderThread::SetMultithreaded(true);
+    RenderThread::SetHooks(RenderThread::GetDefaultHooks());
+    RenderResourceLists::Destroy();
+    GFXPlatformContext_DX11::Destroy();
 }

@@ -285,6 +285,9 @@ TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
     ASSERT_TRUE(targets.Describe(counted, &desc));
     EXPECT_EQ(desc.mMipCount, 5u);  // 64x16 down to 4x1: both sides stay one block
     EXPECT_FALSE(targets.Describe(999, &desc));
+    ASSERT_TRUE(targets.Describe(sized, &desc));
+    EXPECT_EQ(desc.mValueA, 3);
+    EXPECT_EQ(desc.mValueB, 3);  // a sized declaration's last field
     targets.SetDebugName(sized, "Blur %d", 2);
     EXPECT_STREQ(targets.GetDebugName(sized), "Blur 2");
     K3RenderTargetIDSet set;
