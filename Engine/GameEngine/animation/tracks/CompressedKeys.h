@@ -104,8 +104,9 @@ public:
     // Reading: the key block (SerializeIn); answers eMetaOp_Succeed, or eMetaOp_Fail when the
     // block is refused or cut short. Writing: the key block of the keys held.
     int Serialize(AnimationValueSerializeContext& context, uint16_t) override;
-    // The key at or before `time` (the first key before the first time), weighted; no keys
-    // give T's zero with contribution 0. Interpolation between keys is not done here yet.
+    // The track's value at `time` (CompressedKeyTrackEvaluation.h: the first key before the
+    // first time, the last at or after the last, else linear, stepped or curve by the two keys'
+    // tangent modes), weighted; no keys give T's zero with contribution 0.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
     MetaClassDescription* GetDescription() const override { return GetTypeDescription<CompressedKeys>(); }
 
