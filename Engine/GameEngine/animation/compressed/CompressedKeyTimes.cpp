@@ -81,8 +81,8 @@ void CompressedKeyTimes::ReadBlockHeader() {
                           : DequantizeScale(mBits.Read(scaleBits), scaleBits,
                                             TimeScales()[scaleIndex]);
     }
-    if (count == 0)
-        MarkDamaged("a block holds no keys");
+    // The keys left are an 8-bit count that is stepped down before each key: a stored count
+    // of 0 wraps to 255 at the block's second key, so such a block holds 256 keys.
     mKeysLeft = static_cast<uint8_t>(count);
 }
 

@@ -4,11 +4,12 @@
 //
 // Stream: a 13-bit header (W: width-field bits, L - 1: count-field bits, Q: quantised scale
 // bits, scale index 0-6 into TimeScales() or 7 for a raw float), then blocks. A block is
-// S (1 bit, signed / second-order), k (W bits), the key count (L bits) and, when k > 0, the
-// block scale; then k bits per key. Each key's step is added to the previous key time.
+// S (1 bit, signed / second-order), k (W bits), the key count (L bits; a count of 0 stands
+// for 256 keys) and, when k > 0, the block scale; then k bits per key. Each key's step is
+// added to the previous key time.
 //
-// A damaged stream (a block of zero keys, a read past the end) is refused: IsDamaged() turns
-// true, a console message is printed once and the times stop advancing.
+// A damaged stream (a key wider than 31 bits, a read past the end) is refused: IsDamaged()
+// turns true, a console message is printed once and the times stop advancing.
 #include <cstdint>
 
 #include "animation/compressed/BitBuffer.h"

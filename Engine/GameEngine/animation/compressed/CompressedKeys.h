@@ -17,6 +17,17 @@
 // Reads one sized stream into the key-data block; null (with a message) when it cannot.
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize);
 
+// What a track without keys delivers: zero, except that a rotation track answers the identity
+// rotation (a transform track stays all zero).
+template <class T>
+T CompressedKeysZero() {
+    return ComputedValueZero<T>::Get();
+}
+template <>
+inline Quaternion CompressedKeysZero<Quaternion>() {
+    return Quaternion::kIdentity;
+}
+
 // The decoders of one evaluation: the key times and the window of key values.
 struct CompressedComponentDecodeState {
     CompressedKeyTimes mTimes;
@@ -57,7 +68,7 @@ public:
         if ((mFlags & eNeedsRefresh) != 0)
             Refresh();
         if (mStreams.mValues.GetKeyCount() == 0) {
-            SetComputedValue(out, (mFlags & eAdditive) != 0, ComputedValueZero<T>::Get(), 0.0f);
+            SetComputedValue(out, (mFlags & eAdditive) != 0, CompressedKeysZero<T>(), 0.0f);
             return;
         }
         CompressedComponentDecodeState local;

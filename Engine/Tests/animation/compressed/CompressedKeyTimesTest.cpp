@@ -90,16 +90,6 @@ TEST(CompressedKeyTimes, DamagedStreamsAreRefused) {
         EXPECT_TRUE(console.Contains("Compressed key times"));
         EXPECT_NEAR(out[5], kSixTimes[4] + 1e-6f, 1e-5f);  // held, not garbage
     }
-    {
-        BitPacker p;
-        p.Put(4, 3).Put(2, 3).Put(4, 4).Put(5, 3).Put(1, 1).Put(0, 4).Put(0, 3);  // 0 keys
-        ConsoleCapture console;
-        CompressedKeyTimes times;
-        times.Attach(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
-        float previous = 0, next = 0;
-        EXPECT_EQ(times.Seek(5.0f, 100, previous, next), 99);
-        EXPECT_TRUE(times.IsDamaged());
-    }
     for (const uint32_t width : {32u, 33u, 127u}) {  // a key width that is no shift count
         SCOPED_TRACE(width);
         BitPacker p;
@@ -117,6 +107,25 @@ TEST(CompressedKeyTimes, DamagedStreamsAreRefused) {
         EXPECT_TRUE(console.Contains("wider than 31 bits"));
         EXPECT_NEAR(out[3], out[1], 1e-6f);  // held at the last good key
     }
+}
+
+// The keys left in a block are an 8-bit count: a stored count of 0 is a block of 256 keys,
+// and the next block's header comes after the 256th.
+TEST(CompressedKeyTimes, ABlockCountOfZeroHolds256Keys) {
+    BitPacker p;
+    p.Put(4, 3).Put(2, 3).Put(4, 4).Put(5, 3);  // W = 4, L = 3, Q = 4, scale 1.0
+    p.Put(1, 1).Put(0, 4).Put(0, 3);            // signed, width 0, count 0: steps of 1/30
+    p.Put(0, 1).Put(4, 4).Put(1, 3).Put(15, 4).Put(15, 4);  // unsigned, width 4, 1 key: step 1.0
+    ConsoleCapture console;
+    CompressedKeyTimes times;
+    times.Attach(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+    std::vector<float> out(257);
+    times.GetAllTimes(out.data(), 257);
+    EXPECT_FALSE(times.IsDamaged());
+    EXPECT_FALSE(console.Contains("Compressed key times"));
+    EXPECT_NEAR(out[1] - out[0], kStep, 1e-6f);
+    EXPECT_NEAR(out[255], 255 * kStep + 1e-6f, 1e-4f);
+    EXPECT_NEAR(out[256] - out[255], 1.0f, 1e-4f);
 }
 
 TEST(CompressedKeyTimes, DequantizedScales) {

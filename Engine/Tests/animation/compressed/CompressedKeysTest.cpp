@@ -38,6 +38,20 @@ TEST(CompressedKeys, NoKeysGiveTheZeroValueAndNoStreamFails) {
     EXPECT_EQ(out.mValue, Vector3(0, 0, 0));
     EXPECT_EQ(out.mContribution, 0.0f);
 
+    // A rotation track without keys answers the identity rotation, a transform track zero.
+    CompressedQuaternionKeys2 rotations;
+    ComputedValue<Quaternion> rotation;
+    rotation.mValue = Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
+    rotations.ComputeValue(&rotation, nullptr, 1.0f, &weight);
+    EXPECT_EQ(rotation.mValue, Quaternion(0, 0, 0, 1));
+    EXPECT_EQ(rotation.mContribution, 0.0f);
+    CompressedTransformKeys transforms;
+    ComputedValue<Transform> transform;
+    transform.mValue = Transform(Quaternion(0, 0, 0, 1), Vector3(1, 1, 1));
+    transforms.ComputeValue(&transform, nullptr, 1.0f, &weight);
+    EXPECT_EQ(transform.mValue.mRot, Quaternion(0, 0, 0, 0));
+    EXPECT_EQ(transform.mValue.mTrans, Vector3(0, 0, 0));
+
     AnimationValueSerializeContext context;
     ConsoleCapture console;
     EXPECT_EQ(keys.Serialize(context, 0), 0);
