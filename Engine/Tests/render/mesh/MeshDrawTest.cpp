@@ -23,6 +23,7 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/modules/CinematicLightRig.h"
+#include "render/lighting/setup/MeshLightingQueries.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
@@ -660,6 +661,26 @@ TEST_F(MeshDraw, TheSecondBatchListReachesShadowListsOnly) {
     Draw({shadow});
     EXPECT_TRUE(Draws(shadow, 12).empty());
     EXPECT_FALSE(mesh.mbSeenByMainView);
+}
+
+// The light set-up asks before the views cull, on the first frame too: the mesh sets up its
+// passes then, and casts when its material has a shadow-map pass and casts shadows. A mesh no
+// main view saw in its last draw does not cast.
+TEST_F(MeshDraw, TheLightSetUpSetsUpThePassesBeforeTheFirstDraw) {
+    K3MaterialPassData* shadow = mpMaterialData->mCompiledData[0].mPasses.AddElement();
+    shadow->mPassType = 6;  // "ShadowMap"
+    shadow->mBlendMode = 0;
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mpMaterial->mFlags |= K3MaterialInstance::eCastsShadows;
+    EXPECT_EQ(mesh.mPassFlags, 0u);
+    EXPECT_TRUE(PrepareForLighting(mesh, nullptr, false));
+    EXPECT_NE(mesh.mPassFlags & (1u << 6), 0u);
+    mesh.mbSeenByMainView = false;
+    EXPECT_FALSE(PrepareForLighting(mesh, nullptr, false));
+    mesh.mbSeenByMainView = true;
+    mpMaterial->mFlags &= ~uint32_t(K3MaterialInstance::eCastsShadows);
+    mesh.SetDirty(32, 0);  // shadow casting changed: the passes are set up again
+    EXPECT_FALSE(PrepareForLighting(mesh, nullptr, false));
 }
 
 TEST_F(MeshDraw, ABatchLeadingOutsideTheMeshIsLeftOutOnceWithAConsoleLine) {

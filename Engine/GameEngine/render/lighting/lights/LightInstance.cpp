@@ -179,7 +179,7 @@ LightInstance::~LightInstance() {
             props->RemoveCallbackFromKeys(this, Symbol());
         mpAgent = nullptr;
     }
-    Detach();
+    DetachFromNode();
 }
 
 Scene* LightInstance::GetScene() const {
