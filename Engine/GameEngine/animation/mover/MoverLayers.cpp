@@ -210,7 +210,7 @@ void Mover::Update(float seconds) {
     if (speedDriven)
         mAccumTransform.mTrans = walk->ClampToWalkBoxes(mAccumTransform.mTrans);
     const Transform placed = mpOverlayMixer != nullptr ? MoverBlend(mAccumTransform, *mpOverlayMixer, true) : mAccumTransform;
-    if (MoverDiffers(placed, node->GetLocalTransform()) && node->GetLockCount() == 0)
+    if (MoverDiffers(placed, node->GetLocalTransform()) && node->GetStaticListenerCount() == 0)
         node->SetLocalTransform(placed);
     mLastNodeTransform = placed;
 }

@@ -230,7 +230,7 @@ void State::UpdateAt(float totalTime) {
             ComputeNextContact(true);
         PositionAt(mArcTime);
         Node* node = mpAgent ? mpAgent->GetNode() : nullptr;
-        if (mbApplyToNode && node != nullptr && node->GetLockCount() == 0)
+        if (mbApplyToNode && node != nullptr && node->GetStaticListenerCount() == 0)
             node->SetLocalPosition(mCurrentPos);
         if (mStopMode == eStopAtRest && !((mCurrentPos - previous).Length() > kPhysicsRestDistance))
             mbDone = true;

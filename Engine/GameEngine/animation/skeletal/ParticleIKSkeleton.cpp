@@ -159,7 +159,7 @@ void ParticleIKSkeleton::Solve(float frameTime) {
         Node& node = mpInstance->mNodes[i].mNode;
         if ((joint.mState & IKJoint::kInputGlobal) != 0)
             node.SetWorldTransform(joint.mSolve, false);
-        else if (node.GetLockCount() == 0)
+        else if (node.GetStaticListenerCount() == 0)
             node.SetLocalTransform(joint.mSolve);
     }
     StoreVelocities(count);

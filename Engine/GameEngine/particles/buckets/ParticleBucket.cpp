@@ -386,7 +386,7 @@ void ParticleBucket::SetUpRenderState() {
     if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
         mDrawFlags[0] |= kDrawFlagSoftDepth;
     // The scene counts its soft-depth objects: its views then keep the depth they read.
-    SetRenderFlag(1, softDepth);
+    SetCountedFlag(1, softDepth);
 }
 
 void ParticleBucket::CreateLightEnvInstance() {

@@ -88,7 +88,7 @@ void RenderObjectInterface::SetCategoryFlag(uint32_t bits, bool on) {
         mRenderCategory &= ~bits;
 }
 
-void RenderObjectInterface::SetRenderFlag(int32_t index, bool on) {
+void RenderObjectInterface::SetCountedFlag(int32_t index, bool on) {
     if ((index != 0 && index != 1) || HasCountedFlag(index) == on)
         return;
     if (mpScene != nullptr)

@@ -123,7 +123,7 @@ public:
     void SetCategoryFlag(uint32_t bits, bool on);
     // Flag 0 or 1 of the flags whose set state the scene counts; the same state changes
     // nothing, so each object moves the scene's count at most once.
-    void SetRenderFlag(int32_t index, bool on);
+    void SetCountedFlag(int32_t index, bool on);
     bool HasCountedFlag(int32_t index) const { return (mSceneCountedFlags & (1u << index)) != 0; }
     void SetRenderLayer(int32_t layer) { mRenderLayer = layer; }
     // Joins `tile` (null: none): both change counters rise, the callbacks on the old tile's

@@ -288,7 +288,7 @@ public:
     // The node moved: the next two updates copy its transform.
     void NodeInvalidated(Node* source) override;
     // The node was re-parented: the object follows the tile now above it.
-    void HierarchyChanged() override;
+    void NodeAttachmentChanged() override;
     // The lights changed in a way the object must re-evaluate: the shadow mask is recomputed
     // and the instances are rebuilt before the next draw.
     void InvalidateLighting() override;
@@ -695,6 +695,13 @@ public:
     // mean as the centre, and, when asked, the sphere through the same transform with its
     // radius times the largest scale component (a signed comparison).
     void GetWorldBounds(RenderFrame* frame, Vector3& centre, Vector3 (&corners)[8], Sphere* pSphere = nullptr);
+    // The light set-up's question, asked before the views cull: whether the mesh draws into the
+    // shadow maps this frame. Not when no main view saw it in its last draw; otherwise it is
+    // prepared for `frame`, its materials refreshed (dirty 256) and its passes set up again
+    // (dirty 32 or another pass key, the baked-lighting switch) first, so that a mesh casts
+    // from its first frame on. Yes when a pass of the "ShadowMap" type was found, or when the
+    // reflected mbCastShadows is set.
+    bool PrepareForLighting(RenderFrame* frame, uint32_t passKey);
     // The light-environment node (the agent's skeleton node named by "Render Light Env Node",
     // else the agent's node) is sampled again when it moved more than 0.001 (squared distance)
     // from the last sample, or when dirty 0x80 asks: the sample position moves, dirty 8 is set
@@ -846,7 +853,7 @@ public:
     void SetConstantAlphaMultiply(float value);
     void SetEmissionColor(const Color& color);
     void SetColorCorrection(float value);
-    void SetStatic(bool on);
+    void SetRenderStatic(bool on);
     void SetAutoFocus(bool on);
     void SetMaterialTime(float time);
     void SetDiffuseColor(const Color& color);

@@ -11,7 +11,8 @@
 //   "Render Layer"                       the render layer
 //   "Render Depth Test", "... Write"     when changed: dirty 16
 //   "Render Depth Write Alpha", "Render 3D Alpha"   stored
-//   "Render Constant Alpha", "... Multiply"         the alpha rules below
+//   "Render Texture Overrides"           each pair sets or adds a texture-name override, dirty 256
+//   "Render Constant Alpha", "... Multiply"         the alpha rules below (the materials told)
 //   "Render Color Write"                 when changed: dirty 16
 //   "Render Force As Alpha"              stored
 //   "Render Depth Test Function"         when changed: dirty 16
@@ -21,7 +22,7 @@
 //   "Render Emission Color"              when r, g or b changed: dirty 8
 //   "Render Color Correction"            when changed: the emission's a, dirty 8
 //   "Force Write Linear Depth", "Render After Post-Effects"   when changed: dirty 16
-//   "Render Static"                      the node listener's lock and the static category bit
+//   "Render Static"                      the node listener's static bit and the static category bit
 //   "Render Mask Write", "... Test"      when changed: dirty 16
 //   "Render Disable Light Bake"          when changed: dirty 8
 //   the five brush keys                  when changed: dirty 1
@@ -32,14 +33,13 @@
 //   "Render LightEnv Reflection Intensity"   when changed: dirty 1
 //   "Render Auto Focus Enable"           the scene's set of auto-focus objects
 //   "Render LOD Scale", "Render LOD Bias"    stored
-//   "Render Material Time"               when changed: dirty 1 without counting
+//   "Render Material Time"               when changed: dirty 1 without counting, pre-shaders rerun
 //   "Render Diffuse Color"               when a channel changed: dirty 1
 //   "Render EnvLight Group"              when changed: instances rebuilt, shadow mask
 //   "Render EnvLight Shadow Cast Groups" when changed: shadow mask
 //   "Render EnvLight Shadow Cast Enable" stored
-//   "Render CinLight Rig"                when changed: the cached rig is dropped
 //   "Render Scene Lightmap Data"         kept; once prepared, the instances' lightmaps, dirty 34
-//   "Render Texture Overrides"           each pair sets or adds a texture-name override, dirty 256
+//   "Render CinLight Rig"                when changed: the cached rig is dropped
 #include <cmath>
 
 #include "meta/containers/ContainerDescriptions.h"
@@ -119,7 +119,6 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Runtime: Visible", MakeTypedMethodCallback(this, &M::OnVisibleChanged));
     bind("D3D Mesh", MakeTypedMethodCallback(this, &M::SetMesh));
     bind("D3D Mesh List", MakeTypedMethodCallback(this, &M::SetMeshList));
-    bind("Render Texture Overrides", MakeTypedMethodCallback(this, &M::SetTextureOverridesKey));
     bind("Camera Facing", MakeTypedMethodCallback(this, &M::Store<bool, &M::mbCameraFacing>));
     bind("Camera Facing Type", MakeTypedMethodCallback(this, &M::StoreValue<CameraFacingTypes, &M::mCamFacingType>));
     bind("Render Global Scale", MakeTypedMethodCallback(this, &M::SetGlobalScale));
@@ -129,6 +128,7 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Render Depth Write", MakeTypedMethodCallback(this, &M::StoreChangedBool<&M::mbZWrite, 16>));
     bind("Render Depth Write Alpha", MakeTypedMethodCallback(this, &M::Store<bool, &M::mbZWriteAlpha>));
     bind("Render 3D Alpha", MakeTypedMethodCallback(this, &M::Store<bool, &M::mbZ3DAlpha>));
+    bind("Render Texture Overrides", MakeTypedMethodCallback(this, &M::SetTextureOverridesKey));
     bind("Render Constant Alpha", MakeTypedMethodCallback(this, &M::SetConstantAlpha));
     bind("Render Constant Alpha Multiply", MakeTypedMethodCallback(this, &M::SetConstantAlphaMultiply));
     bind("Render Color Write", MakeTypedMethodCallback(this, &M::StoreChangedBool<&M::mbColorWrite, 16>));
@@ -152,7 +152,7 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
          MakeTypedMethodCallback(this, &M::StoreChangedBool<&M::mbForceWriteLinearDepth, 16>));
     bind("Render After Post-Effects",
          MakeTypedMethodCallback(this, &M::StoreChangedBool<&M::mbRenderAfterPostEffects, 16>));
-    bind("Render Static", MakeTypedMethodCallback(this, &M::SetStatic));
+    bind("Render Static", MakeTypedMethodCallback(this, &M::SetRenderStatic));
     bind("Render Mask Write", MakeTypedMethodCallback(this, &M::SetRenderMaskWrite));
     bind("Render Mask Test", MakeTypedMethodCallback(this, &M::SetRenderMaskTest));
     bind("Render Disable Light Bake", MakeTypedMethodCallback(this, &M::StoreChangedBool<&M::mbDisableLightBake, 8>));
@@ -180,8 +180,8 @@ void RenderObject_Mesh::BindKeys(PropertySet& props) {
     bind("Render EnvLight Shadow Cast Groups", MakeTypedMethodCallback(this, &M::SetEnvLightShadowCastGroups));
     bind("Render EnvLight Shadow Cast Enable",
          MakeTypedMethodCallback(this, &M::Store<bool, &M::mbEnvLightShadowCastEnable>));
-    bind("Render CinLight Rig", MakeTypedMethodCallback(this, &M::SetCinLightRig));
     bind("Render Scene Lightmap Data", MakeTypedMethodCallback(this, &M::OnSceneLightmapData));
+    bind("Render CinLight Rig", MakeTypedMethodCallback(this, &M::SetCinLightRig));
 }
 
 // ---- Node notifications ----------------------------------------------------------------------
@@ -193,7 +193,7 @@ void RenderObject_Mesh::NodeInvalidated(Node* source) {
         ++mRenderChangeCount;
 }
 
-void RenderObject_Mesh::HierarchyChanged() {
+void RenderObject_Mesh::NodeAttachmentChanged() {
     SetEnvironmentTile(FindEnvironmentTile());
 }
 
@@ -248,7 +248,11 @@ bool RenderObject_Mesh::WritesAlphaDepth() const {
 }
 
 void RenderObject_Mesh::UpdateAlpha() {
-    // The materials take the answer of IsConstantAlphaActive once they are built.
+    // Built materials hear of it at once (a fade picks their blended mode at the next update);
+    // materials built later read it at their set-up.
+    const bool active = IsConstantAlphaActive();
+    for (const auto& material : mMaterials)
+        material->SetAlphaBlend(active);
     SetDirty(17, 2);
 }
 
@@ -322,8 +326,8 @@ void RenderObject_Mesh::SetColorCorrection(float value) {
     SetDirty(8, 2);
 }
 
-void RenderObject_Mesh::SetStatic(bool on) {
-    SetFixed(on);
+void RenderObject_Mesh::SetRenderStatic(bool on) {
+    NodeListener::SetStatic(on);
     SetCategoryFlag(kCategoryStatic, on);
 }
 
@@ -336,7 +340,9 @@ void RenderObject_Mesh::SetMaterialTime(float time) {
     if (!FloatChanged(mMaterialTime, time))
         return;
     mMaterialTime = time;
-    // The materials refresh their parameters from it once they are built.
+    // Their pre-shaders read the time: every material runs them again at its next update.
+    for (const auto& material : mMaterials)
+        material->mFlags |= K3MaterialInstance::ePreShaderInputsChanged;
     SetDirty(1, 0);
 }
 

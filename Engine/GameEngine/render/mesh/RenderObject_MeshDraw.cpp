@@ -304,6 +304,18 @@ void RenderObject_Mesh::SkinBeforeTheViews(const SceneRenderSubmit& submit) {
     }
 }
 
+bool RenderObject_Mesh::PrepareForLighting(RenderFrame* frame, uint32_t passKey) {
+    if (!mbSeenByMainView)
+        return false;
+    Prepare(frame, false, nullptr);
+    if ((mRenderDirty & 256u) != 0)
+        RefreshMaterials(frame, false);
+    if ((mRenderDirty & 32u) != 0 || passKey != mPassKey)
+        SetUpPasses(mTechniqueLevel, passKey);
+    constexpr uint32_t kShadowMapPassFlag = 1u << 6;
+    return (mPassFlags & kShadowMapPassFlag) != 0 || mbCastShadows;
+}
+
 void RenderObject_Mesh::PropagateDirty() {
     const uint8_t bits = uint8_t(mRenderDirty & 0xFF);
     for (MeshInstance& instance : mMeshInstanceList)

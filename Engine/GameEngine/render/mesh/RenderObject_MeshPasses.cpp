@@ -771,7 +771,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     base.mRenderState = set.mRenderState;
     const int32_t sortClass = draw.mbAlpha ? 2 : meshdraw::SortClassOfBlendMode(blend);
     const int32_t level = context.mTechniqueLevel;
-    const bool alphaTestMode = blend == 3 || blend == 4 || (blend >= 11 && blend <= 14);
+    const bool alphaTestMode = BlendMode::UsesAlphaTest(blend);
     const bool opaqueMode = blend == 0 || defaultMode;
 
     const int32_t renderTextureTarget = material->mpRenderTexture != nullptr && material->mMainTextureSlot >= 0 &&

@@ -424,7 +424,7 @@ void RenderObject_Mesh::BuildMaterialParameters(PropertySet* sceneProperties, Se
     mMaterialFlags = 0;
     for (MeshInstance& instance : mMeshInstanceList)
         mMaterialFlags |= instance.mInstanceFlags;
-    SetRenderFlag(0, (features & 0x10000) != 0);
+    SetCountedFlag(0, (features & 0x10000) != 0);
 }
 
 void RenderObject_Mesh::MarkLeftOutBatches() {

@@ -155,8 +155,12 @@ void RenderObject_Mesh::GetWorldBounds(RenderFrame* frame, Vector3& centre, Vect
 }
 
 bool RenderObject_Mesh::UpdateLightEnvProbe(const LightProbeData* probes, LightEnvSampler sampler) {
-    if (mpLightEnvNode == nullptr && mpAgent != nullptr)
-        mpLightEnvNode = Ptr<Node>(mpAgent->GetNode());
+    // The light is sampled where the agent's joint of that name is (a head lit where the head
+    // is), or at the agent itself when its skeleton has no such joint.
+    if (mpLightEnvNode == nullptr && mpAgent != nullptr) {
+        Node* joint = mpAgent->GetNode() != nullptr ? mpAgent->FindJointNode(mLightEnvNodeName) : nullptr;
+        mpLightEnvNode = Ptr<Node>(joint != nullptr ? joint : mpAgent->GetNode());
+    }
     if (probes == nullptr || mpLightEnvNode == nullptr)
         return false;
     if (mpLightEnvSample == nullptr)

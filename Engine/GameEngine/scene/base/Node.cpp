@@ -1,5 +1,7 @@
 #include "scene/base/Node.h"
 
+#include <cmath>
+
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
@@ -8,26 +10,24 @@
 // ---- NodeListener ----
 
 NodeListener::~NodeListener() {
-    Detach();
+    DetachFromNode();
 }
 
-void NodeListener::Detach() {
+void NodeListener::DetachFromNode() {
     if (mpNode != nullptr)
         mpNode->RemoveListener(this);
 }
 
-void NodeListener::SetFixed(bool fixed) {
-    if (((mFlags & kLocksNode) != 0) == fixed)
+void NodeListener::SetStatic(bool on) {
+    if (((mFlags & kStatic) != 0) == on)
         return;
-    // Relinked with the new flag so that the node's lock count follows it.
-    Node* node = mpNode;
-    Detach();
-    if (fixed)
-        mFlags |= kLocksNode;
+    // The listener keeps its place in the node's list: only the node's count follows the bit.
+    if (on)
+        mFlags |= kStatic;
     else
-        mFlags &= ~kLocksNode;
-    if (node != nullptr)
-        node->AddListener(this);
+        mFlags &= ~kStatic;
+    if (mpNode != nullptr)
+        mpNode->mStaticListenerCount = uint16_t(mpNode->mStaticListenerCount + (on ? 1 : -1));
 }
 
 // ---- Node ----
@@ -37,11 +37,14 @@ Ptr<Node> Node::Create() {
 }
 
 Node::~Node() {
-    // Children first, while this node's world transform still holds for them.
+    // Children first, while this node's world transform still holds for them: unlinked from
+    // the parent first, the node would hand them a world transform without the parent's.
     DetachChildren(false);
-    if (mLockCount == 0 && mpParent != nullptr) {
+    // Always unlinked, static or not: a parent must not keep a dead child.
+    if (mpParent != nullptr) {
         Unlink();
-        Invalidate(nullptr, true);
+        Invalidate(nullptr, false);
+        NotifyAttachmentChanged();
     }
     while (mpListeners != nullptr)
         RemoveListener(mpListeners);
@@ -77,7 +80,7 @@ inline Node* Node::MarkStale(Node* source) {
 }
 
 // An invalidation stops at nodes that are stale already, so repeated moves without a read
-// in between walk a subtree once. Without force and without a source, locked children keep
+// in between walk a subtree once. Without force and without a source, static children keep
 // their transforms. The walk is depth-first with its own stack instead of a call per node
 // (a moved agent takes every joint node of its skeleton with it): each node is marked and
 // its listeners told before its first child is read, and a child's next sibling is read
@@ -104,7 +107,7 @@ void Node::Invalidate(Node* source, bool force) {
             levelSource = levels[depth].mpSource;
             continue;
         }
-        if ((child->mLockCount != 0 && !force && levelSource == nullptr) || !child->IsGlobalValid()) {
+        if ((child->mStaticListenerCount != 0 && !force && levelSource == nullptr) || !child->IsGlobalValid()) {
             child = child->mpNextSibling;
             continue;
         }
@@ -120,18 +123,18 @@ void Node::Invalidate(Node* source, bool force) {
 }
 
 void Node::SetLocalTransform(const Transform& transform, bool force) {
-    if (Locked(force))
+    if (IsStaticFor(force))
         return;
     mLocalTransform = transform;
     Invalidate(nullptr, force);
 }
 
 void Node::SetPosedLocalTransform(const Transform& transform) {
-    if (mLockCount != 0 && IsGlobalValid())
-        return;  // a locked node keeps its place, as SetLocalTransform and Invalidate leave it
+    if (mStaticListenerCount != 0 && IsGlobalValid())
+        return;  // a static node keeps its place, as SetLocalTransform and Invalidate leave it
     // Worked on a copy: read back from the members just written, the transform would wait
     // for those writes on every joint.
-    Transform local = mLockCount == 0 ? transform : mLocalTransform;
+    Transform local = mStaticListenerCount == 0 ? transform : mLocalTransform;
     mLocalTransform = local;
     // In lanes, the same bits as the product: every joint of every posed skeleton comes here.
     mGlobalTransform = mpParent != nullptr ? ComposeTransformLanes(mpParent->GetWorldTransform(), local) : local;
@@ -143,7 +146,7 @@ void Node::SetPosedLocalTransform(const Transform& transform) {
     }
     Node* source = (mFlags & kReportsSource) != 0 ? this : nullptr;
     for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
-        if ((child->mFlags & kPosedJoint) != 0 || (child->mLockCount != 0 && source == nullptr))
+        if ((child->mFlags & kPosedJoint) != 0 || (child->mStaticListenerCount != 0 && source == nullptr))
             continue;
         child->Invalidate(source, false);
     }
@@ -164,21 +167,21 @@ Transform Node::ToLocal(const Transform& world) {
 }
 
 void Node::SetWorldPosition(const Vector3& position, bool force) {
-    if (Locked(force))
+    if (IsStaticFor(force))
         return;
     mLocalTransform.mTrans = ToLocal(Transform(Quaternion(), position)).mTrans;
     Invalidate(nullptr, force);
 }
 
 void Node::SetWorldRotation(const Quaternion& rotation, bool force) {
-    if (Locked(force))
+    if (IsStaticFor(force))
         return;
     mLocalTransform.mRot = mpParent != nullptr ? mpParent->GetWorldRot().Conjugate() * rotation : rotation;
     Invalidate(nullptr, force);
 }
 
 void Node::SetWorldTransform(const Transform& transform, bool force) {
-    if (Locked(force))
+    if (IsStaticFor(force))
         return;
     mLocalTransform = ToLocal(transform);
     Invalidate(nullptr, force);
@@ -213,59 +216,100 @@ void Node::Unlink() {
     mpParent = mpPrevSibling = mpNextSibling = nullptr;
 }
 
-void Node::NotifyHierarchyChanged() {
+void Node::NotifyAttachmentChanged() {
     for (NodeListener* listener = mpListeners; listener != nullptr;) {
-        NodeListener* next = listener->mpNext;
-        listener->HierarchyChanged();
+        NodeListener* next = listener->mpNext;  // the listener may unlink itself
+        listener->NodeAttachmentChanged();
         listener = next;
     }
 }
 
 void Node::AttachTo(Node* parent, bool keepWorld, bool force) {
-    if (parent == nullptr || parent == mpParent || Locked(force) || IsAncestorOf(parent))
+    if (parent == mpParent || IsStaticFor(force))
         return;
-    const Transform world = GetWorldTransform();
-    Detach(true, true);
+    Detach(keepWorld, true);
+    // Attached to nothing, to itself or below itself, the node stays detached.
+    if (parent == nullptr || IsAncestorOf(parent))
+        return;
+    Transform world;
+    if (keepWorld)
+        world = GetWorldTransform();
     LinkUnder(parent);
     Invalidate(nullptr, keepWorld || force);
     if (keepWorld) {
         mLocalTransform = world / parent->GetWorldTransform();
-        mFlags &= ~kGlobalValid;
+        // A listener may have read the transform under the old local one meanwhile.
+        Invalidate(nullptr, true);
     }
-    NotifyHierarchyChanged();
+    NotifyAttachmentChanged();
 }
 
 void Node::Detach(bool keepWorld, bool force) {
-    if (mpParent == nullptr || Locked(force))
+    if (mpParent == nullptr || IsStaticFor(force))
         return;
-    const Transform world = GetWorldTransform();
+    Transform world;
+    if (keepWorld)
+        world = GetWorldTransform();
     Unlink();
     if (keepWorld) {
+        // The local transform first: a listener told of the invalidation may read the world
+        // transform at once, and must find it where it was.
         mLocalTransform = world;
-        mGlobalTransform = world;  // unchanged in the world: nothing below goes stale
+        Invalidate(nullptr, true);
     } else {
         Invalidate(nullptr, force);
     }
-    NotifyHierarchyChanged();
+    NotifyAttachmentChanged();
 }
 
 void Node::SetParent(Node* parent) {
-    if (parent == mpParent || (parent != nullptr && IsAncestorOf(parent)))
+    if (parent == mpParent)
         return;
-    Unlink();
-    if (parent != nullptr)
-        LinkUnder(parent);
+    if (mpParent != nullptr) {
+        Unlink();
+        Invalidate(nullptr, true);
+        NotifyAttachmentChanged();
+    }
+    if (parent == nullptr || IsAncestorOf(parent))
+        return;
+    LinkUnder(parent);
     Invalidate(nullptr, true);
-    NotifyHierarchyChanged();
+    NotifyAttachmentChanged();
 }
 
 void Node::DetachChildren(bool reattach) {
     while (Node* child = mpFirstChild) {
-        const bool otherAgent = child->mpAgent != nullptr && child->mpAgent != mpAgent;
+        const bool otherAgent = child->mpAgent != mpAgent;
+        // Detached first, then attached: a refused attachment cannot keep the loop on one child.
         child->Detach(true, true);
         if (reattach && otherAgent && mpParent != nullptr)
             child->AttachTo(mpParent, true, true);
     }
+}
+
+void Node::FacePos(const Vector3& target) {
+    Vector3 direction = target;
+    if (mpParent != nullptr) {
+        const Transform& parent = mpParent->GetWorldTransform();
+        direction = parent.mRot.Conjugate() * (target - parent.mTrans);
+    }
+    direction = direction - mLocalTransform.mTrans;
+    const float squared = direction.LengthSquared();
+    direction = direction * (1.0f / (squared - kNormalizeMinLengthSquared < 0.0f ? 1.0f : std::sqrt(squared)));
+    Quaternion rotation;
+    rotation.SetDirection(direction);  // keeps the identity for a direction that is not unit length
+    if (mStaticListenerCount != 0)
+        return;
+    mLocalTransform.mRot = rotation;
+    Invalidate(nullptr, false);
+}
+
+bool Node::ContainsNode(const Node* node) const {
+    if (node == this)
+        return true;
+    if (mpFirstChild != nullptr && mpFirstChild->ContainsNode(node))
+        return true;
+    return mpNextSibling != nullptr && mpNextSibling->ContainsNode(node);
 }
 
 Node* Node::FindNode(const Symbol& name) {
@@ -281,20 +325,20 @@ Node* Node::FindNode(const Symbol& name) {
 void Node::AddListener(NodeListener* listener) {
     if (listener == nullptr)
         return;
-    listener->Detach();
+    listener->DetachFromNode();
     listener->mpNode = this;
     listener->mpNext = mpListeners;
     mpListeners = listener;
-    if (listener->mFlags & NodeListener::kLocksNode)
-        ++mLockCount;
+    if (listener->mFlags & NodeListener::kStatic)
+        ++mStaticListenerCount;
 }
 
 void Node::RemoveListener(NodeListener* listener) {
     for (NodeListener** link = &mpListeners; *link != nullptr; link = &(*link)->mpNext) {
         if (*link == listener) {
             *link = listener->mpNext;
-            if (listener->mFlags & NodeListener::kLocksNode)
-                --mLockCount;
+            if (listener->mFlags & NodeListener::kStatic)
+                --mStaticListenerCount;
             listener->mpNode = nullptr;
             listener->mpNext = nullptr;
             return;

@@ -18,11 +18,12 @@
 class Agent;
 class Node;
 
-// Told when its node is invalidated or its hierarchy changes. A listener whose flag bit 0 is
-// set locks the node: ordinary moves and re-parenting leave a locked node alone.
+// Told when its node is invalidated or attached, detached or moved to another parent. A
+// static listener (flag bit 0) makes its node static: ordinary moves, re-parenting and
+// FacePos leave a static node alone.
 class NodeListener {
 public:
-    static constexpr uint32_t kLocksNode = 0x1;
+    static constexpr uint32_t kStatic = 0x1;
 
     NodeListener() = default;
     // Unlinks the listener from its node.
@@ -33,12 +34,15 @@ public:
     // The node's global transform went stale; `source` is the node reported as the origin
     // (flag kReportsSource on the way down), or null.
     virtual void NodeInvalidated(Node* /*source*/) {}
-    virtual void HierarchyChanged() {}
+    // The node was attached to, detached from or moved to another parent (its descendants'
+    // listeners are not told).
+    virtual void NodeAttachmentChanged() {}
 
     // Unlinks the listener from its node and clears the node pointer.
-    void Detach();
-    // Sets or clears kLocksNode; a linked listener moves its node's lock count with it.
-    void SetFixed(bool fixed);
+    void DetachFromNode();
+    // Sets or clears kStatic; a linked listener moves its node's static count with it and
+    // keeps its place in the node's list.
+    void SetStatic(bool on);
     Node* GetNode() const { return mpNode; }
 
     Node* mpNode = nullptr;
@@ -57,8 +61,8 @@ public:
     static constexpr uint16_t kPosedJoint = 0x4;
 
     Node() = default;
-    // Unlinks from the parent unless locked, detaches the children keeping their world
-    // transforms, unhooks the listeners and deletes the object data.
+    // Detaches the children keeping their world transforms, unlinks from the parent (static
+    // or not, telling the listeners), unhooks the listeners and deletes the object data.
     ~Node() override;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -72,7 +76,7 @@ public:
     void Invalidate(Node* source, bool force);
 
     const Transform& GetLocalTransform() const { return mLocalTransform; }
-    // Replaces the local transform (unless locked and not forced) and invalidates.
+    // Replaces the local transform (unless static and not forced) and invalidates.
     void SetLocalTransform(const Transform& transform, bool force = false);
     void SetLocalPosition(const Vector3& position, bool force = false);
     void SetLocalRotation(const Quaternion& rotation, bool force = false);
@@ -82,7 +86,7 @@ public:
             CalcGlobalTransform();
         return mGlobalTransform;
     }
-    // For pose passes that go parents first: the local transform (unless locked) and the world
+    // For pose passes that go parents first: the local transform (unless static) and the world
     // transform under the parent's, both at once. Listeners hear of it as of an invalidation;
     // children are invalidated, except kPosedJoint ones, which the pass places next.
     void SetPosedLocalTransform(const Transform& transform);
@@ -93,18 +97,27 @@ public:
     void SetWorldRotation(const Quaternion& rotation, bool force);
     void SetWorldTransform(const Transform& transform, bool force);
 
-    // Hierarchy. AttachTo refuses the current parent, a cycle, and (without force) a locked
-    // node; with keepWorld the world transform stays where it was.
+    // Hierarchy. AttachTo leaves the node alone under its current parent and (without force)
+    // when it is static; otherwise it detaches it, and attaches it unless the new parent is
+    // null, the node itself or below it. With keepWorld the world transform stays where it
+    // was; without it the local transform does.
     void AttachTo(Node* parent, bool keepWorld, bool force);
     void Detach(bool keepWorld, bool force);
-    // Re-links under `parent` (null: no parent) without keeping the world transform.
+    // Re-links under `parent` (null: no parent) without keeping the world transform and
+    // without looking at the static count; the listeners hear of the unlinking and of the
+    // linking each.
     void SetParent(Node* parent);
     // Detaches every child keeping its world transform; with `reattach` the children owned
     // by another agent move to this node's parent instead.
     void DetachChildren(bool reattach);
     // Depth-first from this node: itself, its children, then its following siblings.
     Node* FindNode(const Symbol& name);
+    // The same walk as FindNode: true when it meets `node`.
+    bool ContainsNode(const Node* node) const;
     bool IsAncestorOf(const Node* node) const;
+    // Turns the node's +Z toward the world point `target` (no turn for a target at the node's
+    // own position); a static node keeps its rotation.
+    void FacePos(const Vector3& target);
 
     // Listeners: a listener moves from its old node to the head of this node's list.
     void AddListener(NodeListener* listener);
@@ -120,7 +133,7 @@ public:
     // Appends the children, first child then each next sibling, to the end of `out`.
     void AppendChildren(List<Node*>& out) const;
     bool IsGlobalValid() const { return (mFlags & kGlobalValid) != 0; }
-    uint16_t GetLockCount() const { return mLockCount; }
+    uint16_t GetStaticListenerCount() const { return mStaticListenerCount; }
     void SetFlags(uint16_t flags) { mFlags |= flags; }
     void ClearFlags(uint16_t flags) { mFlags &= uint16_t(~flags); }
     uint16_t GetFlags() const { return mFlags; }
@@ -130,23 +143,24 @@ public:
     friend void PtrModifyRefCount(Node* node, int delta) { node->ModifyRefCount(delta); }
     // The description lists the private members.
     friend struct MetaTypeDescriptor<Node>;
+    friend class NodeListener;  // keeps the static count with its bit
 
 private:
     void LinkUnder(Node* parent);
     void Unlink();
-    void NotifyHierarchyChanged();
+    void NotifyAttachmentChanged();
     // The part of the world transform `transform` relative to the parent's global transform.
     Transform ToLocal(const Transform& world);
-    bool Locked(bool force) const { return !force && mLockCount != 0; }
+    bool IsStaticFor(bool force) const { return !force && mStaticListenerCount != 0; }
     // Invalidate's step on one node: clears kGlobalValid and tells the listeners; answers the
     // source its children are invalidated with.
     Node* MarkStale(Node* source);
 
-    // What an invalidation walk reads of each node (flags, lock count, links, listeners)
+    // What an invalidation walk reads of each node (flags, static count, links, listeners)
     // comes first, in one run of 40 bytes, and the transforms a pose pass writes follow it:
     // walks over many nodes are bound by the cache lines they touch.
     uint16_t mFlags = 0;
-    uint16_t mLockCount = 0;
+    uint16_t mStaticListenerCount = 0;
     int32_t mRefCount = 0;
     Node* mpParent = nullptr;
     Node* mpFirstChild = nullptr;

@@ -108,7 +108,7 @@ bool TransformDiffers(const Transform& a, const Transform& b) {
 // Copies the location's transform into the node when it is not locked, invalidating it
 // when its global transform was valid.
 void PlaceNode(Node* node, const LocationInfo& location) {
-    if (node->GetLockCount() != 0 || !TransformDiffers(location.mInitialLocalTransform, node->GetLocalTransform()))
+    if (node->GetStaticListenerCount() != 0 || !TransformDiffers(location.mInitialLocalTransform, node->GetLocalTransform()))
         return;
     node->SetLocalTransform(location.mInitialLocalTransform);
 }

@@ -204,7 +204,7 @@ Camera::~Camera() {
 }
 
 void Camera::AttachToAgent(Agent* agent) {
-    mNodeLink.Detach();
+    mNodeLink.DetachFromNode();
     mNodeLink.mpCamera = this;
     mpAgent = agent;
     mbWorldMatrixDirty = true;

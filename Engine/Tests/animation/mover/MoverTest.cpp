@@ -12,7 +12,7 @@ namespace mover_test {
 // Locks the node it listens to.
 class MoverTestLock : public NodeListener {
 public:
-    MoverTestLock() { mFlags = kLocksNode; }
+    MoverTestLock() { mFlags = kStatic; }
 };
 
 // A crab at the origin of the scene "beach", with a mover fed constant transforms.

@@ -26,7 +26,7 @@ void RecordDone(const String& name) {
 
 class PhysicsLock : public NodeListener {
 public:
-    PhysicsLock() { mFlags = kLocksNode; }
+    PhysicsLock() { mFlags = kStatic; }
 };
 
 // The crab and the lobster at the origin of the beach; a done callback that records names.

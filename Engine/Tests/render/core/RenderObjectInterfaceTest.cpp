@@ -99,16 +99,16 @@ TEST(RenderObjectInterface, CountedFlagsMoveTheSceneCountOncePerObject) {
     Scene scene("objects");
     {
         RenderObjectInterface mesh(&scene, 0x1, 0);
-        mesh.SetRenderFlag(0, true);
-        mesh.SetRenderFlag(0, true);
+        mesh.SetCountedFlag(0, true);
+        mesh.SetCountedFlag(0, true);
         EXPECT_TRUE(scene.HasRenderFlag(0));
         EXPECT_FALSE(scene.HasRenderFlag(1));
         RenderObjectInterface other(&scene, 0x1, 0);
-        other.SetRenderFlag(0, true);
-        other.SetRenderFlag(0, false);
-        other.SetRenderFlag(0, false);
+        other.SetCountedFlag(0, true);
+        other.SetCountedFlag(0, false);
+        other.SetCountedFlag(0, false);
         EXPECT_TRUE(scene.HasRenderFlag(0));
-        mesh.SetRenderFlag(2, true);  // no such flag
+        mesh.SetCountedFlag(2, true);  // no such flag
         EXPECT_EQ(mesh.mSceneCountedFlags, 1u);
     }
     // Destroying the object with flag 0 set lowered the count again.

@@ -23,6 +23,9 @@
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/modules/CinematicLightRig.h"
+#include "render/lighting/setup/MeshLightingQueries.h"
+#include "render/material/MaterialSystemTables.h"
+#include "render/overlay/BlendMode.h"
 #include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/MeshDrawTestSupport.h"
 #include "render/mesh/data/K3MeshData.h"
@@ -660,6 +663,46 @@ TEST_F(MeshDraw, TheSecondBatchListReachesShadowListsOnly) {
     Draw({shadow});
     EXPECT_TRUE(Draws(shadow, 12).empty());
     EXPECT_FALSE(mesh.mbSeenByMainView);
+}
+
+// The light set-up asks before the views cull, on the first frame too: the mesh sets up its
+// passes then, and casts when its material has a shadow-map pass and casts shadows. A mesh no
+// main view saw in its last draw does not cast.
+TEST_F(MeshDraw, TheLightSetUpSetsUpThePassesBeforeTheFirstDraw) {
+    K3MaterialPassData* shadow = mpMaterialData->mCompiledData[0].mPasses.AddElement();
+    shadow->mPassType = 6;  // "ShadowMap"
+    shadow->mBlendMode = 0;
+    RenderObject_Mesh& mesh = MakeMesh(1, 0);
+    mpMaterial->mFlags |= K3MaterialInstance::eCastsShadows;
+    EXPECT_EQ(mesh.mPassFlags, 0u);
+    EXPECT_TRUE(PrepareForLighting(mesh, nullptr, false));
+    EXPECT_NE(mesh.mPassFlags & (1u << 6), 0u);
+    mesh.mbSeenByMainView = false;
+    EXPECT_FALSE(PrepareForLighting(mesh, nullptr, false));
+    mesh.mbSeenByMainView = true;
+    mpMaterial->mFlags &= ~uint32_t(K3MaterialInstance::eCastsShadows);
+    mesh.SetDirty(32, 0);  // shadow casting changed: the passes are set up again
+    EXPECT_FALSE(PrepareForLighting(mesh, nullptr, false));
+}
+
+// In the shadow views of kinds 3 and 4 a material whose blend mode tests alpha draws its
+// shadow with alpha to coverage, "Alpha Inverse Alpha Test" among them; the others do not (the
+// modes whose shadow-map program the test package holds).
+TEST_F(MeshDraw, AlphaTestingBlendModesDrawTheirShadowsWithAlphaToCoverage) {
+    for (int32_t blend : {0, 1, 5, 10}) {
+        mpMaterialData = PassMaterialData();
+        K3MaterialPassData* shadow = mpMaterialData->mCompiledData[0].mPasses.AddElement();
+        shadow->mPassType = 6;  // "ShadowMap"
+        shadow->mBlendMode = MaterialSystemTables::GetBlendModeClass(blend);
+        MakeMesh(0, 1);  // the second batch list: the shadow lists only
+        mpMaterial->mFlags |= K3MaterialInstance::eCastsShadows;
+        mpMaterial->mEffectiveBlendMode = blend;
+        Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+        RenderView* view = MakeView(3, &mFront, {12});
+        Draw({view});
+        ASSERT_EQ(Draws(view, 12).size(), 1u) << blend;
+        EXPECT_EQ(Draws(view, 12)[0]->mRenderState.GetValue(eRSF_AlphaToCoverage), blend == 10 ? 1u : 0u) << blend;
+    }
 }
 
 TEST_F(MeshDraw, ABatchLeadingOutsideTheMeshIsLeftOutOnceWithAConsoleLine) {

@@ -2,7 +2,8 @@
 // checkered box of the mesh draw tests, lit by a light-environment group's ambient term and
 // key light, at technique levels 0 to 3 in the four quarters of the frame (level 0 top left,
 // 1 top right, 2 bottom left, 3 bottom right), compared with the reference image
-// "mesh-lit-levels" (256x256) in Engine/Tests/render/reference/.
+// "mesh-lit-levels" (256x256) in Engine/Tests/render/reference/; and the box faded after its
+// material was built ("mesh-faded").
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
 #include <gtest/gtest.h>
 
@@ -164,6 +165,51 @@ TEST_F(MeshLitLevelsFrames, ALitMeshAtEachTechniqueLevel) {
     // The materials' groups live on the frame's heap: the meshes go before it does.
     for (auto& mesh : mMeshes)
         mesh.reset();
+}
+
+// The same box at level 2, faded by "Render Constant Alpha" 0.5 after its material was built:
+// the material hears of the fade, takes its blended mode (Alpha) and the draw its alpha pass,
+// so the checker shows half over the cleared frame (reference "mesh-faded").
+TEST_F(MeshLitLevelsFrames, AMeshFadedAfterItsMaterialWasBuiltBlends) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    K3MaterialPassData* blended = mpMaterialData->mCompiledData[0].mPasses.AddElement();
+    blended->mPassType = 0;  // "Main" of the alpha blend class
+    blended->mBlendMode = 2;
+    drawtest::DrawFrame frame(*mpServices, kSize, kSize, true);
+    constexpr int32_t kLevel = 2;
+    FillLighting(frame, kLevel);
+    Camera& camera = mCameras[0];
+    meshdrawtest::Aim(camera, Vector3(2.6f, 2.0f, 3.4f), Vector3(0.0f, 0.0f, 0.0f));
+    RenderViewParams params;
+    params.mpCamera = &camera;
+    RenderView* view = frame.mGraph.CreateView(frame.mpScene, params);
+    for (int32_t slot : {5, 6}) {  // the opaque and the alpha main lists
+        RenderPassParams pass(-1);
+        pass.mSlot = slot;
+        pass.mBackBuffer = 1;
+        pass.mWidth = pass.mHeight = kSize;
+        ASSERT_NE(view->AddPass(pass, frame.mUses), nullptr);
+    }
+    RenderObject_Mesh& mesh = MakeMesh(kLevel, frame);
+    K3MaterialInstance& material = *mesh.mMaterials[0];
+    material.mBlendModes.Set(0);
+    material.mBlendModes.Set(2);
+    mesh.SetConstantAlpha(0.5f);
+    MeshDrawContext context;
+    context.mpFrame = frame.mpFrame;
+    context.mpHeap = &frame.mHeap;
+    context.mFrameNumber = 1;
+    context.mpLighting = mLighting[size_t(kLevel)].get();
+    context.mTechniqueLevel = kLevel;
+    context.mGameViewHeight = kSize;
+    meshdrawtest::ViewList list({view});
+    mesh.RenderWith(context, list.mList, ~uint64_t(0));
+    EXPECT_EQ(material.mEffectiveBlendMode, 1);
+    ASSERT_NE(view->GetPass(6)->mDraws.mpDrawItems, nullptr);
+    EXPECT_NE(view->GetPass(6)->mDraws.mpDrawItems->mpVariant, nullptr);
+    drawtest::PresentAndCompare(frame, "mesh-faded");
+    mMeshes[kLevel].reset();
 }
 
 }  // namespace meshlitlevels

@@ -198,6 +198,49 @@ TEST_F(MeshPreparation, MaterialsThatSetUpKeepTheirBatchesAndRefresh) {
     EXPECT_TRUE(sets[1].mbLeftOut);
 }
 
+// Materials already built hear of a fade at once: "Render Constant Alpha" below 1 (times its
+// multiplier) switches their alpha variant on and asks for their blend mode again, 1 or more
+// switches it off; "Render Material Time" runs their pre-shaders again.
+TEST_F(MeshPreparation, BuiltMaterialsFollowTheFadeAndTheMaterialTime) {
+    materialtest::AttachMaterial(materialtest::MakeSet("paint.prop"), K3MaterialData());
+    D3DMesh* hull = PrepMesh("hull.d3dmesh", 1.0f);
+    AddPrepMaterial(hull->mMeshData, "paint.prop");
+    AddPrepBatch(hull->mMeshData.mLODs[0], 0, 0, -1, 0);
+    Set("crate", "D3D Mesh", CachedMesh(hull));
+    mpMesh->PrepareToDraw();
+    ASSERT_EQ(mpMesh->mMaterials.size(), 1u);
+    K3MaterialInstance& material = *mpMesh->mMaterials[0];
+    ASSERT_NE(material.mpMaterialData, nullptr);
+    constexpr uint32_t kAlpha = K3MaterialInstance::eAlphaVariant;
+    constexpr uint32_t kBlendMode = K3MaterialInstance::eBlendModeChanged;
+    constexpr uint32_t kPreShaders = K3MaterialInstance::ePreShaderInputsChanged;
+    struct Step {
+        const char* mKey;
+        float mValue;
+        bool mbAlpha;
+        bool mbChanged;
+    };
+    const Step steps[] = {
+        {"Render Constant Alpha", 0.5f, true, true},
+        {"Render Constant Alpha Multiply", 2.0f, false, true},  // 0.5 x 2 = 1: opaque
+        {"Render Constant Alpha Multiply", 1.5f, true, true},
+        {"Render Constant Alpha", -1.0f, false, true},
+        {"Render Constant Alpha Multiply", 1.0f, false, false},  // no constant alpha: still off
+    };
+    for (const Step& step : steps) {
+        material.mFlags &= ~kBlendMode;
+        Set("crate", step.mKey, step.mValue);
+        EXPECT_EQ((material.mFlags & kAlpha) != 0, step.mbAlpha) << step.mKey << " " << step.mValue;
+        EXPECT_EQ((material.mFlags & kBlendMode) != 0, step.mbChanged) << step.mKey << " " << step.mValue;
+    }
+    material.mFlags &= ~kPreShaders;
+    Set("crate", "Render Material Time", 2.5f);
+    EXPECT_NE(material.mFlags & kPreShaders, 0u);
+    material.mFlags &= ~kPreShaders;
+    Set("crate", "Render Material Time", 2.5f);  // unchanged: nothing asked
+    EXPECT_EQ(material.mFlags & kPreShaders, 0u);
+}
+
 // A texture's "- Visible" key (by its name without extension, or by the texture's own name)
 // leaves out the materials that use it: read when they are set up, and again on request;
 // a texture without a key, or another texture's key, hides nothing.

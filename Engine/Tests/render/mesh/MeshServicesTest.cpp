@@ -226,6 +226,35 @@ TEST_F(MeshServices, TheLightEnvironmentIsSampledAgainAfterAMoveOfFourHundredths
     }
 }
 
+namespace meshservicestest {
+Node* gHeadJoint = nullptr;
+Node* HeadJoint(Agent&, const Symbol& joint) {
+    return joint == Symbol("Head") ? gHeadJoint : nullptr;
+}
+}  // namespace meshservicestest
+
+// The light is sampled where the skeleton's joint named by "Render LightEnv Node" is, and at
+// the agent's own node when there is no such joint.
+TEST_F(MeshServices, TheLightEnvironmentIsSampledAtItsJoint) {
+    Ptr<Node> head = Node::Create();
+    head->AttachTo(Find("crab")->GetNode(), false, true);
+    head->SetLocalPosition({0, 1.5f, 0}, true);
+    meshservicestest::gHeadJoint = head.Get();
+    Agent::SetJointNodeLookup(&meshservicestest::HeadJoint);
+    LightProbeData probes;
+    RenderObject_Mesh& mesh = *mpMesh;
+    mesh.mLightEnvNodeName = Symbol("Head");
+    ASSERT_TRUE(mesh.UpdateLightEnvProbe(&probes, &meshservicestest::RecordSample));
+    EXPECT_EQ(mesh.mpLightEnvNode.Get(), head.Get());
+    EXPECT_EQ(meshservicestest::gSampledAt, Vector3(0, 1.5f, 0));
+    // Another name, no such joint: the agent's node.
+    mesh.SetLightEnvNode(Symbol("Tail"));
+    ASSERT_TRUE(mesh.UpdateLightEnvProbe(&probes, &meshservicestest::RecordSample));
+    EXPECT_EQ(mesh.mpLightEnvNode.Get(), Find("crab")->GetNode());
+    Agent::SetJointNodeLookup(nullptr);
+    meshservicestest::gHeadJoint = nullptr;
+}
+
 // No light lights the mesh through a group of it; lookups by mesh name and the main mesh of an
 // object without instances; the world centre turns and moves with the node, unscaled.
 // The probes' light at the object: one cell over the points (1, 0, 0), (0, 1, 0), (0, 0, 1) and

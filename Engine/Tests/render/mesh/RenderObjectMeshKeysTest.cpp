@@ -327,17 +327,17 @@ TEST_F(MeshKeys, MeshKeysAndLightGroupsRebuildTheInstances) {
 TEST_F(MeshKeys, RenderStaticLocksTheNode) {
     RenderObject_Mesh* mesh = Attach("crate");
     Node* node = Find("crate")->GetNode();
-    const uint16_t locks = node->GetLockCount();
+    const uint16_t locks = node->GetStaticListenerCount();
     Set("crate", "Render Static", true);
-    EXPECT_EQ(node->GetLockCount(), locks + 1);
+    EXPECT_EQ(node->GetStaticListenerCount(), locks + 1);
     EXPECT_NE(mesh->mRenderCategory & RenderObjectInterface::kCategoryStatic, 0u);
     Set("crate", "Render Static", true);
-    EXPECT_EQ(node->GetLockCount(), locks + 1);  // once
+    EXPECT_EQ(node->GetStaticListenerCount(), locks + 1);  // once
     // A static node ignores ordinary re-parenting.
     node->AttachTo(Find("boat")->GetNode(), true, false);
     EXPECT_EQ(node->GetParent(), nullptr);
     Set("crate", "Render Static", false);
-    EXPECT_EQ(node->GetLockCount(), locks);
+    EXPECT_EQ(node->GetStaticListenerCount(), locks);
     EXPECT_EQ(mesh->mRenderCategory & RenderObjectInterface::kCategoryStatic, 0u);
 }
 
@@ -398,13 +398,13 @@ TEST_F(MeshKeys, DestructionLeavesNothingBehind) {
     Set("crate", "Render Auto Focus Enable", true);
     Set("crate", "Render Static", true);
     Node* node = Find("crate")->GetNode();
-    const uint16_t locks = node->GetLockCount();
+    const uint16_t locks = node->GetStaticListenerCount();
     const size_t listed = mpScene->GetRenderObjects().size();
     // Deleting the node's object data destroys the object through its description.
     node->RemoveAllObjData();
     EXPECT_EQ(mpScene->GetRenderObjects().size(), listed - 1);
     EXPECT_TRUE(mpScene->GetAutoFocusObjects().empty());
-    EXPECT_EQ(node->GetLockCount(), locks - 1);
+    EXPECT_EQ(node->GetStaticListenerCount(), locks - 1);
     // No callback is left on the agent's keys.
     Set("crate", "Render Global Scale", 5.0f);
     Set("crate", "Runtime: Visible", false);

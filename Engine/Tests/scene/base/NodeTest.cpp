@@ -29,9 +29,9 @@ public:
         ++mInvalidations;
         mpLastSource = source;
     }
-    void HierarchyChanged() override { ++mHierarchyChanges; }
+    void NodeAttachmentChanged() override { ++mAttachmentChanges; }
     int mInvalidations = 0;
-    int mHierarchyChanges = 0;
+    int mAttachmentChanges = 0;
     Node* mpLastSource = nullptr;
 };
 
@@ -79,15 +79,15 @@ TEST_F(NodeTest, WorldSettersWorkInTheParentsFrame) {
 
     // A locked node moves only when forced.
     NodeListener lock;
-    lock.mFlags = NodeListener::kLocksNode;
+    lock.mFlags = NodeListener::kStatic;
     mA->AddListener(&lock);
-    EXPECT_EQ(mA->GetLockCount(), 1);
+    EXPECT_EQ(mA->GetStaticListenerCount(), 1);
     mA->SetWorldPosition(Vector3(9, 9, 9), false);
     ExpectNear(mA->GetWorldPosition(), Vector3(0, 0, -3));
     mA->SetWorldPosition(Vector3(9, 9, 9), true);
     ExpectNear(mA->GetWorldPosition(), Vector3(9, 9, 9));
-    lock.Detach();
-    EXPECT_EQ(mA->GetLockCount(), 0);
+    lock.DetachFromNode();
+    EXPECT_EQ(mA->GetStaticListenerCount(), 0);
 }
 
 TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
@@ -99,7 +99,7 @@ TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
     EXPECT_EQ(onB.mInvalidations, 1);
 
     CountingListener locker;
-    locker.mFlags = NodeListener::kLocksNode;
+    locker.mFlags = NodeListener::kStatic;
     mA->AddListener(&locker);
     mB->GetWorldTransform();
     mRoot->Invalidate(nullptr, false);
@@ -148,7 +148,7 @@ TEST_F(NodeTest, DeepInvalidationReachesEveryNodeInOrderWithItsSource) {
         sides[i]->AddListener(&onSide[i]);
     }
     NodeListener above, below;
-    above.mFlags = below.mFlags = NodeListener::kLocksNode;
+    above.mFlags = below.mFlags = NodeListener::kStatic;
     sides[100]->AddListener(&above);
     sides[150]->AddListener(&below);
     chain[120]->SetFlags(Node::kReportsSource);
@@ -168,8 +168,8 @@ TEST_F(NodeTest, DeepInvalidationReachesEveryNodeInOrderWithItsSource) {
         EXPECT_FALSE(chain[i]->IsGlobalValid()) << "chain node " << i;
         EXPECT_EQ(sides[i]->IsGlobalValid(), i == 100) << "side node " << i;
     }
-    above.Detach();
-    below.Detach();
+    above.DetachFromNode();
+    below.DetachFromNode();
 }
 
 // A pose pass going parents first: each posed node is placed under its parent's world
@@ -196,12 +196,12 @@ TEST_F(NodeTest, PosedNodesArePlacedParentsFirstWithoutInvalidatingPosedChildren
     ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
 
     NodeListener lock;
-    lock.mFlags = NodeListener::kLocksNode;
+    lock.mFlags = NodeListener::kStatic;
     mB->AddListener(&lock);
     mB->SetPosedLocalTransform(Transform(Quaternion(), Vector3(0, 7, 0)));
     ExpectNear(mB->GetLocalTransform().mTrans, Vector3(0, 2, 0));
     ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
-    lock.Detach();
+    lock.DetachFromNode();
 }
 
 // World transforms are the parent's times the local one to the bit, whether a read works them
@@ -243,20 +243,20 @@ TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {
     mA->Detach(true, false);
     EXPECT_EQ(mA->GetParent(), nullptr);
     ExpectNear(mA->GetWorldPosition(), Vector3(6, 0, 0));
-    EXPECT_EQ(onA.mHierarchyChanges, 1);
+    EXPECT_EQ(onA.mAttachmentChanges, 1);
     mA->AttachTo(mRoot.Get(), true, false);
     ExpectNear(mA->GetLocalTransform().mTrans, Vector3(1, 0, 0));
     mA->AttachTo(mRoot.Get(), true, false);  // already the parent: nothing
-    EXPECT_EQ(onA.mHierarchyChanges, 2);
+    EXPECT_EQ(onA.mAttachmentChanges, 2);
     mRoot->AttachTo(mB.Get(), false, false);  // a cycle: refused
     EXPECT_EQ(mRoot->GetParent(), nullptr);
-    // Attaching first detaches keeping the world transform, which then serves as the local
-    // one under the new parent when the world transform is not kept.
+    // Without keeping the world transform the local one is kept: the node moves with its new
+    // parent.
     mB->SetLocalPosition(Vector3(0, 1, 0));
     ExpectNear(mB->GetWorldPosition(), Vector3(6, 1, 0));
     mB->AttachTo(mRoot.Get(), false, false);
-    ExpectNear(mB->GetLocalTransform().mTrans, Vector3(6, 1, 0));
-    ExpectNear(mB->GetWorldPosition(), Vector3(11, 1, 0));
+    ExpectNear(mB->GetLocalTransform().mTrans, Vector3(0, 1, 0));
+    ExpectNear(mB->GetWorldPosition(), Vector3(5, 1, 0));
     EXPECT_EQ(mRoot->FindNode(Symbol()), mRoot.Get());
     mB->SetName(Symbol("hand"));
     EXPECT_EQ(mRoot->FindNode(Symbol("HAND")), mB.Get());
@@ -267,6 +267,90 @@ TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {
     mA = nullptr;
     EXPECT_EQ(child->GetParent(), nullptr);
     ExpectNear(child->GetWorldPosition(), Vector3(5, 0, 7));
+}
+
+// Static listeners and the attachment notifications: the static bit moves the node's count
+// and nothing else; an attachment below the node itself leaves it detached; SetParent tells
+// of the unlinking and of the linking; a dying static node still leaves its parent.
+TEST_F(NodeTest, StaticListenersAndAttachmentNotifications) {
+    CountingListener first, second;
+    mA->AddListener(&first);
+    mA->AddListener(&second);  // the list: second, first
+    first.SetStatic(true);
+    first.SetStatic(true);
+    EXPECT_EQ(mA->GetStaticListenerCount(), 1);
+    EXPECT_EQ(second.mpNext, &first);  // the listener kept its place
+    mB->AddListener(&first);  // moved with its bit
+    EXPECT_EQ(mA->GetStaticListenerCount(), 0);
+    EXPECT_EQ(mB->GetStaticListenerCount(), 1);
+    first.SetStatic(false);
+    EXPECT_EQ(mB->GetStaticListenerCount(), 0);
+
+    // Below itself: detached from its parent, told once, left without a parent.
+    mA->AttachTo(mB.Get(), false, false);
+    EXPECT_EQ(mA->GetParent(), nullptr);
+    EXPECT_EQ(second.mAttachmentChanges, 1);
+    mA->AttachTo(mRoot.Get(), false, false);
+    EXPECT_EQ(second.mAttachmentChanges, 2);
+
+    // Static: ordinary moves are refused, forced ones and SetParent are not.
+    second.SetStatic(true);
+    mA->Detach(false, false);
+    mA->AttachTo(mB.Get(), false, false);
+    EXPECT_EQ(mA->GetParent(), mRoot.Get());
+    Ptr<Node> other = Node::Create();
+    mA->SetParent(other.Get());  // unlinked and linked: told twice
+    EXPECT_EQ(mA->GetParent(), other.Get());
+    EXPECT_EQ(second.mAttachmentChanges, 4);
+    mA->Detach(true, true);
+    EXPECT_EQ(mA->GetParent(), nullptr);
+    EXPECT_EQ(second.mAttachmentChanges, 5);
+
+    // A static node that dies leaves its parent's children and tells its listeners.
+    Ptr<Node> doomed = Node::Create();
+    CountingListener onDoomed;
+    onDoomed.SetStatic(true);
+    doomed->AddListener(&onDoomed);
+    doomed->AttachTo(mRoot.Get(), false, true);
+    ASSERT_EQ(mRoot->GetFirstChild(), doomed.Get());
+    onDoomed.mAttachmentChanges = 0;
+    doomed = nullptr;
+    EXPECT_EQ(onDoomed.mAttachmentChanges, 1);
+    EXPECT_EQ(onDoomed.GetNode(), nullptr);
+    for (Node* child = mRoot->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        EXPECT_EQ(child->GetStaticListenerCount(), 0);  // only the others are left
+}
+
+// FacePos turns +Z toward a world point in the parent's frame; a target at the node's own
+// position leaves the identity, and a static node keeps its rotation. ContainsNode walks as
+// FindNode does: the node, its subtree, then its following siblings' subtrees.
+TEST_F(NodeTest, FacePosAndContainsNode) {
+    mRoot->SetLocalTransform(Transform(Yaw90(), Vector3(0, 0, 0)));
+    mA->SetLocalPosition(Vector3(1, 0, 0));
+    const Vector3 target = mRoot->GetWorldTransform().mRot * Vector3(1, 0, 5);  // (1, 0, 5) in the root's frame
+    mA->FacePos(target);
+    ExpectNear(mA->GetLocalTransform().mRot * Vector3(0, 0, 1), Vector3(0, 0, 1));
+    ExpectNear(mA->GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    mA->FacePos(mRoot->GetWorldTransform().mRot * Vector3(6, 0, 0));  // straight along +x
+    ExpectNear(mA->GetWorldTransform().mRot * Vector3(0, 0, 1), mRoot->GetWorldTransform().mRot * Vector3(1, 0, 0));
+    NodeListener holder;
+    holder.SetStatic(true);
+    mA->AddListener(&holder);
+    mA->FacePos(target);  // static: still turned along +x
+    ExpectNear(mA->GetWorldTransform().mRot * Vector3(0, 0, 1), mRoot->GetWorldTransform().mRot * Vector3(1, 0, 0));
+    holder.DetachFromNode();
+    Ptr<Node> lone = Node::Create();
+    lone->SetLocalTransform(Transform(Yaw90(), Vector3(2, 3, 4)));
+    lone->FacePos(Vector3(2, 3, 4));  // at its own position: the identity
+    EXPECT_EQ(lone->GetLocalTransform().mRot.w, 1.0f);
+    ExpectNear(lone->GetLocalTransform().mTrans, Vector3(2, 3, 4));
+
+    Ptr<Node> sibling = Node::Create();
+    sibling->AttachTo(mRoot.Get(), false, false);  // the root's children: sibling, a
+    EXPECT_TRUE(mRoot->ContainsNode(mB.Get()));
+    EXPECT_TRUE(sibling->ContainsNode(mB.Get()));  // through the following sibling a
+    EXPECT_FALSE(mA->ContainsNode(sibling.Get()));
+    EXPECT_FALSE(mB->ContainsNode(mRoot.Get()));
 }
 
 TEST_F(NodeTest, ChildrenFillAWorkingListOfNodes) {

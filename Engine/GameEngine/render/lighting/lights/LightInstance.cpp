@@ -183,7 +183,7 @@ LightInstance::~LightInstance() {
             props->RemoveCallbackFromKeys(this, Symbol());
         mpAgent = nullptr;
     }
-    Detach();
+    DetachFromNode();
 }
 
 Scene* LightInstance::GetScene() const {

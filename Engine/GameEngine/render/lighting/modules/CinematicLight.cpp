@@ -104,7 +104,7 @@ void CinematicLight::ClearAgent() {
     if (mpAgent != nullptr) {
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
-        Detach();
+        DetachFromNode();
         mpAgent = nullptr;
     }
     if (mpLighting != nullptr) {

@@ -179,7 +179,7 @@ void EnvironmentLight::ClearAgent() {
     if (mpAgent != nullptr) {
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
-        Detach();
+        DetachFromNode();
         mpAgent = nullptr;
     }
     if (mpLighting != nullptr) {
@@ -248,7 +248,7 @@ void EnvironmentLight::NodeInvalidated(Node* source) {
     RefreshShadow(source == nullptr);
 }
 
-void EnvironmentLight::HierarchyChanged() {
+void EnvironmentLight::NodeAttachmentChanged() {
     Node* node = GetNode();
     EnvironmentTile* tile = EnvironmentTile::FindForNode(node != nullptr ? node->GetParent() : nullptr);
     if (tile == mpTile)
@@ -310,7 +310,7 @@ void EnvironmentLight::SetMobility(const EnumK3LightEnvMobility& value) {
     mParams.mMobility = value.mVal;
     if (mpLighting != nullptr)
         mpLighting->AddEnvironmentLight(this);
-    SetFixed(value.mVal != EnumK3LightEnvMobility::eMoveable);
+    SetStatic(value.mVal != EnumK3LightEnvMobility::eMoveable);
 }
 
 void EnvironmentLight::SetColor(const Color& value) {

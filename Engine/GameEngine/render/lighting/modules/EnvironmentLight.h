@@ -65,7 +65,7 @@ public:
     // fully, one carried down from a tile root partly.
     void NodeInvalidated(Node* source) override;
     // The node was re-parented: the light follows the tile now above it.
-    void HierarchyChanged() override;
+    void NodeAttachmentChanged() override;
 
     // The tile `tile` goes: a light in it leaves it and counts as visible.
     void ForgetTile(EnvironmentTile* tile);

@@ -49,7 +49,7 @@ void EnvironmentTile::ClearAgent() {
             node->ClearFlags(Node::kReportsSource);
         }
         ForgetReferences();
-        Detach();
+        DetachFromNode();
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
         mpAgent = nullptr;

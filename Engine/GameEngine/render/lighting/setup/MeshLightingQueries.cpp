@@ -4,10 +4,8 @@
 #include "render/mesh/RenderObject_Mesh.h"
 
 bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting) {
-    (void)frame;
-    (void)bakedLighting;
-    constexpr uint32_t kShadowMapPass = 1u << 6;  // the "ShadowMap" pass type of its passes
-    return mesh.mbCastShadows || (mesh.mPassFlags & kShadowMapPass) != 0;
+    // The draw's pass key is the baked-lighting switch.
+    return mesh.PrepareForLighting(frame, bakedLighting ? 1u : 0u);
 }
 
 void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCentre, Vector3 (&pOutCorners)[8],

@@ -13,8 +13,9 @@ class RenderObject_Mesh;
 class CinematicLightRig;
 class SceneLightingData;
 
-// Prepares `mesh` for lighting this frame; whether it casts a dynamic shadow: its last pass
-// set-up gave it a shadow-map pass (a material that casts), or it is marked to cast.
+// Prepares `mesh` for lighting this frame (RenderObject_Mesh::PrepareForLighting); whether it
+// casts a dynamic shadow: a main view saw it last and its pass set-up gives it a shadow-map
+// pass (a material that casts), or it is marked to cast.
 bool PrepareForLighting(RenderObject_Mesh& mesh, RenderFrame* frame, bool bakedLighting);
 // The mesh's world bounds (RenderObject_Mesh::GetWorldBounds): the eight corners of its animated
 // box through its scale and node, their mean as the centre and, when asked, its sphere.

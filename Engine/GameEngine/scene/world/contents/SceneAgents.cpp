@@ -208,7 +208,7 @@ void Scene::CreateAgent(AgentInfo* info, bool runSetupCallbacks) {
     agent->SetPropertySets(agentProps, info->mhRuntimeProps);
     if (runtime != nullptr) {
         if (const LocationInfo* location = runtime->GetKeyValue<LocationInfo>(kAgentsLocationInfo);
-            location != nullptr && agent->GetNode()->GetLockCount() == 0)
+            location != nullptr && agent->GetNode()->GetStaticListenerCount() == 0)
             agent->GetNode()->SetLocalTransform(location->mInitialLocalTransform);
     }
     if (info->mAgentNameSymbol == Symbol(mName))

@@ -49,15 +49,6 @@ void TransformTurn(Node* node, const Vector3& axis, float degrees) {
     node->SetLocalRotation(node->GetLocalTransform().mRot * step);
 }
 
-// A point in the world taken into the frame of the node's parent.
-Vector3 TransformToParentFrame(Node* node, const Vector3& world) {
-    Node* parent = node->GetParent();
-    if (parent == nullptr)
-        return world;
-    const Transform& frame = parent->GetWorldTransform();
-    return frame.mRot.Conjugate() * (world - frame.mTrans);
-}
-
 }  // namespace
 
 // AgentGetPos(agent, [joint]) -> the local position, or nil.
@@ -202,14 +193,7 @@ int ScriptAgentTransformFunctions::AgentFacePos(lua_State* L) {
     const bool given = ScriptAgentArguments::ReadVector3(L, 2, &target);
     if (agent == nullptr || !given)
         return TransformNone(L);
-    Node* node = agent->GetNode();
-    Vector3 direction = TransformToParentFrame(node, target) - node->GetLocalTransform().mTrans;
-    const float squared = direction.LengthSquared();
-    if (squared >= kNormalizeMinLengthSquared)
-        direction = direction * (1.0f / std::sqrt(squared));
-    Quaternion rotation;
-    rotation.SetDirection(direction);  // keeps the identity for a zero direction
-    node->SetLocalRotation(rotation);
+    agent->GetNode()->FacePos(target);
     return TransformNone(L);
 }
 

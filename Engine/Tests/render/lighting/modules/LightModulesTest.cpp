@@ -111,9 +111,9 @@ TEST_F(LightModules, TheRegistryReadsTheSceneBakeAndListsByTypeAndMobility) {
     EXPECT_TRUE(mpData->HasLights());
     // Moveable lights leave their node free; stationary and static ones fix it.
     Set("spot", "EnvLight - Mobility", Mobility(2));
-    EXPECT_EQ(Find("spot")->GetNode()->GetLockCount(), 0);
+    EXPECT_EQ(Find("spot")->GetNode()->GetStaticListenerCount(), 0);
     Set("spot", "EnvLight - Mobility", Mobility(0));
-    EXPECT_EQ(Find("spot")->GetNode()->GetLockCount(), 1);
+    EXPECT_EQ(Find("spot")->GetNode()->GetStaticListenerCount(), 1);
 }
 
 TEST_F(LightModules, AChangeNotifiesTheRecordsOfTheLightsGroupsOnly) {
