@@ -73,7 +73,6 @@ public:
     static constexpr float kNoTrackTime = 9999999.0f;
     // The track search: the first scan's step and its most samples, and the finest step.
     static constexpr float kTrackScanStep = 0.1f;
-    static constexpr int kTrackScanSamples = 1000;
     static constexpr float kTrackFinestStep = 0.0001f;
 
     // Defaults (mode 2, dampen 5, trigger margins 0.25, ...), the two output values, appended to

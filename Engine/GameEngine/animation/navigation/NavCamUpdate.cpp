@@ -335,18 +335,16 @@ float NavCam::FindTrackTime(const Vector3& lookPoint) {
     float bestInsideDistance = kNoTrackTime;
     float bestTime = kNoTrackTime;
     float bestDistance = kNoTrackTime;
-    // The first scan samples every 0.1 s, but never more than kTrackScanSamples times: past
-    // 100 s its step widens to length / 1000, so a long path costs no more than a 100 s one.
-    // Each later scan looks around the best inside time so far at a tenth of the step, down to
-    // 0.0001 s (four scans up to 100 s, a few short ones more beyond).
-    float step = std::max(kTrackScanStep, length / float(kTrackScanSamples));
+    // The first scan samples every 0.1 s, adding the step each time; each later scan looks
+    // around the best inside time so far at a tenth of the step, down to 0.0001 s (four scans).
+    float step = kTrackScanStep;
     float start = 0.0f;
     float end = length;
     for (;;) {
-        const int samples = end > start ? int(std::ceil((end - start) / step)) : 0;
-        for (int i = 0; i < samples; ++i) {
-            const float t = start + float(i) * step;
-            if (!(t < end))
+        for (float t = start; t < end; t += step) {
+            // So far out on a long path that the step no longer moves the time: the scan ends
+            // there rather than sampling one time for ever.
+            if (!(t + step > t))
                 break;
             mpController->SetTime(t);
             const float contribution = mpController->GetEffectiveContribution();
@@ -372,10 +370,10 @@ float NavCam::FindTrackTime(const Vector3& lookPoint) {
         }
         if (bestInsideTime >= kNoTrackTime)
             return Clamp(bestTime, mAnimationMinTime, mAnimationMaxTime);
-        if (step < kTrackFinestStep * 1.5f)
-            return Clamp(bestInsideTime, mAnimationMinTime, mAnimationMaxTime);
         start = std::max(bestInsideTime - step, 0.0f);
         end = std::min(bestInsideTime + step, length);
         step *= 0.1f;
+        if (!(step > kTrackFinestStep))
+            return Clamp(bestInsideTime, mAnimationMinTime, mAnimationMaxTime);
     }
 }

@@ -316,17 +316,20 @@ TEST_F(NavCamTest, TheTrackSearchFramesTheLookPointBest) {
         EXPECT_NEAR(mpNavCam->FindTrackTime(c.look), c.expected, 1e-4f) << c.look.x << " " << c.look.z;
     }
 
-    // Up to 100 s the first scan steps 0.1 s; a 1,000 s path is scanned in 1,000 samples (not
-    // 10,000) and refined to the same time.
+    // The first scan steps 0.1 s whatever the path's length (a 1,000 s path takes 10,000
+    // samples), and the three finer scans about 20 each.
     mpNavCam->mAnimationMinTime = 0.0f;
-    mpNavCam->mAnimationMaxTime = 1000.0f;
+    mpNavCam->mAnimationMaxTime = 10000.0f;
     for (const float length : {10.0f, 100.0f, 1000.0f}) {
         path->mLength = length;
         SlidingPath::sEvaluations = 0;
         EXPECT_NEAR(mpNavCam->FindTrackTime(Vector3(-2.57f, 0.0f, 10.0f)), 2.43f, 1e-4f) << length;
-        EXPECT_LE(SlidingPath::sEvaluations, 1000 + 4 * 21) << length;
-        EXPECT_GE(SlidingPath::sEvaluations, std::min(length * 10.0f, 1000.0f)) << length;
+        EXPECT_GE(SlidingPath::sEvaluations, int(length * 10.0f) - 1) << length;
+        EXPECT_LE(SlidingPath::sEvaluations, int(length * 10.0f) + 1 + 3 * 21) << length;
     }
+    // So far out that the finest step no longer moves a float time, the search still ends.
+    path->mLength = 6000.0f;
+    EXPECT_NEAR(mpNavCam->FindTrackTime(Vector3(4995.0f, 0.0f, 10.0f)), 5000.0f, 0.01f);
     path->mLength = 10.0f;
 
     // Mode 5 follows the path at the time set.
