@@ -278,7 +278,7 @@ BENCHMARK(BM_NavCamFindTrackTime)->Arg(10)->Arg(1000);
 void BM_PlainTrackScan(benchmark::State& state) {
     const float length = float(state.range(0));
     std::vector<Transform> samples;
-    float step = std::max(NavCam::kTrackScanStep, length / float(NavCam::kTrackScanSamples));
+    float step = NavCam::kTrackScanStep;
     float start = 0.0f;
     float end = length;
     float best = 0.0f;
