@@ -191,8 +191,8 @@ public:
     void SetAnisotropyLevel(int32_t level) { mAnisotropyLevel = level & 3; }
     // Binds the scissor rectangle {x, y, width, height} when it changed, and the state objects
     // of three render-state words when they differ from the current ones (found in the cache
-    // or made and added). When the objects cannot be made nothing is bound and the current
-    // words are forgotten, so the next draw with them tries again.
+    // or made and added). When the objects cannot be made nothing is bound, yet the words
+    // become the current ones: the next draws with them are taken as applied.
     void ApplyRenderState(const uint32_t words[3], const uint16_t scissor[4]);
     // Forgets the bound render state and scissor: the next ApplyRenderState binds again.
     void InvalidateRenderState();

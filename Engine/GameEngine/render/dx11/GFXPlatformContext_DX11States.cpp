@@ -226,8 +226,9 @@ void GFXPlatformContext_DX11::ApplyRenderState(const uint32_t words[3], const ui
             gfxstates::ReleaseMade(mpDevice, state.mRasterizer);
             gfxstates::ReleaseMade(mpDevice, state.mBlend);
             gfxstates::ReleaseMade(mpDevice, state.mDepthStencil);
-            InvalidateRenderState();  // the next draw with these words tries again
-            mCurrentScissor = scissorKey;
+            // The words still count as applied: the draws that follow with the same words bind
+            // nothing and say nothing more, as the first one did.
+            std::copy(words, words + 3, mCurrentWords);
             return;
         }
         std::copy(words, words + 3, state.mWords);

@@ -85,22 +85,34 @@ TEST(RenderStateTranslation, ScissorIsLeftTopRightBottom) {
     EXPECT_EQ(f.DrawOne().mScissor, (GpuRect{10, 20, 110, 70}));
 }
 
-TEST(RenderStateTranslation, InvalidFieldsBindNothingAndRetry) {
+TEST(RenderStateTranslation, InvalidFieldsBindNothingAndCountAsApplied) {
     StatesFixture f;
+    const K3RenderStateBlock good = K3RenderStateBlock::GetDefault();
     for (auto [field, value] : {std::pair{eRSF_CullMode, 3u}, std::pair{eRSF_BlendOp, 5u}, std::pair{eRSF_SrcBlend, 11u}}) {
         SCOPED_TRACE(field);
         const K3RenderStateBlock bad = WithField(field, value);
         const uint32_t before = f.Calls(GpuCall::eSetBlendState);
+        {
+            ConsoleCapture console;
+            f.context->ApplyRenderState(bad.mData.GetData(), kFullScissor);
+            EXPECT_TRUE(console.Contains("no device states"));
+        }
+        EXPECT_EQ(f.Calls(GpuCall::eSetBlendState), before);
+        EXPECT_EQ(f.context->GetCurrentRenderState()[0], bad.mData.GetData()[0]);
+        {
+            ConsoleCapture console;  // the same words again: taken as applied, not made again
+            f.context->ApplyRenderState(bad.mData.GetData(), kFullScissor);
+            EXPECT_FALSE(console.Contains("no device states"));
+        }
+        // Other words bind as usual; the bad ones after them are tried once more.
+        f.context->ApplyRenderState(good.mData.GetData(), kFullScissor);
+        EXPECT_EQ(f.Calls(GpuCall::eSetBlendState), before + 1);
         ConsoleCapture console;
         f.context->ApplyRenderState(bad.mData.GetData(), kFullScissor);
         EXPECT_TRUE(console.Contains("no device states"));
-        EXPECT_EQ(f.Calls(GpuCall::eSetBlendState), before);
-        EXPECT_EQ(f.context->GetCurrentRenderState()[0], GFXPlatformContext_DX11::kNoRenderState);
-        f.context->ApplyRenderState(bad.mData.GetData(), kFullScissor);  // tried again, not taken as applied
-        EXPECT_TRUE(console.Contains("no device states"));
     }
-    EXPECT_EQ(f.context->GetRenderStateCount(), 0);
-    EXPECT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBlendState), 0);
+    EXPECT_EQ(f.context->GetRenderStateCount(), 1);  // the good words' entry alone
+    EXPECT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBlendState), 1);
 }
 
 TEST(RenderStateTranslation, FieldTable) {

@@ -41,6 +41,10 @@ void CinematicLight::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("CinLight - Enabled"), true);
 }
 
+void CinematicLight::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<CinematicLight>(location);
+}
+
 void CinematicLight::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     LightModuleCreateForAgent<CinematicLight>(agent, moduleSet);
 }

@@ -5,6 +5,7 @@
 // "CinLight - " keys, takes its direction from the agent's forward axis (+Z) in world space,
 // stands in the scene's cinematic-light list, where rigs find it by agent name, and keeps
 // the rigs that hold it so that they forget it when it goes. Main thread only.
+#include "core/base/Ptr.h"
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,7 @@
 class Agent;
 class CinematicLightRig;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 
 class CinematicLight : public NodeListener {
@@ -38,6 +40,8 @@ public:
 
     // The 11 keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static void InstallModule();
 

@@ -36,6 +36,10 @@ void CinematicLightRig::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("CinRig - Shadow Softness"), 0.3f);
 }
 
+void CinematicLightRig::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<CinematicLightRig>(location);
+}
+
 void CinematicLightRig::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     LightModuleCreateForAgent<CinematicLightRig>(agent, moduleSet);
 }

@@ -6,6 +6,7 @@
 // registry. A slot is empty, named, or resolved to a light (cached, and listed in that
 // light's rigs); it resolves only when asked (GetLight, GetShadowLight), and a rename or the
 // light's own detach returns it to named. Main thread only.
+#include "core/base/Ptr.h"
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
@@ -17,6 +18,7 @@
 class Agent;
 class CinematicLight;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 struct CinematicRigLighting;
 
@@ -36,6 +38,8 @@ public:
 
     // The 8 keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static void InstallModule();
 

@@ -40,6 +40,10 @@ void Environment::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("Env - Groups"), groups);
 }
 
+void Environment::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<Environment>(location);
+}
+
 void Environment::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     LightModuleCreateForAgent<Environment>(agent, moduleSet);
 }

@@ -5,6 +5,7 @@
 // stored as it arrives, without comparison or notification; the frame's light set-up picks,
 // per group, the enabled environment of highest priority (the earliest attached on a tie,
 // ChooseForGroup). Main thread only.
+#include "core/base/Ptr.h"
 #include <cstdint>
 
 #include "core/math/colour/Color.h"
@@ -16,6 +17,7 @@
 
 class Agent;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 
 class Environment {
@@ -34,6 +36,8 @@ public:
 
     // The 16 keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static void InstallModule();
 

@@ -74,6 +74,10 @@ void EnvironmentLight::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("EnvLight - LOD Behavior"), EnumK3LightEnvLODBehavior());
 }
 
+void EnvironmentLight::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<EnvironmentLight>(location);
+}
+
 void EnvironmentLight::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true))

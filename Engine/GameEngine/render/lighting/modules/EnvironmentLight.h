@@ -10,6 +10,7 @@
 // groups (SceneLightingData::NotifyLightChanged); some refresh the shadow state; a few store
 // without any test (see the table in EnvironmentLight.cpp). A light that is baked away for the
 // current quality is not created at all. Main thread only.
+#include "core/base/Ptr.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
@@ -23,6 +24,7 @@ class Agent;
 class EnvironmentTile;
 class LightShadowState;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 struct CascadeShadowState;
 
@@ -35,6 +37,8 @@ public:
 
     // The 28 keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     // Attaches a light unless the scene bakes lights and this one is baked away.
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static void InstallModule();

@@ -20,6 +20,10 @@ EnvironmentTile::~EnvironmentTile() {
 
 void EnvironmentTile::CreateModuleProps(PropertySet& /*set*/) {}
 
+void EnvironmentTile::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<EnvironmentTile>(location);
+}
+
 void EnvironmentTile::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     LightModuleCreateForAgent<EnvironmentTile>(agent, moduleSet);
 }

@@ -6,6 +6,7 @@
 // "Runtime: Visible". Node invalidations passing through a tile root carry that node down as
 // their source. Removing the tile detaches the children of its node, so the lights below
 // leave it. Main thread only.
+#include "core/base/Ptr.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 #include "render/lighting/modules/SceneLightingData.h"
@@ -14,6 +15,7 @@
 
 class Agent;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 
 class EnvironmentTile : public NodeListener {
@@ -25,6 +27,8 @@ public:
 
     // The module's defaults: no keys.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     static void InstallModule();
 

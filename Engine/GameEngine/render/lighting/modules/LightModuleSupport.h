@@ -1,9 +1,11 @@
 #pragma once
 // What the light agent modules (light probes, tiles, environment lights, environments) share:
 // the attach step that gives an agent a module when its property set inherits the module's
-// set, however deep, and the compare-and-store rule of their key handlers.
+// set, however deep, the writer of a module's defaults set into a location, and the
+// compare-and-store rule of their key handlers.
 #include <cmath>
 
+#include "app/prefs/PrefsSave.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/Node.h"
@@ -24,6 +26,14 @@ T* LightModuleCreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet)
         return nullptr;
     }
     return module;
+}
+
+// The module's defaults (T::CreateModuleProps) saved as T's set into `location`.
+template <class T>
+void LightModuleWriteDefaults(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    T::CreateModuleProps(defaults);
+    SavePropertySetToLocation(location, String(T::kModuleFile), &defaults);
 }
 
 // The handlers' test: a value that compares unordered (a NaN) counts as no change.

@@ -38,6 +38,10 @@ void LightProbe::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("LightProbe - Export Reflection DDS"), false);
 }
 
+void LightProbe::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    LightModuleWriteDefaults<LightProbe>(location);
+}
+
 void LightProbe::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     LightModuleCreateForAgent<LightProbe>(agent, moduleSet);
 }

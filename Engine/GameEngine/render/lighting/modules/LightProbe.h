@@ -4,6 +4,7 @@
 // switches, each stored as its key delivers it. While attached the probe stands in its scene's
 // light-probe list (SceneLightingData), where the lighting finds the scene's probe volumes.
 // Building and using the probes is the lighting system's. Main thread only.
+#include "core/base/Ptr.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
@@ -12,6 +13,7 @@
 
 class Agent;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 
 class LightProbe {
@@ -26,6 +28,8 @@ public:
 
     // The six keys with their defaults, in order.
     static void CreateModuleProps(PropertySet& set);
+    // Writes those defaults as the module's set into `location`.
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
     // The attach routine: a probe for `agent` when its set inherits `moduleSet`.
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     // Installs the attach routine of the module.

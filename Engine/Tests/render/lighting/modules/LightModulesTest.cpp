@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/prefs/GamePreferences.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/LightShadowState.h"
 #include "render/lighting/modules/CascadeShadowState.h"
+#include "render/lighting/modules/CinematicLight.h"
+#include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
 
 namespace {
@@ -366,6 +369,38 @@ TEST_F(LightModules, ProbesKeepTheirDefaultsAndJoinAndLeaveWithTheirAgent) {
     EXPECT_EQ(mpData->GetLightProbes().mCount, 1);
     LightProbe unattached;
     EXPECT_EQ(unattached.mExtentsMax, Vector3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(LightModules, EachModuleWritesItsDefaultsFile) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    struct Case {
+        void (*mpWrite)(Ptr<ResourceConcreteLocation>&);
+        const char* mpFile;
+        int32_t mKeys;
+        const char* mpFloatKey;  // one float default of the set, or null
+        float mFloat;
+    };
+    const Case cases[] = {
+        {&EnvironmentLight::CreateModuleProperties, "module_env_light.prop", 28, "EnvLight - Distance Falloff", 2.0f},
+        {&EnvironmentTile::CreateModuleProperties, "module_env_tile.prop", 0, nullptr, 0.0f},
+        {&CinematicLight::CreateModuleProperties, "module_cin_light.prop", 11, "CinLight - Shadow Intensity", 1.0f},
+        {&CinematicLightRig::CreateModuleProperties, "module_cin_lightrig.prop", 8, "CinRig - Shadow Max Distance", 10.0f},
+        {&Environment::CreateModuleProperties, "module_environment.prop", 16, "Env - Fog KeyLight Power", 8.0f},
+        {&LightProbe::CreateModuleProperties, "module_lightprobe.prop", 6, "LightProbe - Lightmap Resolution Scale", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpFile);
+        c.mpWrite(location);
+        PropertySet written;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(c.mpFile), &written));
+        EXPECT_EQ(written.GetNumKeys(false), c.mKeys);
+        if (c.mpFloatKey != nullptr) {
+            const float* value = written.GetKeyValue<float>(Symbol(c.mpFloatKey));
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(*value, c.mFloat);
+        }
+    }
 }
 
 TEST_F(LightModules, DestroyedAgentsLeaveEveryListAndTheirKeys) {
