@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/prefs/PrefsSave.h"
+#include "core/base/Flags.h"
 #include "core/text/DialogMarkup.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -60,26 +61,12 @@ const Symbol kWorldSpaceZKey("Text World Space Z");
 const Symbol kAlphaMultiplyKey("Text Alpha Multiply");
 const Symbol kBackgroundAlphaMultiplyKey("Text Background Alpha Multiply");
 
-constexpr uint32_t kLegacyRenderKind = 2;
 constexpr float kWidthUnit = 100.0f;  // key widths are hundreds of reference pixels
 constexpr float kWrapThreshold = 10.0f;
 constexpr float kShadowThreshold = 0.1f;
 
 RenderObject_Text::FindClassicTextFunction sFindClassicText = nullptr;
 bool sRenderEmptyChars = false;
-
-void DescribeLegacyText(MetaClassDescription* desc) {
-    using T = RenderObject_Text;
-    static MetaMemberRecord sMembers[5];
-    desc->mpLifecycle = &RenderObjectInterface::kMetaLifecycle;
-    MetaMemberList members(desc);
-    members.Add(sMembers[0], "mpScene", KV_META_OFFSET_OF(T, mpScene), GetTypeDescription<Ptr<PtrBase>>());
-    members.Add(sMembers[1], "mName", KV_META_OFFSET_OF(T, mName), GetTypeDescription<Symbol>());
-    members.Add(sMembers[2], "mRenderLayer", KV_META_OFFSET_OF(T, mRenderLayer), GetTypeDescription<int>());
-    members.Add(sMembers[3], "mRenderDirty", KV_META_OFFSET_OF(T, mRenderDirty), GetTypeDescription<uint32_t>());
-    members.Add(sMembers[4], "mRenderCategory", KV_META_OFFSET_OF(T, mRenderCategory),
-                GetTypeDescription<uint32_t>());
-}
 
 template <class E>
 E MakeLegacyEnum(int32_t value) {
@@ -111,8 +98,36 @@ void SetHandleKey(PropertySet& set, const Symbol& key, const char* typeName) {
 
 }  // namespace legacytext
 
+// The object's own settings, not the render-object base's: what tools and reflection show of
+// a legacy text. The description also finds the object among its node's object data.
+struct RenderObjectTextAccess {
+    static void Describe(MetaClassDescription* desc) {
+        using T = RenderObject_Text;
+        static MetaMemberRecord sMembers[12];
+        desc->mpLifecycle = &RenderObjectInterface::kMetaLifecycle;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(T, mFlags), GetTypeDescription<Flags>());
+        members.Add(sMembers[1], "mpAgent", KV_META_OFFSET_OF(T, mpAgent), GetTypeDescription<Ptr<PtrBase>>(),
+                    kMetaMember_NotSerialized);
+        members.Add(sMembers[2], "mhFont", KV_META_OFFSET_OF(T, mhFont), GetTypeDescription<Handle<Font>>());
+        members.Add(sMembers[3], "mbDraw", KV_META_OFFSET_OF(T, mbDraw), GetTypeDescription<bool>());
+        members.Add(sMembers[4], "mTextValue", KV_META_OFFSET_OF(T, mTextValue), GetTypeDescription<String>());
+        members.Add(sMembers[5], "mScale", KV_META_OFFSET_OF(T, mScale), GetTypeDescription<float>());
+        members.Add(sMembers[6], "mScaleNonProportional", KV_META_OFFSET_OF(T, mScaleNonProportional),
+                    GetTypeDescription<Vector3>());
+        members.Add(sMembers[7], "mColor", KV_META_OFFSET_OF(T, mColor), GetTypeDescription<Color>());
+        members.Add(sMembers[8], "mShadowColor", KV_META_OFFSET_OF(T, mShadowColor), GetTypeDescription<Color>());
+        members.Add(sMembers[9], "mbWorldSpaceZ", KV_META_OFFSET_OF(T, mbWorldSpaceZ), GetTypeDescription<bool>());
+        members.Add(sMembers[10], "mTextAlphaScale", KV_META_OFFSET_OF(T, mTextAlphaScale),
+                    GetTypeDescription<float>());
+        members.Add(sMembers[11], "mBackgroundAlphaScale", KV_META_OFFSET_OF(T, mBackgroundAlphaScale),
+                    GetTypeDescription<float>());
+    }
+};
+static_assert(sizeof(Flags) == sizeof(uint32_t), "mFlags is described as the Flags word");
+
 MetaClassDescription* MetaTypeDescriptor<RenderObject_Text>::Get() {
-    return MetaBuildDescription<RenderObject_Text>(&legacytext::DescribeLegacyText);
+    return MetaBuildDescription<RenderObject_Text>(&RenderObjectTextAccess::Describe);
 }
 
 // ---- Module ----
@@ -189,9 +204,7 @@ RenderObject_Text* RenderObject_Text::FindForAgent(const Agent* agent) {
 
 // ---- Life ----
 
-RenderObject_Text::RenderObject_Text(Scene* scene) : RenderObjectInterface(scene, 0, 0) {
-    (void)legacytext::kLegacyRenderKind;
-}
+RenderObject_Text::RenderObject_Text(Scene* scene) : RenderObjectInterface(scene, kCategoryText, 0) {}
 
 RenderObject_Text::~RenderObject_Text() {
     if (Agent* agent = mpAgent.Get())

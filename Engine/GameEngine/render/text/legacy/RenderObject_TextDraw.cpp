@@ -241,7 +241,10 @@ bool RenderObject_Text::PlaceForView(::RenderView& view, const String& text, Leg
     const float fontScale = font->mFontScale * mScale;
     placement.mScale = Vector3(fontScale * mScaleNonProportional.x, fontScale * mScaleNonProportional.y,
                                mbWorldSpaceZ ? 1.0f : fontScale * mScaleNonProportional.z);
-    // Confine: the first line of the shown page and the text's height as shares of the space.
+    // Confine: the first line of the shown page and the text's height as shares of the space,
+    // scaled as they are drawn, so that the line ends at 0.975 of the screen whatever the font
+    // scale, text scale and reference size (a fixed share per layout unit would keep it there
+    // only for one of them).
     if ((mFlags & kFlagConfine) && placement.mSpaceWidth > 0.0f && rh > 0.0f) {
         const int32_t start = mPageStarts.IsEmpty() ? 0 : mPageStarts[std::min(mCurrentPage, mPageStarts.GetSize() - 1)];
         const float w = MeasureLineWidth(text, CharOffset(text, start)) * placement.mScale.x / placement.mSpaceWidth;
@@ -291,12 +294,15 @@ void RenderObject_Text::DrawView(::RenderView& view) {
     const bool background = (mFlags & kFlagBackground) != 0;
     if (text.empty() && (!background || (mMinWidth < kAlphaEpsilon && mMinHeight < kAlphaEpsilon)))
         return;
-    LegacyTextPlacement placement;
-    if (!PlaceForView(view, text, &placement))
-        return;
     ItemContext items;
     items.mpPass = pass;
     items.mContext = drawsupport::ContextOf(*pass);
+    // Also while the text lies off screen: its font pages stay resident (or stream in) for the
+    // frame it comes into view.
+    font->MarkUsed(items.mContext.mpFrame);
+    LegacyTextPlacement placement;
+    if (!PlaceForView(view, text, &placement))
+        return;
     items.mState = TextRenderState();
     items.mLayer = mRenderLayer;
     K3EffectCacheVariant* glyphEffect =
@@ -305,7 +311,6 @@ void RenderObject_Text::DrawView(::RenderView& view) {
         drawsupport::FindProgram(items.mContext, kEffectSimple, kNoFeatures, 0, kBlendMode, 0);
     if (glyphEffect == nullptr || backgroundEffect == nullptr)
         return;
-    font->MarkUsed(items.mContext.mpFrame);
     const uint32_t frameNumber = items.mContext.mFrameNumber;
     for (const Ptr<K3GFXVertexState>& state : mGlyphVertexStates)
         state->SetLastUsedFrame(frameNumber);

@@ -108,7 +108,9 @@ void RenderObject_Text::LayOutTexturePage(const Font& font, const String& text, 
     float x = GetLineStartX(text, offsetOf(p));
     float y = GetStartY(text);
     int32_t lines = 0, index = 0;
-    // With unlimited lines (0) no line ends the page.
+    // With unlimited lines (0) no line ends the page, a forced break included: ending the page
+    // there would leave everything after a word wider than the wrap width undrawn, while the
+    // pages and the line count still hold it.
     const auto pageFull = [this, &lines] { return mMaxLines > 0 && lines >= mMaxLines - 1; };
     while (p < end) {
         const uint32_t code = LegacyTextNextChar(&p, textEnd, font.mbUnicode);

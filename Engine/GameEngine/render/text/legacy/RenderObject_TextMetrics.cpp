@@ -212,6 +212,9 @@ int32_t RenderObject_Text::SplitLines(const String& text, DCArray<String>* pOut)
                 break;
             ++lines;
             emit(current);
+            // The new line's start is measured from its own first character, here and after a
+            // line feed below: measured one character later it would leave that character out
+            // of the line's width, and past a final line feed it would read beyond the text.
             x = GetLineStartX(text, cursor.Offset());
         }
         if (code == '\t') {

@@ -180,6 +180,14 @@ TEST_F(LegacyTextDraw, CullingAndConfine) {
     SetKey("Text String", String("abcdefghij"));  // 60 wide, 10 high
     SetKey("Text Offset", Vector3(-1.5f, 0.0f, 0.0f));
     EXPECT_TRUE(Draw().empty());
+    {
+        // Off screen its font is still used by the frame: the pages stay resident for it.
+        drawtest::DrawFrame frame(*mpServices, legacytextdrawtest::kWidth, legacytextdrawtest::kHeight, true,
+                                  &mCamera, 50);
+        mpText->DrawView(*frame.mpView);
+        EXPECT_TRUE(frame.Items().empty());
+        EXPECT_EQ(mhFont.GetObject()->mTexturePages[0].GetLastUsed(), 50u);
+    }
     SetKey("Text Offset", Vector3(0.0f, 1.5f, 0.0f));
     EXPECT_TRUE(Draw().empty());
     SetKey("Text Offset", Vector3(0.0f, 0.0f, 0.0f));

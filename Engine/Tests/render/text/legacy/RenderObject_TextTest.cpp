@@ -109,6 +109,30 @@ TEST_F(LegacyTextTest, AttachTakesTheModuleValues) {
     EXPECT_EQ(mpText->mReferenceScreenSize, Vector2(800.0f, 600.0f));
     EXPECT_EQ(mpText->mBackgroundColor, Color(70.0f / 255.0f, 114.0f / 255.0f, 215.0f / 255.0f, 1.0f));
     EXPECT_EQ(mpText->GetFont(), mhFont);
+    EXPECT_NE(mpText->mRenderCategory & RenderObjectInterface::kCategoryText, 0u);  // a text object's kind word
+}
+
+// The description holds the object's own settings, the agent not stored; it makes no object.
+TEST_F(LegacyTextTest, DescribedByItsSettings) {
+    MetaClassDescription* type = GetTypeDescription<RenderObject_Text>();
+    std::vector<std::string> names;
+    for (const MetaMemberRecord* m = type->mpFirstMember; m != nullptr; m = m->mpNextMember) {
+        names.push_back(m->mpName);
+        EXPECT_EQ((m->mFlags & kMetaMember_NotSerialized) != 0, names.back() == "mpAgent") << m->mpName;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"mFlags", "mpAgent", "mhFont", "mbDraw", "mTextValue", "mScale",
+                                               "mScaleNonProportional", "mColor", "mShadowColor", "mbWorldSpaceZ",
+                                               "mTextAlphaScale", "mBackgroundAlphaScale"}));
+    EXPECT_EQ(type->mpFirstMember->mpMemberDesc, GetTypeDescription<Flags>());
+    ASSERT_NE(type->mpLifecycle, nullptr);
+    EXPECT_TRUE(type->mpLifecycle->mpCreate == nullptr || type->mpLifecycle->mpCreate() == nullptr);
+    // The members read the object: its string through the description's offset.
+    SetKey("Text String", String("ahoy"));
+    const MetaMemberRecord* string = type->mpFirstMember;
+    while (string != nullptr && std::string(string->mpName) != "mTextValue")
+        string = string->mpNextMember;
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(*reinterpret_cast<const String*>(reinterpret_cast<const char*>(mpText) + string->mOffset), String("ahoy"));
 }
 
 // The module file holds its 36 keys in the written order.
@@ -254,6 +278,18 @@ TEST_F(LegacyTextTest, LineStringsAndHeights) {
         EXPECT_EQ(mpText->GetNumLines(String(c.mText)), int32_t(c.mLines.size())) << c.mText;
         EXPECT_EQ(mpText->MeasureHeight(String(c.mText)), c.mHeight) << c.mText;
     }
+}
+
+// A centred line after a line feed starts at half its own width, its first character
+// included: "cd" fits beside that start, "cd ef" does not.
+TEST_F(LegacyTextTest, ALineStartCountsTheLinesFirstCharacter) {
+    Shape(0.15f, 0, 2);
+    DCArray<String> out;
+    EXPECT_EQ(mpText->SplitLines(String("ab\ncd ef"), &out), 4);
+    std::vector<std::string> lines;
+    for (const String& line : out)
+        lines.emplace_back(line.c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "\n", "cd", "ef"}));
 }
 
 TEST_F(LegacyTextTest, WidthsCountsAndLineStarts) {
