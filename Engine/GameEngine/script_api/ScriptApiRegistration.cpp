@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "animation/procedural/AnimOrChore.h"
+#include "dialog/conditions/DlgConditionInstance.h"
 #include "dialog/language/LanguageResProxy.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -139,6 +140,12 @@ void ScriptApi_Register() {
     // ControllerSetScene puts a controller's tree on the clock of the scene it names.
     PlaybackControllerFunctions::SetSceneLookup(+[](lua_State* L, int index) -> PlaybackClockOwner* {
         return ScriptWorldArguments::ToScene(L, index);
+    });
+    // Timed waits and timed choices of graph dialogs count the bottom scene's time: scaled by
+    // its time scale, standing still while it is inactive.
+    DlgConditionInstanceTime::SetSceneFactorSource(+[]() -> float {
+        const Ptr<Scene> bottom = Scene::GetBottomScene();
+        return bottom ? bottom->GetPlaybackTimeFactor() : 1.0f;
     });
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);

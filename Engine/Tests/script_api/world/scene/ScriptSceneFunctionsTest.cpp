@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "core/time/Timer.h"
+#include "dialog/conditions/DlgConditionInstance.h"
 #include "core/text/SymbolTable.h"
 #include "app/prefs/GamePreferences.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -358,4 +360,46 @@ TEST_F(ScriptSceneFunctions, ControllerSetScenePutsTheControllerOnTheScenesClock
     PlaybackController::UpdateAll(1.0f, 1.0f);
     EXPECT_FLOAT_EQ(controller->GetTime(), 0.5f);
     controller->Stop();
+}
+
+namespace {
+uint64_t gDialogClock = 0;
+uint64_t DialogClock() { return gDialogClock; }
+}  // namespace
+
+// A graph dialog's timed wait counts the bottom scene's time: at time scale 0.5 a 2 s wait
+// takes 4 s, and it stands still while the scene is inactive.
+TEST_F(ScriptSceneFunctions, TimedDialogWaitsRunOnTheBottomScenesClock) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    Scene* town = Scene::FindActiveScene(Symbol("town")).Get();
+    ASSERT_NE(town, nullptr);
+    DlgConditionInstanceTime::SetClockSource(&DialogClock);
+    gDialogClock = 1000;
+    DlgConditionSet set;
+    auto* time = new DlgConditionTime();
+    time->mSeconds = 2.0f;
+    time->mDurationClass = DlgConditionTime::eTimed;
+    set.AddCondition(time);
+    const auto secondsUntilMet = [](DlgConditionSetInstance& instance) {
+        for (int frame = 1; frame <= 6 * 60; ++frame) {
+            gDialogClock += static_cast<uint64_t>(Timer::GetCyclesPerSecond() / 60.0);
+            if (instance.Evaluate(nullptr))
+                return frame / 60.0;
+        }
+        return -1.0;
+    };
+    town->OnTimeScaleChanged(0.5f);
+    {
+        DlgConditionSetInstance instance(&set);
+        EXPECT_NEAR(secondsUntilMet(instance), 4.0, 1.0 / 30);
+    }
+    town->OnTimeScaleChanged(1.0f);
+    town->mbActive = false;
+    {
+        DlgConditionSetInstance instance(&set);
+        EXPECT_EQ(secondsUntilMet(instance), -1.0);
+    }
+    town->mbActive = true;
+    DlgConditionInstanceTime::SetClockSource(nullptr);
 }
