@@ -208,6 +208,51 @@ void TextureTransform_FromRect(float out[6], const float min[2], const float max
     out[5] = min[1] * scale[1] + offset[1];
 }
 
+namespace parameterblocks {
+
+// A 2D affine map for row vectors: (u, v) -> (u m00 + v m10 + t0, u m01 + v m11 + t1).
+struct Affine2D {
+    float m00 = 1, m01 = 0, m10 = 0, m11 = 1, t0 = 0, t1 = 0;
+
+    static Affine2D Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+    static Affine2D Scale(float x, float y) { return {x, 0, 0, y, 0, 0}; }
+    // This map, then `b`.
+    Affine2D Then(const Affine2D& b) const {
+        return {m00 * b.m00 + m01 * b.m10, m00 * b.m01 + m01 * b.m11, m10 * b.m00 + m11 * b.m10,
+                m10 * b.m01 + m11 * b.m11, t0 * b.m00 + t1 * b.m10 + b.t0, t0 * b.m01 + t1 * b.m11 + b.t1};
+    }
+};
+
+}  // namespace parameterblocks
+
+void TextureTransform2D_Build(float out[6], const TextureTransform2D& R) {
+    using parameterblocks::Affine2D;
+    const Affine2D shear{1, R.mShear[1], R.mShear[0], 1, -R.mShear[0] * R.mShearPivot[1], -R.mShear[1] * R.mShearPivot[0]};
+    // The rotation about z through its unit quaternion (0, 0, sin(a/2), cos(a/2)).
+    const float half = R.mRotation * parameterblocks::kPi / 360.0f;
+    const float z = std::sin(half), w = std::cos(half);
+    const Affine2D rotation{1 - 2 * z * z, 2 * w * z, -2 * w * z, 1 - 2 * z * z, 0, 0};
+    Affine2D x = Affine2D::Translation(-R.mScalePivot[0], -R.mScalePivot[1])
+                     .Then(Affine2D::Scale(R.mScale[0], R.mScale[1]))
+                     .Then(Affine2D::Translation(R.mScalePivot[0], R.mScalePivot[1]))
+                     .Then(shear)
+                     .Then(Affine2D::Translation(-R.mRotationPivot[0], -R.mRotationPivot[1]))
+                     .Then(rotation)
+                     .Then(Affine2D::Translation(R.mRotationPivot[0], R.mRotationPivot[1]));
+    x.t0 += R.mOffset[0];
+    x.t1 += R.mOffset[1];
+    Affine2D post = Affine2D::Scale(R.mPostScale[0], R.mPostScale[1]);
+    post.t0 = R.mPostOffset[0];
+    post.t1 = R.mPostOffset[1];
+    const Affine2D f = x.Then(post);
+    out[0] = f.m00;
+    out[1] = f.m01;
+    out[2] = f.m10;
+    out[3] = f.m11;
+    out[4] = f.t0;
+    out[5] = f.t1;
+}
+
 int32_t FillGaussianWeights(int32_t radius, float sigma, float* pOut) {
     if (radius < 0)
         return 0;

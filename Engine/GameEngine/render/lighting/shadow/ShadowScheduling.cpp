@@ -429,14 +429,9 @@ void BuildGoboProjection(Matrix4& out, const Transform& lightTransform, float co
     const Transform inverse = lightTransform.Inverse();
     Matrix4 placement;
     placement.SetRotationTranslation(inverse.mRot, inverse.mTrans);
-    const float nearClip = 1.0f, farClip = 300.0f;
-    const float c = 1.0f / std::tan(coneAngle * 0.5f);
+    // The light shines along its +z: the projection looks that way (w = the distance along
+    // it), so that what lies before the light lands in the picture, not what lies behind.
     Matrix4 projection;
-    projection.m[0][0] = c;
-    projection.m[1][1] = c;
-    projection.m[2][2] = farClip / (nearClip - farClip);
-    projection.m[2][3] = -1.0f;
-    projection.m[3][2] = nearClip * farClip / (nearClip - farClip);
-    projection.m[3][3] = 0.0f;
+    projection.SetPerspectiveFovLH(coneAngle, 1.0f, 1.0f, 300.0f);
     out = placement * projection;
 }

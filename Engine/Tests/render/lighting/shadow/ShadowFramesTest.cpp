@@ -616,6 +616,74 @@ TEST_F(ShadowLightFrames, TheLinearDepthFetchDrawsTheSameShadow) {
     DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), true);
 }
 
+// Projected-texture lights over the slab, their texture a dark L inside a light border: a
+// "Gobo Shadows" light darkens the L's shape with its colour (the shadow of its texture), and
+// a narrower "Gobo Color" light to the right adds its warm colour through the texture, only
+// inside its cone's square. Each draws over the tiles its cone covers. Compared with
+// "shadows-gobo".
+TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    auto* gobo = new K3Texture();
+    ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
+        const bool dark = (y >= 1 && y < 3 && x >= 1 && x < 7) || (x >= 1 && x < 3 && y >= 1 && y < 7);
+        texel[0] = texel[1] = texel[2] = dark ? 0 : 255;
+        texel[3] = 255;
+    }));
+    const Handle<K3Texture> goboHandle(HandleObjectCache::Get()->AddGeneratedObject(
+        gobo, GetTypeDescription<K3Texture>(), Symbol("shadow_frames_gobo.d3dtx"), false));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    mMainClearStencil = 0;  // no group codes: the lights mark what was drawn, not the background
+    RenderView* view = MakeMainView(frame);
+    Transform slabPlace;
+    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
+    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+    shadowframes::SceneObjects objects;
+    objects.Add(slabPlace, slabScale, false, view);
+
+    // Both shine along +z (lights without a node), from before the slab.
+    const auto makeGobo = [&](LightInstance& light, int32_t type, const Vector3& position, float degrees) {
+        light.mLightType = type;
+        light.mbTurnedOn = true;
+        light.mIntensity = 1.0f;
+        light.mSpotOuterRadius = degrees;
+        light.mSpotTextureScale = Vector2(1.0f, 1.0f);
+        light.mhSpotTexture = goboHandle;
+        light.mWorldTransform.mTrans = position;
+        light.mbTransformStale = false;
+    };
+    LightInstance shadow, color;
+    makeGobo(shadow, LightType::eLightType_GoboShadows, Vector3(-0.3f, 0.2f, -0.6f), 50.0f);
+    shadow.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
+    makeGobo(color, LightType::eLightType_GoboColor, Vector3(1.3f, -0.9f, 0.2f), 30.0f);
+    color.mEffectiveColor = Color(0.9f, 0.5f, 0.1f, 1.0f);
+    color.mSpotAlpha = 1.0f;
+    color.mSpotAlphaMode = BlendMode::eBlendMode_Add;
+    LightInstance* lights[2] = {&shadow, &color};
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
+    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
+    ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
+    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
+    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
+    alpha.mSlot = 6;
+    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
+    alpha.mClearOnChange = 0;
+    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
+    RenderMeshes(frame, objects);
+    DeferredLightDrawInput draw = DrawInput(frame);
+    draw.mbGroupStencilWritten = false;
+    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "shadows-gobo");
+}
+
 // A "Directional scene shadows" light with three cascades over a wall that runs away from the
 // camera, with a box floating before it in each cascade's slice (the nearest small, the
 // farthest large). The light travels along world +z onto the wall (the plane z = 3); the shadow
