@@ -696,5 +696,7 @@ bool RenderFrameGraph::Prepare(const FrameRenderTargets& uses) {
         return false;
     for (RenderScene* scene = mpFirstScene; scene != nullptr; scene = scene->mpNext)
         scene->UpdateCameraBuffers();
+    // The graph's dynamic vertices stay with it until it has been drawn (Reset gives them
+    // back): handed back now, a later frame built meanwhile could take and overwrite them.
     return true;
 }
