@@ -5,6 +5,8 @@
 // the maps hide them, and a copy takes the frame's image to the back buffer. References (256x144)
 // in Engine/Tests/render/reference/:
 //   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
+//   "shadows-point-caster"     the same box under a "Point shadows" light before it;
+//   "shadows-gobo"             a "Gobo Shadows" and a "Gobo Color" light's textures on a slab;
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
@@ -372,7 +374,9 @@ protected:
     // with `linearDepth` the apply draw reads the frame's linear depth, which a pass makes
     // from the depth buffer first; without `groupStencil` the stencil holds no group codes
     // and the light marks every drawn pixel. Compared with "shadows-atlas-level1".
-    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true) {
+    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true,
+                         int32_t lightType = LightType::eLightType_DirectionalShadows,
+                         const char* reference = "shadows-atlas-level1") {
         if (!groupStencil)
             mMainClearStencil = 0;
         mpTexture = std::make_unique<K3Texture>();
@@ -396,11 +400,15 @@ protected:
         objects.Add(boxPlace, boxScale, true, view);
 
         LightInstance light;
-        light.mLightType = LightType::eLightType_DirectionalShadows;
+        light.mLightType = lightType;
         light.mbTurnedOn = true;
         light.mIntensity = 1.6f;
         light.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
         light.mShadowBias = 0.05f;
+        // A point light stands before the box, up and to the side: its shadow falls along the
+        // line from it through the box.
+        light.mWorldTransform.mTrans = Vector3(-0.9f, 0.7f, -0.8f);
+        light.mbTransformStale = false;
         LightInstance* lights[1] = {&light};
         ShadowScheduleInput input = ScheduleInput(frame, view, objects, lights, 1);
         input.mShadowMapUsage = usage;
@@ -426,7 +434,7 @@ protected:
         ASSERT_NE(apply, nullptr);
         EXPECT_EQ((apply->mpVariant->mVariantKey & 0x40000u) != 0, linearDepth);  // the linear-depth fetch
         AddCopyToBackBuffer(frame);
-        ExpectReference(frame, "shadows-atlas-level1");
+        ExpectReference(frame, reference);
     }
 
     // The frame's linear depth ("FX_CreateLinearDepth" of the depth buffer) in a nested view of
@@ -682,6 +690,13 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
     AddCopyToBackBuffer(frame);
     ExpectReference(frame, "shadows-gobo");
+}
+
+// A "Point shadows" light: the box's shadow falls away from the light, along the line from it
+// through the box. Compared with "shadows-point-caster".
+TEST_F(ShadowLightFrames, APointShadowsLightCastsTheBoxAwayFromItself) {
+    DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, true, LightType::eLightType_PointShadows,
+                    "shadows-point-caster");
 }
 
 // A "Directional scene shadows" light with three cascades over a wall that runs away from the
