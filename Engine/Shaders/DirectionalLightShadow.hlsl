@@ -5,7 +5,7 @@
 // shadow's colour (the light colour where the light is blocked, white where it passes):
 //   "DirectionalLightShadow"       one comparison, filtered over the 2x2 texels round it;
 //   SHADOW_QUALITY_HIGH            five comparisons over the PCF kernel;
-//   PROJECTED_TEXTURE_SHADOW       a projected texture's red channel darkens as well;
+//   PROJECTED_TEXTURE_SHADOW       a projected texture's red channel darkens (no map);
 //   PROJECTED_TEXTURE_COLOR        the projected texture times the light colour, blended by
 //                                  the light's own alpha mode, with the gutter colour outside.
 //   VAR_LINEAR_DEPTH_FETCH         the pixel's depth comes from the frame's linear depth (the
@@ -19,7 +19,7 @@ Texture2D<float> Sampler_sLinearDepthMap : register(t3);
 #else
 Texture2D<float> Sampler_sDepthBufferMap : register(t0);
 #endif
-#ifndef PROJECTED_TEXTURE_COLOR
+#if !defined(PROJECTED_TEXTURE_COLOR) && !defined(PROJECTED_TEXTURE_SHADOW)
 Texture2D<float> Sampler_sShadowMap : register(t1);
 SamplerComparisonState Sampler_sShadowMapSampler : register(s1);
 #endif
@@ -91,7 +91,7 @@ float CompareDepth(float4 shadow) {
     return min(shadow.z, 0.99999);
 }
 
-#ifndef PROJECTED_TEXTURE_COLOR
+#if !defined(PROJECTED_TEXTURE_COLOR) && !defined(PROJECTED_TEXTURE_SHADOW)
 // 1 where the light reaches the point, 0 where a caster blocks it.
 float LightPasses(float4 shadow) {
     if (!InsideMap(shadow))
@@ -113,12 +113,12 @@ float LightPasses(float4 shadow) {
 #endif
 
 #if defined(PROJECTED_TEXTURE_SHADOW) || defined(PROJECTED_TEXTURE_COLOR)
-// The projected texture at a shadow position, through the light's texture transform.
+// The projected texture at a shadow position (the projector's clip space: its cone's square
+// is -1..1, before it w > 0), through the light's texture transform, a 2x2 matrix and a
+// translation for row vectors: (m00, m01, m10, m11) then (t0, t1).
 float4 Projected(float4 shadow, out bool inside) {
-    inside = InsideMap(shadow);
-    const float2 uv = float2(dot(sShadowTextureMatrix0.xy, shadow.xy) + sShadowTextureMatrix0.z,
-                             dot(float2(sShadowTextureMatrix0.w, sShadowTextureMatrix1.x), shadow.xy) +
-                                 sShadowTextureMatrix1.y);
+    inside = all(abs(shadow.xy) <= 1.0) && shadow.w > 0.0;
+    const float2 uv = shadow.x * sShadowTextureMatrix0.xy + shadow.y * sShadowTextureMatrix0.zw + sShadowTextureMatrix1;
     return Sampler_sProjectedMap.SampleLevel(Sampler_sProjectedMapSampler, uv, 0.0);
 }
 #endif
@@ -132,11 +132,13 @@ float4 PSMain(VSOutput input) : SV_Target0 {
         return sShadowGutterColor;
     return float4(texel.rgb * sShadowLightColor.rgb * sShadowLightIntensity, texel.a * sShadowLightColor.a);
 #else
-    float blocked = 1.0 - LightPasses(shadow);
 #ifdef PROJECTED_TEXTURE_SHADOW
+    // A projected texture has no shadow map: its dark texels are the shadow.
     bool inside;
     const float4 texel = Projected(shadow, inside);
-    blocked = inside ? max(blocked, 1.0 - texel.r) : blocked;
+    const float blocked = inside ? 1.0 - texel.r : 0.0;
+#else
+    const float blocked = 1.0 - LightPasses(shadow);
 #endif
     const float amount = saturate(blocked * sShadowLightIntensity);
     return float4(lerp(float3(1.0, 1.0, 1.0), sShadowLightColor.rgb, amount), 1.0);

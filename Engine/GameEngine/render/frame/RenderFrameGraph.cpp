@@ -476,8 +476,6 @@ int32_t RenderScene::GetCameraBlockCount() const {
 void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scene, int32_t techniqueLevel,
                              int32_t gameViewMax, RenderPostValues* P) {
     const float farClip = camera.GetFarClip(), nearClip = camera.GetNearClip();
-    P->mDepthRange = farClip - nearClip;
-    P->mCameraNear = nearClip;
     if (camera.IsDOFEnabled()) {
         camera.GetDOFParams(&P->mDofFar, &P->mDofNear, &P->mDofFarFalloff, &P->mDofNearFalloff, &P->mDofFarMax,
                             &P->mDofNearMax, &P->mDofDebug, &P->mDofCoverageBoost);
@@ -525,6 +523,8 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     if (P->mDofTaps < 2.0f && !hq)
         P->mDofTaps = 0.0f;
     P->mDofInvTaps = 1.0f / (P->mDofTaps > 0.000001f ? P->mDofTaps : 0.000001f);
+    P->mDepthRange = farClip - nearClip;
+    P->mCameraNear = nearClip;
     P->mNearRampStart = P->mDofNearFalloff - P->mDofNear;
     P->mNegNear = -P->mDofNear;
     P->mNegFar = -P->mDofFar;
@@ -538,6 +538,24 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
         P->mFocusNear = ordered ? scene.mAutoFocusNear : 0.0f;
         P->mFocusFar = ordered ? scene.mAutoFocusFar : farClip;
     }
+}
+
+void FillCameraPostValues(const Camera& camera, bool linear, RenderPostValues* P) {
+    P->mCameraFar = camera.GetFarClip();
+    // The camera's own focal length, from its horizontal field of view alone: the field of view
+    // across the viewport also holds the aspect ratio.
+    P->mCameraFocalScale = camera.GetFocalLength();
+    Color tint = camera.GetFXRadialBlurTint();
+    if (linear)
+        tint.GammaToLinear();
+    P->mRadialBlurTint[0] = tint.r;
+    P->mRadialBlurTint[1] = tint.g;
+    P->mRadialBlurTint[2] = tint.b;
+    P->mRadialBlurTintIntensity = camera.GetFXRadialBlurTintIntensity();
+    P->mRadialBlurInner = camera.GetFXRadialBlurInnerRadius();
+    P->mRadialBlurOuter = camera.GetFXRadialBlurOuterRadius();
+    P->mRadialBlurIntensity = camera.GetFXRadialBlurIntensity();
+    P->mRadialBlurScale = camera.GetFXRadialBlurScale();
 }
 
 void RenderScene::UpdateCameraBuffers() {
@@ -565,28 +583,9 @@ void RenderScene::UpdateCameraBuffers() {
         const bool linear = RenderDevice::SupportsHighEndPath();
         RenderPostValues post;
         FillScenePostValues(*mpGameScene, linear, &post);
-        float hfov = 0.0f, vfov = 0.0f;
-        camera->GetFieldOfView(&hfov, &vfov);
-        post.mCameraFar = camera->GetFarClip();
-        post.mCameraFocalScale = 1.0f / (2.0f * std::tan(hfov * 0.5f));
+        FillCameraPostValues(*camera, linear, &post);
         post.mWidth = block->mWidth;
         post.mHeight = block->mHeight;
-        const Color tint = camera->GetFXRadialBlurTint();
-        post.mRadialBlurTint[0] = tint.r;
-        post.mRadialBlurTint[1] = tint.g;
-        post.mRadialBlurTint[2] = tint.b;
-        post.mRadialBlurTintIntensity = camera->GetFXRadialBlurTintIntensity();
-        post.mRadialBlurInner = camera->GetFXRadialBlurInnerRadius();
-        post.mRadialBlurOuter = camera->GetFXRadialBlurOuterRadius();
-        post.mRadialBlurIntensity = camera->GetFXRadialBlurIntensity();
-        post.mRadialBlurScale = camera->GetFXRadialBlurScale();
-        if (linear) {
-            Color linearTint = tint;
-            linearTint.GammaToLinear();
-            post.mRadialBlurTint[0] = linearTint.r;
-            post.mRadialBlurTint[1] = linearTint.g;
-            post.mRadialBlurTint[2] = linearTint.b;
-        }
         // The automatic focus range is the scene's for this block's camera.
         ScenePostSettings dof = mPostSettings;
         if (dof.mbAutoFocus)
@@ -597,6 +596,8 @@ void RenderScene::UpdateCameraBuffers() {
             FillPostBuffer(block->mpBufferData[13], post);
         RenderBrushValues brush;
         FillSceneBrushValues(*mpGameScene, &brush);
+        float hfov = 0.0f, vfov = 0.0f;
+        camera->GetFieldOfView(&hfov, &vfov);
         brush.mCameraFar = post.mCameraFar;
         brush.mCameraFocalScale = post.mCameraFocalScale;
         brush.mFovX = hfov;
@@ -695,5 +696,7 @@ bool RenderFrameGraph::Prepare(const FrameRenderTargets& uses) {
         return false;
     for (RenderScene* scene = mpFirstScene; scene != nullptr; scene = scene->mpNext)
         scene->UpdateCameraBuffers();
+    // The graph's dynamic vertices stay with it until it has been drawn (Reset gives them
+    // back): handed back now, a later frame built meanwhile could take and overwrite them.
     return true;
 }

@@ -291,6 +291,10 @@ void FillSceneBrushValues(const Scene& scene, RenderBrushValues* pOut);
 // "BufferScene" from scene values.
 void WriteSceneBuffer(void* block, const RenderSceneValues& values);
 
+// The camera's part of a camera block's post values: its far clip, focal length and radial
+// blur (the tint converted to linear colour when `linear`).
+void FillCameraPostValues(const Camera& camera, bool linear, RenderPostValues* pOut);
+
 // The depth-of-field part of a camera block's post values: the camera's own when it has depth
 // of field enabled, else the scene's when enabled, else nothing. Far 0 becomes the camera's
 // far clip; falloffs are at least 0.01; maxima and the coverage boost within [0, 1].

@@ -251,8 +251,12 @@ void ViewRun::RunPass(RenderPass* P) {
                     device.SetTargets(set, clear);
                 } else {
                     // A flip-all push binds no empty set first: clearing one would clear the
-                    // parent's depth buffer.
-                    static_cast<void>(flipAll);
+                    // parent's depth buffer. The parent's colour targets were flipped away, so
+                    // its level holds none of them: its next pass binds fresh ones rather than
+                    // drawing into the textures the push left for reading.
+                    if (flipAll)
+                        for (K3RenderTargetIDEntry& entry : cur->mBinding.mColor)
+                            entry = K3RenderTargetIDEntry{};
                     if (S.mDepth < 3)
                         ++S.mDepth;
                     cur = &S.mLevels[S.mDepth];

@@ -14,6 +14,8 @@ bool ConeContainsPoint(const Vector3& point, const Vector3& apex, const Vector3&
 
 bool ConeIntersectsSegment(const Vector3& p0, const Vector3& p1, const Vector3& apex, const Vector3& axis, float cos2) {
     const Vector3 e = p1 - p0;
+    // An end inside counts first: a test of the quadratic's vertex alone misses a segment that
+    // starts inside and leaves the cone, and a degenerate triangle comes here untested.
     if (ConeContainsPoint(p0, apex, axis, cos2))
         return true;
     if (e.LengthSquared() < 1e-8f)

@@ -208,43 +208,49 @@ void TextureTransform_FromRect(float out[6], const float min[2], const float max
     out[5] = min[1] * scale[1] + offset[1];
 }
 
-namespace {
+namespace parameterblocks {
 
-Matrix4 TextureTranslation(float x, float y) {
-    Matrix4 m;
-    m.SetScaleTranslation(Vector3(1.0f, 1.0f, 1.0f), Vector3(x, y, 0.0f));
-    return m;
-}
+// A 2D affine map for row vectors: (u, v) -> (u m00 + v m10 + t0, u m01 + v m11 + t1).
+struct Affine2D {
+    float m00 = 1, m01 = 0, m10 = 0, m11 = 1, t0 = 0, t1 = 0;
 
-}  // namespace
+    static Affine2D Translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+    static Affine2D Scale(float x, float y) { return {x, 0, 0, y, 0, 0}; }
+    // This map, then `b`.
+    Affine2D Then(const Affine2D& b) const {
+        return {m00 * b.m00 + m01 * b.m10, m00 * b.m01 + m01 * b.m11, m10 * b.m00 + m11 * b.m10,
+                m10 * b.m01 + m11 * b.m11, t0 * b.m00 + t1 * b.m10 + b.t0, t0 * b.m01 + t1 * b.m11 + b.t1};
+    }
+};
 
-void TextureTransform2D_Build(float out[6], const TextureTransform2DValues& r) {
-    Matrix4 scale;
-    scale.SetScale(r.mScale[0], r.mScale[1], 1.0f);
-    Matrix4 shear;  // about its pivot
-    shear.m[0][1] = r.mShear[1];
-    shear.m[1][0] = r.mShear[0];
-    shear.m[3][0] = -r.mShear[0] * r.mShearPivot[1];
-    shear.m[3][1] = -r.mShear[1] * r.mShearPivot[0];
-    Quaternion turn(Vector3(0.0f, 0.0f, 1.0f), r.mRotation * (parameterblocks::kPi / 180.0f));
-    turn.Normalize();
-    Matrix4 rotation;
-    rotation.SetRotation(turn);
-    Matrix4 x = TextureTranslation(-r.mScalePivot[0], -r.mScalePivot[1]) * scale *
-                TextureTranslation(r.mScalePivot[0], r.mScalePivot[1]) * shear *
-                TextureTranslation(-r.mRotationPivot[0], -r.mRotationPivot[1]) * rotation *
-                TextureTranslation(r.mRotationPivot[0], r.mRotationPivot[1]);
-    x.m[3][0] += r.mOffset[0];
-    x.m[3][1] += r.mOffset[1];
-    Matrix4 post;
-    post.SetScaleTranslation(Vector3(r.mPostScale[0], r.mPostScale[1], 1.0f), Vector3(r.mPostOffset[0], r.mPostOffset[1], 0.0f));
-    const Matrix4 f = x * post;
-    out[0] = f.m[0][0];
-    out[1] = f.m[0][1];
-    out[2] = f.m[1][0];
-    out[3] = f.m[1][1];
-    out[4] = f.m[3][0];
-    out[5] = f.m[3][1];
+}  // namespace parameterblocks
+
+void TextureTransform2D_Build(float out[6], const TextureTransform2D& R) {
+    using parameterblocks::Affine2D;
+    const Affine2D shear{1, R.mShear[1], R.mShear[0], 1, -R.mShear[0] * R.mShearPivot[1], -R.mShear[1] * R.mShearPivot[0]};
+    // The rotation about z through its unit quaternion (0, 0, sin(a/2), cos(a/2)).
+    const float half = R.mRotation * parameterblocks::kPi / 360.0f;
+    const float z = std::sin(half), w = std::cos(half);
+    const Affine2D rotation{1 - 2 * z * z, 2 * w * z, -2 * w * z, 1 - 2 * z * z, 0, 0};
+    Affine2D x = Affine2D::Translation(-R.mScalePivot[0], -R.mScalePivot[1])
+                     .Then(Affine2D::Scale(R.mScale[0], R.mScale[1]))
+                     .Then(Affine2D::Translation(R.mScalePivot[0], R.mScalePivot[1]))
+                     .Then(shear)
+                     .Then(Affine2D::Translation(-R.mRotationPivot[0], -R.mRotationPivot[1]))
+                     .Then(rotation)
+                     .Then(Affine2D::Translation(R.mRotationPivot[0], R.mRotationPivot[1]));
+    x.t0 += R.mOffset[0];
+    x.t1 += R.mOffset[1];
+    Affine2D post = Affine2D::Scale(R.mPostScale[0], R.mPostScale[1]);
+    post.t0 = R.mPostOffset[0];
+    post.t1 = R.mPostOffset[1];
+    const Affine2D f = x.Then(post);
+    out[0] = f.m00;
+    out[1] = f.m01;
+    out[2] = f.m10;
+    out[3] = f.m11;
+    out[4] = f.t0;
+    out[5] = f.t1;
 }
 
 int32_t FillGaussianWeights(int32_t radius, float sigma, float* pOut) {

@@ -145,22 +145,22 @@ void BufferSimple_FillColor(void* block, const Color& color, const float clipPla
 // A 2x2 texture matrix and translation mapping the unit square onto [min, max], scaled and offset.
 void TextureTransform_FromRect(float out[6], const float min[2], const float max[2], const float offset[2],
                                const float scale[2]);
-// The values of a 2D texture transform: offset, scale about its pivot, shear about its pivot,
-// rotation in degrees about its pivot, then a final scale and offset.
-struct TextureTransform2DValues {
+// A 2D texture transform: scale about a pivot, shear about a pivot, rotation (degrees) about a
+// pivot, then an offset; then a final scale and offset.
+struct TextureTransform2D {
     float mOffset[2] = {0.0f, 0.0f};
     float mScale[2] = {1.0f, 1.0f};
     float mScalePivot[2] = {0.0f, 0.0f};
     float mShear[2] = {0.0f, 0.0f};
     float mShearPivot[2] = {0.0f, 0.0f};
-    float mRotation = 0.0f;  // degrees
+    float mRotation = 0.0f;
     float mRotationPivot[2] = {0.0f, 0.0f};
     float mPostOffset[2] = {0.0f, 0.0f};
     float mPostScale[2] = {1.0f, 1.0f};
 };
-// The 2x2 matrix and translation of `values` for row vectors (u, v): (m00, m01, m10, m11,
-// tx, ty). Light textures and material texture transforms use it.
-void TextureTransform2D_Build(float out[6], const TextureTransform2DValues& values);
+// The transform as a 2x2 matrix and a translation for row vectors (u, v):
+// (m00, m01, m10, m11, t0, t1).
+void TextureTransform2D_Build(float out[6], const TextureTransform2D& transform);
 // Weights exp(-i²/(2σ²)) / (σ·√(2π)) for i = 0 to `radius` (at most 7: the tables hold 8);
 // nothing for a negative radius. Returns the count written.
 int32_t FillGaussianWeights(int32_t radius, float sigma, float* pOut);

@@ -250,6 +250,21 @@ TEST(RenderFrameGraph, DepthOfFieldSources) {
     RenderPostValues off;
     BuildDepthOfFieldValues(camera, scene, 0, 1280, &off);
     EXPECT_EQ(off.mDofKernel, 0.0f);
+    EXPECT_EQ(off.mDepthRange, 0.0f);  // the camera's depth values come with depth of field only
+    EXPECT_EQ(off.mCameraNear, 0.0f);
+}
+
+// The focal scale of the post and brush blocks is the camera's focal length, from its
+// horizontal field of view whatever the viewport's aspect ratio.
+TEST(RenderFrameGraph, PostValuesTakeTheCamerasFocalLength) {
+    Camera camera;
+    camera.SetHFOV(60.0f);
+    camera.SetAspectRatio(16.0f / 9.0f);
+    camera.SetFarClip(50.0f);
+    RenderPostValues values;
+    FillCameraPostValues(camera, false, &values);
+    EXPECT_NEAR(values.mCameraFocalScale, 0.8660254f, 1e-5f);  // 1 / (2 tan 30 degrees)
+    EXPECT_FLOAT_EQ(values.mCameraFar, 50.0f);
 }
 
 // Graphs of declared targets written and read by passes of several views, one view disabled,
@@ -338,6 +353,16 @@ TEST(RenderFrameGraph, ExecutionCases) {
              f.Add(view, Frame::Pass(t1), "parent again");
          },
          "keepdepth clear:c; draw parent; push clear:c; draw nested one; draw nested two; pop; draw parent again",
+         false},
+        {"a flip-on-push nested view leaves its parent to bind its targets afresh",
+         [](Frame& f, RenderView* view, int32_t t1, int32_t t2, int32_t) {
+             f.Add(view, Frame::Pass(t1), "parent");
+             const uint8_t flags[3] = {1, 1, 1};
+             RenderView* nested = view->CreateSubView(flags, RenderViewParams());
+             f.Add(nested, Frame::Pass(t2), "nested");
+             f.Add(view, Frame::Pass(t1), "parent again");
+         },
+         "keepdepth clear:c; draw parent; push clear:c; draw nested; pop; keepdepth clear:c; draw parent again",
          false},
         {"a disabled view draws nothing",
          [](Frame& f, RenderView* view, int32_t t1, int32_t, int32_t) {

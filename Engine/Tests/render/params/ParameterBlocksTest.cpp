@@ -164,36 +164,43 @@ TEST(ParameterBlocks, SimpleBlockPrimitiveTerms) {
         EXPECT_FLOAT_EQ(out[i], expected[i]);
 }
 
-// The 2D texture transform, by cases worked out by hand for row vectors (u, v): each pivot
-// stays where it is under its own step.
-TEST(ParameterBlocks, TextureTransform2DBuildsAboutItsPivots) {
+// A 2D texture transform for row vectors (u, v): scale and rotation about their pivots, shear
+// about its pivot, the offset, then the final scale and offset.
+TEST(ParameterBlocks, TextureTransformsAboutTheirPivots) {
     struct Case {
         const char* mName;
-        TextureTransform2DValues mValues;
+        void (*mSet)(TextureTransform2D& t);
         float mExpected[6];
     };
-    Case cases[] = {{"identity", {}, {1, 0, 0, 1, 0, 0}},
-                    {"light texture", {}, {0.5f, 0, 0, 0.5f, 0.5f, 0.5f}},
-                    {"scale about (0.5, 0.5) then offset", {}, {2, 0, 0, 3, -0.25f, -1}},
-                    {"shear x about v = 0.5", {}, {1, 0, 1, 1, -0.5f, 0}},
-                    {"quarter turn about (0.5, 0.5)", {}, {0, 1, -1, 0, 1, 0}}};
-    cases[1].mValues.mPostOffset[0] = cases[1].mValues.mPostOffset[1] = 0.5f;
-    cases[1].mValues.mPostScale[0] = cases[1].mValues.mPostScale[1] = 0.5f;
-    cases[2].mValues.mScale[0] = 2;
-    cases[2].mValues.mScale[1] = 3;
-    cases[2].mValues.mScalePivot[0] = cases[2].mValues.mScalePivot[1] = 0.5f;
-    cases[2].mValues.mOffset[0] = 0.25f;
-    cases[3].mValues.mShear[0] = 1;
-    cases[3].mValues.mShearPivot[1] = 0.5f;
-    cases[4].mValues.mRotation = 90;
-    cases[4].mValues.mRotationPivot[0] = cases[4].mValues.mRotationPivot[1] = 0.5f;
+    const Case cases[] = {
+        {"identity onto the unit square", [](TextureTransform2D& t) {
+             t.mPostOffset[0] = t.mPostOffset[1] = 0.5f;
+             t.mPostScale[0] = t.mPostScale[1] = 0.5f;
+         }, {0.5f, 0, 0, 0.5f, 0.5f, 0.5f}},
+        {"scale 2 about (1, 1), then offset (0.25, 0)", [](TextureTransform2D& t) {
+             t.mScale[0] = t.mScale[1] = 2;
+             t.mScalePivot[0] = t.mScalePivot[1] = 1;
+             t.mOffset[0] = 0.25f;
+         }, {2, 0, 0, 2, -0.75f, -1}},
+        {"a quarter turn about (1, 0)", [](TextureTransform2D& t) {
+             t.mRotation = 90;
+             t.mRotationPivot[0] = 1;
+         }, {0, 1, -1, 0, 1, -1}},
+        {"shear x by 0.5 about y = 2", [](TextureTransform2D& t) {
+             t.mShear[0] = 0.5f;
+             t.mShearPivot[1] = 2;
+         }, {1, 0, 0.5f, 1, -1, 0}},
+    };
     for (const Case& c : cases) {
+        TextureTransform2D transform;
+        c.mSet(transform);
         float out[6];
-        TextureTransform2D_Build(out, c.mValues);
+        TextureTransform2D_Build(out, transform);
         for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(out[i], c.mExpected[i], 1e-6f) << c.mName << " [" << i << "]";
+            EXPECT_NEAR(out[i], c.mExpected[i], 1e-6f) << c.mName << ", element " << i;
     }
 }
+
 
 TEST(ParameterBlocks, PostBlockReferenceValues) {
     Block block("BufferPost");

@@ -20,6 +20,7 @@
 #include "render/lighting/shadow/ShadowGridResult.h"
 #include "render/lighting/shadow/ShadowParameterBlock.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/params/ParameterBlocks.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "scene/lighting/LightGroup.h"
@@ -152,6 +153,26 @@ LightShadowParams MakeShadowParams(const DeferredLightEntry& e, Camera* camera, 
                                light->mLightType == LightType::eLightType_GoboColor;
         if (!projected && !occlusionMode)
             p.mLightIntensity *= 0.5f;
+        if (projected) {
+            // The light's texture transform, then the cone's square (-1..1) onto the texture.
+            TextureTransform2D transform;
+            const auto put = [](float out[2], const Vector2& v) {
+                out[0] = v.x;
+                out[1] = v.y;
+            };
+            put(transform.mOffset, light->mSpotTextureTranslate);
+            put(transform.mScale, light->mSpotTextureScale);
+            put(transform.mShear, light->mSpotTextureShear);
+            put(transform.mShearPivot, light->mSpotTextureShearOrigin);
+            transform.mRotation = light->mSpotTextureRotate;
+            put(transform.mRotationPivot, light->mSpotTextureRotateOrigin);
+            transform.mPostOffset[0] = transform.mPostOffset[1] = 0.5f;
+            transform.mPostScale[0] = transform.mPostScale[1] = 0.5f;
+            float matrix[6];
+            TextureTransform2D_Build(matrix, transform);
+            std::copy(matrix, matrix + 4, p.mTextureMatrixRow0);
+            std::copy(matrix + 4, matrix + 6, p.mTextureMatrixRow1);
+        }
     }
     for (int k = 0; k < 3; ++k)
         p.mGutterColor[k] = e.mGutterLevel;

@@ -34,6 +34,18 @@ struct LightScheduleContext {
     bool ownTargets;
 };
 
+// Every visible object that casts shadows casts for every light (and every receiver receives
+// from every light): the meshes keep no light groups, and their per-light group test answers
+// false for every light, which would leave each light without casters.
+bool IsCaster(const ShadowSceneObject& object) { return object.mbCastsShadows && object.mbVisible; }
+
+int32_t CountCasters(const ShadowScheduleInput& input) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < input.mObjectCount; ++i)
+        count += IsCaster(input.mpObjects[i]) ? 1 : 0;
+    return count;
+}
+
 const char* LightShadowName(const LightInstance& light) {
     return light.GetAgent() != nullptr ? light.GetAgent()->GetNameSymbol().AsCString() : Symbol().AsCString();
 }
@@ -86,10 +98,7 @@ void CreateShadowMapView(DeferredLightEntry& entry, const LightScheduleContext& 
 
 void AddCasterShadows(const LightScheduleContext& context, LightInstance& light) {
     const ShadowScheduleInput& input = context.input;
-    int32_t casterCount = 0;
-    for (int32_t i = 0; i < input.mObjectCount; ++i)
-        casterCount += input.mpObjects[i].mbCastsShadows && input.mpObjects[i].mbVisible ? 1 : 0;
-    if (casterCount == 0)
+    if (CountCasters(input) == 0)
         return;
     const bool point = light.mLightType == LightType::eLightType_PointShadows;
     const int32_t effect =
@@ -103,7 +112,7 @@ void AddCasterShadows(const LightScheduleContext& context, LightInstance& light)
     const Vector3 lightPosition = point ? light.GetPosition() : Vector3{};
     for (int32_t i = 0; i < input.mObjectCount; ++i) {
         ShadowSceneObject& caster = input.mpObjects[i];
-        if (!caster.mbCastsShadows || !caster.mbVisible)
+        if (!IsCaster(caster))
             continue;
         ShadowCasterJob* job = context.heap.New<ShadowCasterJob>();
         ShadowGridResult* result = context.heap.New<ShadowGridResult>();
@@ -184,10 +193,7 @@ void AddSceneShadowCascades(const LightScheduleContext& context, LightInstance& 
     float splitNear[kMaxSceneShadowCascades + 1], splitFar[kMaxSceneShadowCascades + 1];
     const float farClip = std::min(light.mShadowMaxDistance, viewer.GetFarClip());
     const int32_t cascades = ComputeCascadeSplits(viewer.GetNearClip(), farClip, light.mShadowCascades, splitNear, splitFar);
-    int32_t casterCount = 0;
-    for (int32_t i = 0; i < input.mObjectCount; ++i)
-        casterCount += input.mpObjects[i].mbCastsShadows && input.mpObjects[i].mbVisible ? 1 : 0;
-    if (cascades == 0 || casterCount == 0)
+    if (cascades == 0 || CountCasters(input) == 0)
         return;
     const int32_t effect =
         input.mbHighQualityShadows ? eDeferredLightEffect_DirectionalShadowHigh : eDeferredLightEffect_DirectionalShadow;
@@ -202,7 +208,7 @@ void AddSceneShadowCascades(const LightScheduleContext& context, LightInstance& 
     Vector3 boxMin{FLT_MAX, FLT_MAX, FLT_MAX}, boxMax{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (int32_t i = 0; i < input.mObjectCount; ++i) {
         const ShadowSceneObject& caster = input.mpObjects[i];
-        if (!caster.mbCastsShadows || !caster.mbVisible)
+        if (!IsCaster(caster))
             continue;
         for (const Vector3& c : caster.mBoxCorners) {
             boxMin = Vector3{std::min(boxMin.x, c.x), std::min(boxMin.y, c.y), std::min(boxMin.z, c.z)};
@@ -238,7 +244,7 @@ void AddSceneShadowCascades(const LightScheduleContext& context, LightInstance& 
         if (entry->mpShadowView != nullptr) {
             for (int32_t k = 0; k < input.mObjectCount; ++k) {
                 ShadowSceneObject& caster = input.mpObjects[k];
-                if (caster.mbCastsShadows && caster.mbVisible && caster.mpViews != nullptr)
+                if (IsCaster(caster) && caster.mpViews != nullptr)
                     AppendShadowViewToChain(context.heap, *caster.mpViews, entry->mpShadowView);
             }
         }
@@ -429,14 +435,9 @@ void BuildGoboProjection(Matrix4& out, const Transform& lightTransform, float co
     const Transform inverse = lightTransform.Inverse();
     Matrix4 placement;
     placement.SetRotationTranslation(inverse.mRot, inverse.mTrans);
-    const float nearClip = 1.0f, farClip = 300.0f;
-    const float c = 1.0f / std::tan(coneAngle * 0.5f);
+    // The light shines along its +z: the projection looks that way (w = the distance along
+    // it), so that what lies before the light lands in the picture, not what lies behind.
     Matrix4 projection;
-    projection.m[0][0] = c;
-    projection.m[1][1] = c;
-    projection.m[2][2] = farClip / (nearClip - farClip);
-    projection.m[2][3] = -1.0f;
-    projection.m[3][2] = nearClip * farClip / (nearClip - farClip);
-    projection.m[3][3] = 0.0f;
+    projection.SetPerspectiveFovLH(coneAngle, 1.0f, 1.0f, 300.0f);
     out = placement * projection;
 }

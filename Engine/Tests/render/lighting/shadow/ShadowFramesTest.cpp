@@ -5,6 +5,8 @@
 // the maps hide them, and a copy takes the frame's image to the back buffer. References (256x144)
 // in Engine/Tests/render/reference/:
 //   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
+//   "shadows-point-caster"     the same box under a "Point shadows" light before it;
+//   "shadows-gobo"             a "Gobo Shadows" and a "Gobo Color" light's textures on a slab;
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
@@ -372,7 +374,9 @@ protected:
     // with `linearDepth` the apply draw reads the frame's linear depth, which a pass makes
     // from the depth buffer first; without `groupStencil` the stencil holds no group codes
     // and the light marks every drawn pixel. Compared with "shadows-atlas-level1".
-    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true) {
+    void DrawBoxOverSlab(int32_t usage, bool linearDepth, bool groupStencil = true,
+                         int32_t lightType = LightType::eLightType_DirectionalShadows,
+                         const char* reference = "shadows-atlas-level1") {
         if (!groupStencil)
             mMainClearStencil = 0;
         mpTexture = std::make_unique<K3Texture>();
@@ -396,11 +400,15 @@ protected:
         objects.Add(boxPlace, boxScale, true, view);
 
         LightInstance light;
-        light.mLightType = LightType::eLightType_DirectionalShadows;
+        light.mLightType = lightType;
         light.mbTurnedOn = true;
         light.mIntensity = 1.6f;
         light.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
         light.mShadowBias = 0.05f;
+        // A point light stands before the box, up and to the side: its shadow falls along the
+        // line from it through the box.
+        light.mWorldTransform.mTrans = Vector3(-0.9f, 0.7f, -0.8f);
+        light.mbTransformStale = false;
         LightInstance* lights[1] = {&light};
         ShadowScheduleInput input = ScheduleInput(frame, view, objects, lights, 1);
         input.mShadowMapUsage = usage;
@@ -426,7 +434,7 @@ protected:
         ASSERT_NE(apply, nullptr);
         EXPECT_EQ((apply->mpVariant->mVariantKey & 0x40000u) != 0, linearDepth);  // the linear-depth fetch
         AddCopyToBackBuffer(frame);
-        ExpectReference(frame, "shadows-atlas-level1");
+        ExpectReference(frame, reference);
     }
 
     // The frame's linear depth ("FX_CreateLinearDepth" of the depth buffer) in a nested view of
@@ -614,6 +622,81 @@ TEST_F(ShadowLightFrames, WithoutGroupCodesTheDrawnPixelsAreMarked) {
 // same shadow.
 TEST_F(ShadowLightFrames, TheLinearDepthFetchDrawsTheSameShadow) {
     DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), true);
+}
+
+// Projected-texture lights over the slab, their texture a dark L inside a light border: a
+// "Gobo Shadows" light darkens the L's shape with its colour (the shadow of its texture), and
+// a narrower "Gobo Color" light to the right adds its warm colour through the texture, only
+// inside its cone's square. Each draws over the tiles its cone covers. Compared with
+// "shadows-gobo".
+TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    auto* gobo = new K3Texture();
+    ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
+        const bool dark = (y >= 1 && y < 3 && x >= 1 && x < 7) || (x >= 1 && x < 3 && y >= 1 && y < 7);
+        texel[0] = texel[1] = texel[2] = dark ? 0 : 255;
+        texel[3] = 255;
+    }));
+    const Handle<K3Texture> goboHandle(HandleObjectCache::Get()->AddGeneratedObject(
+        gobo, GetTypeDescription<K3Texture>(), Symbol("shadow_frames_gobo.d3dtx"), false));
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    mMainClearStencil = 0;  // no group codes: the lights mark what was drawn, not the background
+    RenderView* view = MakeMainView(frame);
+    Transform slabPlace;
+    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
+    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+    shadowframes::SceneObjects objects;
+    objects.Add(slabPlace, slabScale, false, view);
+
+    // Both shine along +z (lights without a node), from before the slab.
+    const auto makeGobo = [&](LightInstance& light, int32_t type, const Vector3& position, float degrees) {
+        light.mLightType = type;
+        light.mbTurnedOn = true;
+        light.mIntensity = 1.0f;
+        light.mSpotOuterRadius = degrees;
+        light.mSpotTextureScale = Vector2(1.0f, 1.0f);
+        light.mhSpotTexture = goboHandle;
+        light.mWorldTransform.mTrans = position;
+        light.mbTransformStale = false;
+    };
+    LightInstance shadow, color;
+    makeGobo(shadow, LightType::eLightType_GoboShadows, Vector3(-0.3f, 0.2f, -0.6f), 50.0f);
+    shadow.mEffectiveColor = Color(0.2f, 0.22f, 0.35f, 1.0f);
+    makeGobo(color, LightType::eLightType_GoboColor, Vector3(1.3f, -0.9f, 0.2f), 30.0f);
+    color.mEffectiveColor = Color(0.9f, 0.5f, 0.1f, 1.0f);
+    color.mSpotAlpha = 1.0f;
+    color.mSpotAlphaMode = BlendMode::eBlendMode_Add;
+    LightInstance* lights[2] = {&shadow, &color};
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
+    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
+    ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
+    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
+    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
+    alpha.mSlot = 6;
+    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
+    alpha.mClearOnChange = 0;
+    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
+    RenderMeshes(frame, objects);
+    DeferredLightDrawInput draw = DrawInput(frame);
+    draw.mbGroupStencilWritten = false;
+    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "shadows-gobo");
+}
+
+// A "Point shadows" light: the box's shadow falls away from the light, along the line from it
+// through the box. Compared with "shadows-point-caster".
+TEST_F(ShadowLightFrames, APointShadowsLightCastsTheBoxAwayFromItself) {
+    DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, true, LightType::eLightType_PointShadows,
+                    "shadows-point-caster");
 }
 
 // A "Directional scene shadows" light with three cascades over a wall that runs away from the
