@@ -201,7 +201,6 @@ TEST(ParameterBlocks, TextureTransformsAboutTheirPivots) {
     }
 }
 
-
 TEST(ParameterBlocks, PostBlockReferenceValues) {
     Block block("BufferPost");
     RenderPostValues values;
