@@ -398,6 +398,7 @@ void DescribeResourceLoadEntry(MetaClassDescription* desc) {
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<ChoreInst>::Get() { return MetaBuildDescription<ChoreInst>(&DescribeChoreInst); }
+MetaClassDescription* MetaTypeDescriptor<ChoreInst*>::Get() { return MetaBuildDescription<ChoreInst*>(nullptr); }
 MetaClassDescription* MetaTypeDescriptor<ChoreAgentInst>::Get() {
     return MetaBuildDescription<ChoreAgentInst>(&DescribeChoreAgentInst);
 }

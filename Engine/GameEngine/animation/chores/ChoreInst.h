@@ -108,6 +108,9 @@ private:
 
 KV_META_CLASS_NAME(ChoreInst)
 KV_META_DECLARE_TYPE(ChoreInst)
+// A member that points at a chore instance ("class ChoreInst * __ptr64"): a plain pointer, no
+// members, operations or lifecycle.
+KV_META_DECLARE_TYPE(ChoreInst*)
 
 // Adds the frame step "Chore::UpdateAgentAttachments" (the chore instances' step).
 void Animation_RegisterChoreInstSteps();

@@ -13,10 +13,13 @@ using IdleControllerCallback = MethodOptimizedImpl<IdleInstance, void (*)(Playba
 
 bool IsDefaultTimeRequest(float fadeTime) { return fadeTime >= -1.000001f && fadeTime <= -0.999999f; }
 
-// Finishes a controller that still plays (finish callbacks, then stop).
+// Halts and finishes a controller that still plays: its time stands and it contributes
+// nothing while its finish callbacks run, then it stops.
 void IdleEndController(const Ptr<PlaybackController>& controller) {
-    if (controller && !controller->IsStopped())
+    if (controller && !controller->IsStopped()) {
+        controller->Deactivate();
         controller->Finish();
+    }
 }
 
 void IdleRemoveCallback(Callbacks& list, IdleInstance* instance, void (IdleInstance::*method)(PlaybackController*)) {

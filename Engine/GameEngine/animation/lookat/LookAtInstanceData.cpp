@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "animation/chores/ChoreInst.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/navigation/NavCam.h"
 #include "animation/skeletal/SkeletonInstance.h"
@@ -15,12 +16,16 @@
 
 namespace {
 
+// The chore instance and the host, for tools; neither is stored.
 void DescribeLookAtInstanceData(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<Procedural_LookAt_InstanceData>::kTable;
+    using I = Procedural_LookAt_InstanceData;
+    static MetaMemberRecord sMembers[2];
+    desc->mpLifecycle = &MetaStandardLifecycle<I>::kTable;
     MetaMemberList members(desc);
-    members.Add(sMembers[0], "mpHostAgent", KV_META_OFFSET_OF(Procedural_LookAt_InstanceData, mpHostAgent),
-                GetTypeDescription<WeakPtr<Agent>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[0], "mpChoreInst", KV_META_OFFSET_OF(I, mpChoreInst), GetTypeDescription<ChoreInst*>(),
+                kMetaMember_NotSerialized);
+    members.Add(sMembers[1], "mpHostAgent", KV_META_OFFSET_OF(I, mpHostAgent), GetTypeDescription<WeakPtr<Agent>>(),
+                kMetaMember_NotSerialized);
 }
 
 }  // namespace
@@ -29,6 +34,9 @@ MetaClassDescription* MetaTypeDescriptor<Procedural_LookAt_InstanceData>::Get() 
     return MetaBuildDescription<Procedural_LookAt_InstanceData>(&DescribeLookAtInstanceData);
 }
 
+// The target agent whenever the look-at has one, not only while axis chores play: the host
+// bone turned by the look-at value reads the target's joints too, so the target's skeleton must
+// be posed before the host's (and never at the same time on another worker).
 Ptr<Agent> Procedural_LookAt_Dependency::GetDependentAgent() {
     Procedural_LookAt* lookAt = mpOwner != nullptr ? mpOwner->mpLookAt.Get() : nullptr;
     return Ptr<Agent>(lookAt != nullptr ? lookAt->FindTargetAgent(*mpOwner) : nullptr);

@@ -44,7 +44,15 @@ void DescribeLookAtValue(MetaClassDescription* desc) {
                 GetTypeDescription<AnimatedValueInterface<Transform>>(), kMetaMember_BaseClass);
 }
 
-void DescribeAnimatedLookAtValue(MetaClassDescription*) {}
+// The axis mixer of a look-at: its one member is its animated-value base, as for every mixer.
+void DescribeAnimatedLookAtValue(MetaClassDescription* desc) {
+    using V = Procedural_AnimatedLookAt_Value;
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaResolvingLifecycle<V, &ResolveAnimationValue>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<V, AnimationValueInterfaceBase>(),
+                GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+}
 
 // On an axis controller's stop callbacks: tells the animated value, which removes it.
 class LookAtAxisStopped final : public FunctionBase {

@@ -61,8 +61,15 @@ class Procedural_AnimatedLookAt_Value : public AnimationMixer<SkeletonPose>, pub
 public:
     enum Axis : int32_t { eAxisX = 0, eAxisY = 1 };
 
+    // Made through its description: no look-at and no axis, it plays nothing.
+    Procedural_AnimatedLookAt_Value() : mpLookAt(nullptr) {}
     Procedural_AnimatedLookAt_Value(Procedural_LookAt* lookAt, Procedural_LookAt_InstanceData& instance);
-    Procedural_AnimatedLookAt_Value(const Procedural_AnimatedLookAt_Value&) = delete;
+    // A copy keeps the look-at and plays nothing of its own: the mixer part takes none of the
+    // source's entries (they are owned), and the axis controllers stay the source's alone, as a
+    // copy that finished them when it went would stop the source's axis chores.
+    Procedural_AnimatedLookAt_Value(const Procedural_AnimatedLookAt_Value& other)
+        : AnimationMixer<SkeletonPose>(other), WeakPointerID(), mpLookAt(other.mpLookAt) {}
+    Procedural_AnimatedLookAt_Value& operator=(const Procedural_AnimatedLookAt_Value&) = delete;
     // Finishes and releases both axis controllers.
     ~Procedural_AnimatedLookAt_Value() override;
 

@@ -335,6 +335,9 @@ void Procedural_LookAt::InsertPrivateNode(Procedural_LookAt_InstanceData& instan
     Ptr<Node> parent(joint->mNode.GetParent());  // held while the links change
     node.SetParent(parent.Get());
     joint->mNode.SetParent(&node);
+    // The node belongs to the host joint's resource groups, so a chore's group weights reach
+    // the value that turns it as they reach the joint.
+    privateNode->mValues = skeleton->GetSkeleton()->mEntries[index].mResourceGroupMembership;
     skeleton->SortAdditionalNodes();
 }
 

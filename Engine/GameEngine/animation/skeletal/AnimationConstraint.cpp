@@ -194,11 +194,13 @@ bool HingeJointAngleConstraint::LimitBend(float& angle) {
     float bendAngle = ComputeBendAngle(parentDelta, axis);
     if (Vector3::Dot(parentDelta * mHingeAxis, axis) < 0.0f)
         bendAngle = -bendAngle;
+    // A negative limit leaves its side free, as every joint limit does: clamped to it, a free
+    // out-bend (-1) would hold the joint bent inward by that amount and never let it straighten.
     bool clamped = false;
-    if (bendAngle > mMaxBendIn) {
+    if (mMaxBendIn >= 0.0f && bendAngle > mMaxBendIn) {
         bendAngle = mMaxBendIn;
         clamped = true;
-    } else if (bendAngle < -mMaxBendOut) {
+    } else if (mMaxBendOut >= 0.0f && bendAngle < -mMaxBendOut) {
         bendAngle = -mMaxBendOut;
         clamped = true;
     }

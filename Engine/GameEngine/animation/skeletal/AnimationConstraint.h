@@ -117,12 +117,12 @@ public:
                               const Vector3& hingeAxis, float restAngle)
         : JointAngleConstraint(restJoint, restFirst, restSecond), mHingeAxis(hingeAxis), mRestAngle(restAngle) {}
     float Prepare(const JointKey* key) override;
-    // The signed bend about the hinge axis, clamped into [-out, in]; the rest angle added in
-    // every case.
+    // The signed bend about the hinge axis, clamped into [-out, in] (a negative limit leaves
+    // its side free); the rest angle added in every case.
     bool LimitBend(float& angle) override;
 
-    float mMaxBendIn = 0.0f;   // radians
-    float mMaxBendOut = 0.0f;  // radians
+    float mMaxBendIn = 0.0f;   // radians; negative: unlimited
+    float mMaxBendOut = 0.0f;  // radians; negative: unlimited
     Vector3 mHingeAxis;
     float mRestAngle = 0.0f;
 };

@@ -12,10 +12,12 @@
 //                             time it last saw (InverseKinematics, InverseKinematicsAttach)
 //   IKAnimatedValue           one joint's solved transform under a weight
 //
-// The particle IK skeleton offers no chain solver and nothing calls ComputeTarget,
-// StoreResults or ResetWeights each frame, so the chain modules' values keep weight 0 and leave
-// the pose as animated; the particle module (ParticleInverseKinematics) switches on the
-// particle skeleton's constraints instead. Main thread only.
+// The chain modules get a cyclic-coordinate-descent solver from the particle IK skeleton
+// (IKCcdChainSolver); after each full pose the skeleton instance runs them: ComputeTarget,
+// the solve, StoreResults (ResetWeights while the controller is inactive), so a solved joint's
+// value takes weight 1 from then on. The particle module (ParticleInverseKinematics) switches
+// on the particle skeleton's constraints instead. Attached on the main thread; run inside
+// the instance's evaluation.
 #include <cstdint>
 
 #include "animation/Animation.h"

@@ -1,16 +1,19 @@
 // The stored form of one idle slot defaults record and of one look-at constraint, in a meta
 // stream and in a ".prop" file, against bytes written by hand; their descriptions and those of
-// the look-at and eyes resources member by member.
+// the look-at and eyes resources, the look-at's values and its playing state member by member.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/idles/IdleSlotDefaults.h"
+#include "animation/lookat/LookAtInstanceData.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/lookat/ProceduralEyes.h"
 #include "animation/lookat/ProceduralLookAt.h"
+#include "animation/navigation/NavCam.h"  // the description of WeakPtr<Agent>
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/vectors/Vector3.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -110,6 +113,31 @@ TEST_F(AnimationRecordLayout, LookAtAndEyesDescriptionsFollowTheirTables) {
     EXPECT_EQ(layouttest::OperationIds(value), (std::vector<int32_t>{74}));
     ExpectMembers(value, {{"Baseclass_AnimatedValueInterface<Transform>",
                            GetTypeDescription<AnimatedValueInterface<Transform>>(), 0x10}});
+
+    // The axis mixer is made, built and copied through its description; a copy plays nothing.
+    MetaClassDescription* axes = GetTypeDescription<Procedural_AnimatedLookAt_Value>();
+    ExpectMembers(axes, {{"Baseclass_AnimationValueInterfaceBase", GetTypeDescription<AnimationValueInterfaceBase>(),
+                          0x10}});
+    ASSERT_NE(axes->mpLifecycle, nullptr);
+    void* made = axes->mpLifecycle->mpCreate();
+    ASSERT_NE(made, nullptr);
+    auto* mixer = static_cast<Procedural_AnimatedLookAt_Value*>(made);
+    mixer->mName = Symbol("SkeletonPose");
+    EXPECT_EQ(mixer->mpLookAt, nullptr);
+    EXPECT_EQ(mixer->GetAxisController(Procedural_AnimatedLookAt_Value::eAxisX), nullptr);
+    alignas(Procedural_AnimatedLookAt_Value) unsigned char storage[sizeof(Procedural_AnimatedLookAt_Value)];
+    axes->mpLifecycle->mpCopyConstruct(storage, made);
+    auto* copy = reinterpret_cast<Procedural_AnimatedLookAt_Value*>(storage);
+    EXPECT_EQ(copy->mName, Symbol("SkeletonPose"));
+    EXPECT_EQ(copy->GetAxisController(Procedural_AnimatedLookAt_Value::eAxisY), nullptr);
+    axes->mpLifecycle->mpDestroy(storage);
+    axes->mpLifecycle->mpDelete(made);
+
+    // The state of a playing look-at names its chore instance and its host.
+    ExpectMembers(GetTypeDescription<Procedural_LookAt_InstanceData>(),
+                  {{"mpChoreInst", GetTypeDescription<ChoreInst*>(), 0x1},
+                   {"mpHostAgent", GetTypeDescription<WeakPtr<Agent>>(), 0x1}});
+    EXPECT_EQ(String(GetTypeDescription<ChoreInst*>()->mpTypeInfoName), String("class ChoreInst * __ptr64"));
 }
 
 // The look-at's compute stage and a chore's extents mode name their values both ways.

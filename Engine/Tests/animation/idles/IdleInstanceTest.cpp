@@ -6,6 +6,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/idles/IdleManager.h"
 #include "animation/idles/IdleSlotDefaults.h"
+#include "core/callbacks/FunctionBase.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -79,10 +80,25 @@ TEST_F(IdleTest, StylesAndTimesDecideBetweenImmediateStartsAndCrossFades) {
     }
 }
 
+// A finish callback that notes whether its controller was still active when it ran.
+class NoteActiveOnFinish final : public FunctionBase {
+public:
+    explicit NoteActiveOnFinish(int* active) : mpActive(active) {}
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void* argument, MetaClassDescription*) override {
+        *mpActive = (*static_cast<PlaybackController**>(argument))->IsActive() ? 1 : 0;
+    }
+
+private:
+    int* mpActive;
+};
+
 TEST_F(IdleTest, ANewIdleFadesInAboveTheCurrentOneWhichEndsWhenTheFadeEnds) {
     IdleInstance idle(2);
     idle.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
     const Ptr<PlaybackController> calm = idle.mpCurrent;
+    int activeOnFinish = -1;
+    calm->mFinishCallbacks.AddCallback(new NoteActiveOnFinish(&activeOnFinish));
     idle.Play(mFidget, IdleInstance::eStyleEased, 0.5f);
     ASSERT_EQ(idle.mStarting.GetSize(), 1);
     const Ptr<PlaybackController> fidget = idle.mStarting[0];
@@ -91,6 +107,7 @@ TEST_F(IdleTest, ANewIdleFadesInAboveTheCurrentOneWhichEndsWhenTheFadeEnds) {
     RunFades();
     EXPECT_EQ(idle.mpCurrent.Get(), fidget.Get());
     EXPECT_TRUE(calm->IsStopped()) << "the old current is finished";
+    EXPECT_EQ(activeOnFinish, 0) << "halted before its finish callbacks run";
 
     // Two quick plays: only the second becomes current, and it ends the first.
     idle.Play(mCalm, IdleInstance::eStyleLinear, 0.5f);

@@ -150,10 +150,15 @@ protected:
     ChoreAgentInst* mpAgentInst = nullptr;
 };
 
-// Attaching inserts "body:procedural look" between "body" and "Root", names the value after it
-// (kind 3), joins the crab's dependency list and walks the joint chain up from "body"; a
-// second attach reuses the instance and the value, and renaming the host node renames it.
+// Attaching inserts "body:procedural look" between "body" and "Root" (in the resource groups
+// of "body"), names the value after it (kind 3), joins the crab's dependency list and walks
+// the joint chain up from "body"; a second attach reuses the instance and the value, and
+// renaming the host node renames it.
 TEST_F(LookAtAttachTest, AttachReattachAndRename) {
+    Handle<Skeleton> skeleton;
+    skeleton.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
+    ASSERT_NE(skeleton.GetObject(), nullptr);
+    skeleton.GetObject()->mEntries[1].mResourceGroupMembership[String("head")] = 0.75f;
     auto* lookAt = new Procedural_LookAt();
     Procedural_LookAt_InstanceData* instance = Play(lookAt, "crab_look.look");
     ASSERT_NE(instance, nullptr);
@@ -164,6 +169,8 @@ TEST_F(LookAtAttachTest, AttachReattachAndRename) {
     EXPECT_EQ(privateNode->mData.mNode.GetParent(), &crab->FindNode(Symbol("Root"))->mNode);
     EXPECT_EQ(crab->FindNode(Symbol("body"))->mNode.GetParent(), &privateNode->mData.mNode);
     EXPECT_EQ(privateNode->mData.mFlags & SklNodeData::kBlendFromAnimRot, 0);
+    ASSERT_EQ(privateNode->mValues.size(), 1u);
+    EXPECT_EQ(privateNode->mValues[String("head")], 0.75f);
     Procedural_LookAt_Value* value = lookAt->GetLookAtValue();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->mName, Symbol("body:procedural look"));

@@ -164,8 +164,8 @@ TEST_F(ArmTest, BallAnglesLimitTheBend) {
     EXPECT_FALSE(constraint.mbEnabled);
 }
 
-// The hinge's signed bend about its axis is clamped into [-out, in]; the rest angle is added
-// whether or not it was clamped.
+// The hinge's signed bend about its axis is clamped into [-out, in] (a negative limit leaves
+// its side free); the rest angle is added whether or not it was clamped.
 TEST_F(ArmTest, HingeAnglesClampTheSignedBend) {
     const float h = std::sqrt(0.5f);
     HingeJointAngleConstraint constraint(mRestJ, mRestA, mRestB, Vector3(0, 0, 1), 0.0f);
@@ -196,6 +196,28 @@ TEST_F(ArmTest, HingeAnglesClampTheSignedBend) {
         float angle = 0.0f;
         EXPECT_EQ(constraint.LimitBend(angle), c.clamped) << c.b.x << " " << c.b.y;
         EXPECT_NEAR(angle, c.angle, 1e-4f);
+    }
+    // A negative limit leaves its side free; the other side still holds.
+    struct OneSided {
+        float in, out;
+        Vector3 b;
+        bool clamped;
+        float angle;
+    };
+    const OneSided oneSided[] = {
+        {45.0f, -1.0f, {1, 1, 0}, false, 0.1f - kPi / 2.0f},   // 90 out: free
+        {45.0f, -1.0f, {-1, 1, 0}, true, 0.1f + kPi / 4.0f},   // 90 in: clamped to 45
+        {-1.0f, 10.0f, {-1, 1, 0}, false, 0.1f + kPi / 2.0f},  // 90 in: free
+        {-1.0f, 10.0f, {1, 1, 0}, true, 0.1f - kPi / 18.0f},   // 90 out: clamped to -10
+    };
+    for (const OneSided& c : oneSided) {
+        key.mAngleConstraint_MaxBendInAngle = c.in;
+        key.mAngleConstraint_MaxBendOutAngle = c.out;
+        constraint.Prepare(&key);
+        Pose(Vector3(0, 0, 0), Vector3(0, 1, 0), c.b);
+        float angle = 0.0f;
+        EXPECT_EQ(constraint.LimitBend(angle), c.clamped) << c.in << " " << c.out << " " << c.b.x;
+        EXPECT_NEAR(angle, c.angle, 1e-4f) << c.in << " " << c.out << " " << c.b.x;
     }
     key.mAngleConstraint_MaxBendInAngle = -1.0f;
     key.mAngleConstraint_MaxBendOutAngle = -1.0f;
