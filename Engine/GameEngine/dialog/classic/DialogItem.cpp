@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/GameEngine.h"
-#include "core/text/DialogMarkup.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "dialog/classic/DialogExchange.h"
 #include "dialog/classic/DialogLine.h"
@@ -165,9 +164,9 @@ String DialogItem::GetDisplayName(bool refresh) {
     if (!text.empty())
         return text;
     if (first && first->GetNumLines() > 0) {
+        // The first line's text as it is stored, markup included (even when empty).
         Ptr<DialogLine> line = first->GetLine(0);
-        String lineText = line ? line->mLangResProxy.GetText(refresh) : String();
-        return DialogMarkup::StripDialogMarkup(lineText);
+        return line ? line->mLangResProxy.GetText(refresh) : String();
     }
     return mName;
 }

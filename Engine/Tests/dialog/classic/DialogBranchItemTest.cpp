@@ -300,7 +300,7 @@ TEST_F(DialogBranchItemTest, ItemsAreListedUnderTheirNameOrTheirText) {
     } cases[] = {
         {"Item 3", 20, 21, 22, "Ahoy"},
         {"Item 3", 23, 21, 22, "Ask about the boat"},
-        {"item 9 again", -1, 23, 22, "Fine weather."},
+        {"item 9 again", -1, 23, 22, "[grins] Fine {look} weather."},  // the line as stored
         {"", -1, -1, 23, ""},
         {"item 2", -1, -1, -1, "item 2"},
         {"item 2", -1, -1, 0, "item 2"},
