@@ -288,6 +288,7 @@ play_on_vulkan() {
     "Demo: clip filter: crab_clip.chore played its master cut crab_clip_stretch, whose filter kept crab_stretch.anm (the crab 1.40 then 1.32 high at 1 and 1.2 s) and left out crab_mood.anm (the crab stayed calm)"
     "Demo: relative root motion: crab_glide.chore glided the crab about half a metre in the second it played, crab_glide.anm's keys taken as a speed of 0.5 a second"
     "Demo: time scale: at the harbour's time scale 0.5 the crab's idle crab_idle.anm and walk cycle crab_walk.anm moved at half their speed at 1, per second of frame time"
+    "Demo: time scale: the graph dialog's 0.5 s wait held while the harbour's time stood still and ended once it ran"
     "Demo: accented text shown"
     "Demo: accented text: \"Le café à côté du phare : crème brûlée, thé glacé\" drawn marked up, 49 letters in 58 bytes"
     "Demo: held keys: A, the left mouse button, Escape, the Windows key and 255 (no key) read up"

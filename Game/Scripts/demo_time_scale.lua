@@ -68,4 +68,20 @@ function SlowTheHarbourTime()
         string.format("the walk cycle ran at %g of its speed at time scale 0.5", walkRatio))
     Say("time scale: at the harbour's time scale 0.5 the crab's idle crab_idle.anm and walk cycle crab_walk.anm " ..
         "moved at half their speed at 1, per second of frame time")
+    -- A graph dialog's timed wait counts the bottom scene's time: with the harbour's time
+    -- standing still, the 0.5 s wait of "demo_wait.dlog" holds for a whole second of frames,
+    -- and it ends once the harbour's time runs again.
+    AgentSetProperty(AgentFind("harbour"), "Scene Time Scale", 0)
+    local dialog = DlgRun("demo_wait", "wait_begin")
+    assert(dialog ~= -1, "the wait dialog did not start")
+    local held = 0
+    while held < 1 do
+        WaitForNextFrame()
+        held = held + GetFrameTime()
+    end
+    local heldWhileStill = DlgIsRunning(dialog)
+    AgentSetProperty(AgentFind("harbour"), "Scene Time Scale", 1)
+    assert(heldWhileStill, "the dialog's wait ended while the harbour's time stood still")
+    DlgWait(dialog)
+    Say("time scale: the graph dialog's 0.5 s wait held while the harbour's time stood still and ended once it ran")
 end
