@@ -442,6 +442,9 @@ void MixEntriesInLayers(AnimationMixerBase& mixer, ComputedValue<T>& out, float 
             if (additiveZone && priority < lowestAdditive)
                 additiveZone = false;
         }
+        // The active contribution, the controller's own times its parents': the weight and
+        // fades of a chore reach its resources' values only through it (they play under
+        // controllers of their own, children of the chore's), and the sort files by it too.
         float w = GetActiveContribution(controller) * entry->mpContributionScale[0] * weight;
         if ((flags & eSkipPausedControllers) != 0 && IsRootPaused(controller))
             continue;

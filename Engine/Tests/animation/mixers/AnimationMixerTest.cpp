@@ -499,7 +499,12 @@ TEST(BlendedComputedValue, MadeThroughTheTypeAndBlendedIntoTargets) {
           ASSERT_NE(pooled, nullptr);
           EXPECT_NE(static_cast<void*>(pooled), static_cast<void*>(buffer));
           delete pooled;
-      } }
+      }
+      // A handle's computed value likewise takes a negative size for no buffer.
+      ComputedValueBase* handle = make(GetTypeDescription<Handle<PropertySet>>(), buffer, -1);
+      ASSERT_NE(handle, nullptr);
+      EXPECT_NE(static_cast<void*>(handle), static_cast<void*>(buffer));
+      delete handle; }
     { // An initial value without a contribution does not apply; 0.3 replaces in full.
       const float initial = 7.0f;
       auto* value = static_cast<BlendedComputedValue<float>*>(make(GetTypeDescription<float>(), nullptr, 0, &initial));
