@@ -20,6 +20,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "meta/types/MetaLifecycles.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
     if (controller != nullptr)
         context = controller->GetObjData<SkeletonPoseValueContext>(key);
     if (context == nullptr) {
+        // The object data names the context by its description: built with the first one.
+        static_cast<void>(GetTypeDescription<SkeletonPoseValueContext>());
         local = std::make_unique<SkeletonPoseValueContext>();
         BuildBoneMap(*local, *out.mpSkeleton, mirrored);
         context = local.get();
@@ -446,7 +449,16 @@ void DescribeValue(MetaClassDescription* desc) {
                 GetTypeDescription<DCArray<SkeletonPoseValue::Sample>>());
 }
 
+// A copy through the description starts with no map: a context owns its map.
+void DescribeContext(MetaClassDescription* desc) {
+    desc->mpLifecycle = &MetaUncopiedLifecycle<SkeletonPoseValueContext>::kTable;
+}
+
 }  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<SkeletonPoseValueContext>::Get() {
+    return MetaBuildDescription<SkeletonPoseValueContext>(&DescribeContext);
+}
 
 MetaClassDescription* MetaTypeDescriptor<SkeletonPoseValue::BoneEntry>::Get() {
     return MetaBuildDescription<SkeletonPoseValue::BoneEntry>(&DescribeBoneEntry);

@@ -91,8 +91,11 @@ private:
 };
 
 KV_META_CLASS_NAME(SkeletonPoseValue)
+KV_META_STRUCT_NAME(SkeletonPoseValueContext)
 KV_META_STRUCT_NAME(SkeletonPoseValue::BoneEntry)
 KV_META_STRUCT_NAME(SkeletonPoseValue::Sample)
 KV_META_DECLARE_TYPE(SkeletonPoseValue)
 KV_META_DECLARE_TYPE(SkeletonPoseValue::BoneEntry)
 KV_META_DECLARE_TYPE(SkeletonPoseValue::Sample)
+// No members and no operations: the controller's object data deletes a context through it.
+KV_META_DECLARE_TYPE(SkeletonPoseValueContext)

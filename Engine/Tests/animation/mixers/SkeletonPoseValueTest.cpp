@@ -146,6 +146,13 @@ TEST_F(SkeletonPoseValueTest, MirroringAndRebuiltMaps) {
     Evaluate(*value, controller, 0.0f);
     ExpectTransform(mOut.GetBone(1), Pose(3.0f, 0.5f));
     EXPECT_EQ(controller->GetObjDataCount(), 1);
+    MetaClassDescription* contextType = nullptr;
+    controller->ForEachObjData(
+        [](void*, MetaClassDescription* type, void* user) { *static_cast<MetaClassDescription**>(user) = type; },
+        &contextType);
+    ASSERT_EQ(contextType, GetTypeDescription<SkeletonPoseValueContext>());
+    EXPECT_EQ(contextType->GetCleanTypeName(), String("SkeletonPoseValueContext"));
+    EXPECT_EQ(contextType->mpFirstMember, nullptr);
 
     // Mirrored: arm_l lands on arm_r with x, rotation y and z negated; the map is rebuilt.
     controller->mFlags.Set(ePlaybackMirrored);
