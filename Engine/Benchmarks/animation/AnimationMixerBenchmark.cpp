@@ -205,7 +205,7 @@ std::unique_ptr<SkeletonPoseValue> PoseValue(int layer) {
             key->mTangents.AddElement(eTangentKnot);
         }
     }
-    value->PrepareLoadedKeys();
+    value->SetRecipTimes();
     return value;
 }
 

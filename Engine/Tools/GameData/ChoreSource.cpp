@@ -742,7 +742,7 @@ void ReadPose(yajl_val pose, Animation& animation) {
     });
     if (value->mSamples.GetSize() == 0)
         Fail(at + ": \"keys\" holds no key");
-    value->PrepareLoadedKeys();
+    value->SetRecipTimes();
 }
 
 void ReadJoint(yajl_val joint, size_t index, Skeleton& skeleton) {

@@ -9,6 +9,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "animation/locations/LocationBlending.h"
 #include "scene/world/LocationInfo.h"
 
 AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags) {
@@ -61,6 +62,22 @@ void MixRules<Quaternion>::MixLayer(const ComputedValue<Quaternion>* records, in
 
 void MixRules<Quaternion>::LayOver(Quaternion& value, const Quaternion& layer, float factor) {
     QuatSlerp(value, layer, factor, value);
+}
+
+LocationInfo MixRules<LocationInfo>::NeutralAdditive() {
+    return LocationInfo();
+}
+
+// The last kept record's location, not scaled by its share: a weighted sum would start by
+// scaling it, but a scaled location has its translation pulled towards its frame's origin and
+// a rotation of less than unit length, which misplaces (and, through the rotation, shrinks)
+// whatever it places. A layer of one record (share 1) is the same either way.
+void MixRules<LocationInfo>::MixLayer(const ComputedValue<LocationInfo>* records, int count, float, LocationInfo& out) {
+    out = records[count - 1].mValue;
+}
+
+void MixRules<LocationInfo>::LayOver(LocationInfo& value, const LocationInfo& layer, float factor) {
+    LocationBlending::BlendTo(value, layer, factor);
 }
 
 Quaternion AccumulateAdditiveRotation(const Quaternion& accumulated, const Quaternion& rotation, float weight) {

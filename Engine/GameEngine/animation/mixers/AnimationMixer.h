@@ -18,7 +18,8 @@
 // The per-type rules (MixRules<T>): numbers, vectors and colours average per component;
 // integers truncate each weighted term; rotations sum along the shorter arc and normalise;
 // values that cannot be blended take the last kept record of a layer and switch layers at a
-// factor of 0.5; handles always take the higher layer; phoneme keys keep the lowest.
+// factor of 0.5; handles always take the higher layer; phoneme keys keep the lowest; a
+// location layer is its last kept record, and layers blend as locations do.
 //
 // The scratch records of one evaluation (two arrays of N) live in an inline buffer for up to
 // kInlineMixRecords entries, else in the thread's scratch block, else on the heap. Float
@@ -134,6 +135,21 @@ struct MixRules<Quaternion> : MixRecordRules<Quaternion> {
     static void MixLayer(const ComputedValue<Quaternion>* records, int count, float total, Quaternion& out);
     static void LayOver(Quaternion& value, const Quaternion& layer, float factor);
     static void Finish(Quaternion& value) { value.Normalize(); }
+};
+
+struct LocationInfo;
+
+// Locations: a layer takes its last kept record's location; layers are laid over each other
+// with the location blend (LocationBlending::BlendTo), which works in world space unless
+// simplified blending is on. No additive part.
+template <>
+struct MixRules<LocationInfo> : MixRecordRules<LocationInfo> {
+    static constexpr bool kKeepsAdditive = false;
+    static LocationInfo NeutralAdditive();
+    static void AddAdditive(LocationInfo&, const LocationInfo&, float) {}
+    static void MixLayer(const ComputedValue<LocationInfo>* records, int count, float total, LocationInfo& out);
+    static void LayOver(LocationInfo& value, const LocationInfo& layer, float factor);
+    static void Finish(LocationInfo&) {}
 };
 
 // Folds one weighted additive rotation into a running product: a = a * q', q' the rotation
@@ -426,6 +442,9 @@ void MixEntriesInLayers(AnimationMixerBase& mixer, ComputedValue<T>& out, float 
             if (additiveZone && priority < lowestAdditive)
                 additiveZone = false;
         }
+        // The active contribution, the controller's own times its parents': the weight and
+        // fades of a chore reach its resources' values only through it (they play under
+        // controllers of their own, children of the chore's), and the sort files by it too.
         float w = GetActiveContribution(controller) * entry->mpContributionScale[0] * weight;
         if ((flags & eSkipPausedControllers) != 0 && IsRootPaused(controller))
             continue;

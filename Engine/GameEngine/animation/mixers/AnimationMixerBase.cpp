@@ -220,10 +220,6 @@ void AnimationMixerValueList::PushFront(AnimationMixerValueInfo* entry) {
     InsertBefore(entry, mpHead);
 }
 
-void AnimationMixerValueList::PushBack(AnimationMixerValueInfo* entry) {
-    InsertBefore(entry, nullptr);
-}
-
 void AnimationMixerValueList::InsertBefore(AnimationMixerValueInfo* entry, AnimationMixerValueInfo* before) {
     AnimationMixerValueInfo* after = before != nullptr ? before->mpPrev : mpTail;
     entry->mpPrev = after;
@@ -284,8 +280,10 @@ void AnimationMixerBase::AddValue(PlaybackController* controller, Ptr<AnimationV
     entry->mpContributionScale = scale != nullptr ? scale : kFullContributionScale;
     entry->SetTransitionMap(transitionMap);
     AssignResourceGroupPriorities(*entry);
-    // At the tail, so that entries of one priority become active in the order they came.
-    mInactiveValues.PushBack(entry);
+    // At the front: the next sort re-files the inactive list from its head, so entries of one
+    // priority added before that sort become active newest first, and the oldest of them ends
+    // last in its layer, where the values that are picked rather than blended come from.
+    mInactiveValues.PushFront(entry);
     MarkDirty();
     controller->AddListener(entry);
     if (MixerHierarchyNode* node = entry->mpValue->QueryMixerNode())

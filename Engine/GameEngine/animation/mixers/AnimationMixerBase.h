@@ -11,8 +11,10 @@
 // listeners: a change of active contribution across the activity threshold, of priority, of
 // additive mix across 1.0 or of transition map marks the mixer dirty.
 //
-// Ordering: an entry becomes active behind the active entries of its own priority, so equal
-// priorities keep the order in which they were added or became active. Main thread only, no locks; entries
+// Ordering: an entry becomes active behind the active entries of its own priority; entries
+// that become active in one sort keep the inactive list's order, and a new entry goes to the
+// front of that list (so several added before one sort line up newest first). Main thread
+// only, no locks; entries
 // come from the "AnimationMixerValueInfo" pool, mixers from the "AnimationMixerBase" pool (tag "AnimationMixer").
 #include <cstdint>
 
@@ -115,7 +117,6 @@ struct AnimationMixerValueList {
     AnimationMixerValueInfo* mpTail = nullptr;
 
     void PushFront(AnimationMixerValueInfo* entry);
-    void PushBack(AnimationMixerValueInfo* entry);
     // Links `entry` before `before` (at the tail when null).
     void InsertBefore(AnimationMixerValueInfo* entry, AnimationMixerValueInfo* before);
     void Remove(AnimationMixerValueInfo* entry);

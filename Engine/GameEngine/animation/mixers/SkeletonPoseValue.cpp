@@ -20,6 +20,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "meta/types/MetaLifecycles.h"
 
 namespace {
 
@@ -96,18 +97,24 @@ void SkeletonPoseValue::CollectValueNames(Set<Symbol>& names) {
             names.insert(mBones[i].mName);
 }
 
-bool SkeletonPoseValue::PrepareLoadedKeys() {
+bool SkeletonPoseValue::KeysMatchBones() const {
     const int32_t bones = mBones.GetSize();
-    const int32_t keys = mSamples.GetSize();
-    for (int32_t k = 0; k < keys; ++k) {
-        Sample& key = mSamples[k];
+    for (int32_t k = 0; k < mSamples.GetSize(); ++k) {
+        const Sample& key = mSamples[k];
         KV_FAIL_COND_V_MSG(key.mValues.GetSize() != bones || key.mTangents.GetSize() != bones, false,
                            "Skeleton pose key %d has %d transforms and %d tangents for %d bones\n", k,
                            key.mValues.GetSize(), key.mTangents.GetSize(), bones);
+    }
+    return true;
+}
+
+void SkeletonPoseValue::SetRecipTimes() {
+    const int32_t keys = mSamples.GetSize();
+    for (int32_t k = 0; k < keys; ++k) {
+        Sample& key = mSamples[k];
         const float spacing = k + 1 < keys ? mSamples[k + 1].mTime - key.mTime : 0.0f;
         key.mRecipTimeToNextSample = k + 1 == keys ? 1.0f : (spacing > kMinKeySpacing ? 1.0f / spacing : 0.0f);
     }
-    return true;
 }
 
 void SkeletonPoseValue::BuildBoneMap(SkeletonPoseValueContext& context, const Skeleton& skeleton, bool mirrored) const {
@@ -166,6 +173,8 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
     if (controller != nullptr)
         context = controller->GetObjData<SkeletonPoseValueContext>(key);
     if (context == nullptr) {
+        // The object data names the context by its description: built with the first one.
+        static_cast<void>(GetTypeDescription<SkeletonPoseValueContext>());
         local = std::make_unique<SkeletonPoseValueContext>();
         BuildBoneMap(*local, *out.mpSkeleton, mirrored);
         context = local.get();
@@ -393,12 +402,13 @@ void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, Com
 
 namespace {
 
-// 74: the member pass; a value read must be consistent with its bone list.
+// 74: the member pass; a value read must be consistent with its bone list, since evaluation
+// reads one transform and one tangent mode per bone from every key.
 int SerializeSkeletonPoseValue(void* pObj, MetaClassDescription* desc, MetaMemberRecord* member, void* pUserData) {
     const int result = MetaOperation_Serialize(pObj, desc, member, pUserData);
     if (result != eMetaOp_Succeed)
         return result;
-    if (static_cast<MetaStream*>(pUserData)->IsReading() && !static_cast<SkeletonPoseValue*>(pObj)->PrepareLoadedKeys())
+    if (static_cast<MetaStream*>(pUserData)->IsReading() && !static_cast<SkeletonPoseValue*>(pObj)->KeysMatchBones())
         return eMetaOp_Fail;
     return eMetaOp_Succeed;
 }
@@ -439,7 +449,16 @@ void DescribeValue(MetaClassDescription* desc) {
                 GetTypeDescription<DCArray<SkeletonPoseValue::Sample>>());
 }
 
+// A copy through the description starts with no map: a context owns its map.
+void DescribeContext(MetaClassDescription* desc) {
+    desc->mpLifecycle = &MetaUncopiedLifecycle<SkeletonPoseValueContext>::kTable;
+}
+
 }  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<SkeletonPoseValueContext>::Get() {
+    return MetaBuildDescription<SkeletonPoseValueContext>(&DescribeContext);
+}
 
 MetaClassDescription* MetaTypeDescriptor<SkeletonPoseValue::BoneEntry>::Get() {
     return MetaBuildDescription<SkeletonPoseValue::BoneEntry>(&DescribeBoneEntry);

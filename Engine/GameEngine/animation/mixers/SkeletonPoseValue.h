@@ -12,7 +12,7 @@
 //
 // Stored form, in member order: mName, mFlags, mBones (mName, mFlags each), mSamples (mTime,
 // mRecipTimeToNextSample, mValues, mTangents each). A value read must hold one transform and
-// one tangent mode per bone in every key; its reciprocals are recomputed from the key times.
+// one tangent mode per bone in every key; its reciprocal times are used as stored.
 #include <cstdint>
 
 #include "animation/SkeletonPose.h"
@@ -68,8 +68,11 @@ public:
     void ApplyPose(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out, const Transform* transforms,
                    const float* weights, bool mirrored);
     // Whether every key holds one transform and one tangent mode per bone; reports the first
-    // key that does not. Recomputes each key's reciprocal time from the key times.
-    bool PrepareLoadedKeys();
+    // key that does not.
+    bool KeysMatchBones() const;
+    // Sets each key's reciprocal time from the key times, for keys made in code (the tools);
+    // a value read uses the reciprocals it was stored with.
+    void SetRecipTimes();
 
     DCArray<BoneEntry> mBones;
     DCArray<Sample> mSamples;
@@ -88,8 +91,11 @@ private:
 };
 
 KV_META_CLASS_NAME(SkeletonPoseValue)
+KV_META_STRUCT_NAME(SkeletonPoseValueContext)
 KV_META_STRUCT_NAME(SkeletonPoseValue::BoneEntry)
 KV_META_STRUCT_NAME(SkeletonPoseValue::Sample)
 KV_META_DECLARE_TYPE(SkeletonPoseValue)
 KV_META_DECLARE_TYPE(SkeletonPoseValue::BoneEntry)
 KV_META_DECLARE_TYPE(SkeletonPoseValue::Sample)
+// No members and no operations: the controller's object data deletes a context through it.
+KV_META_DECLARE_TYPE(SkeletonPoseValueContext)

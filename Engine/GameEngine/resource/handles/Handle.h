@@ -242,7 +242,9 @@ struct MetaTypeDescriptor<Handle<T>> {
     }
     static int MakeComputed(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         auto* data = static_cast<MetaComputedValueData*>(pUserData);
-        void* made = MakeComputedValue<Handle<T>>(data->mpStorage, static_cast<std::size_t>(data->mStorageSize));
+        // A negative size gives no buffer: read as unsigned it would pass for a huge one.
+        const std::size_t size = data->mStorageSize > 0 ? static_cast<std::size_t>(data->mStorageSize) : 0;
+        void* made = MakeComputedValue<Handle<T>>(data->mpStorage, size);
         return HandleTypedOperations::StoreComputedValue(made, pUserData);
     }
     static void Describe(MetaClassDescription* desc) {

@@ -15,6 +15,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/world/LocationInfo.h"
 
 namespace animation_mixer_test {
 
@@ -33,6 +34,7 @@ TEST_F(AnimationMixerTest, ActiveEntriesKeepPriorityOrderStably) {
     PlaybackController* first = Controller(5);
     PlaybackController* second = Controller(5);
     Add(mixer, first, 1.0f);
+    mixer.SortValues();
     Add(mixer, second, 2.0f);
     EXPECT_NE(mixer.mFlags & eNeedsRefresh, 0);
     mixer.SortValues();
@@ -58,6 +60,18 @@ TEST_F(AnimationMixerTest, ActiveEntriesKeepPriorityOrderStably) {
     EXPECT_EQ(Order(mixer.mActiveValues), (std::vector<PlaybackController*>{second, top, first, third}));
     EXPECT_NE(mixer.FindValueInfo(third, false, false), nullptr);
     EXPECT_EQ(mixer.FindValueInfo(third, true, false), nullptr);
+}
+
+// Entries added before one sort become active newest first, so the oldest is the layer's
+// last record and supplies the values that are picked, not blended.
+TEST_F(AnimationMixerTest, EntriesAddedTogetherLineUpNewestFirst) {
+    AnimationMixer<String> mixer;
+    PlaybackController* older = Controller(5);
+    PlaybackController* newer = Controller(5);
+    Add(mixer, older, String("older"));
+    Add(mixer, newer, String("newer"));
+    EXPECT_EQ(Mix(mixer).mValue, String("older"));
+    EXPECT_EQ(Order(mixer.mActiveValues), (std::vector<PlaybackController*>{newer, older}));
 }
 
 TEST_F(AnimationMixerTest, ActivityThresholdsAndDisabledMixers) {
@@ -231,6 +245,7 @@ TEST_F(AnimationMixerTest, OtherTypesFollowTheirRules) {
       const Quaternion q(Vector3(0, 1, 0), 0.7f);
       AnimationMixer<Quaternion> mixer;
       Add(mixer, Controller(5), q);
+      mixer.SortValues();  // q first: the running sum starts on its side
       Add(mixer, Controller(5), Quaternion(-q.x, -q.y, -q.z, -q.w));
       const Quaternion out = Mix(mixer).mValue;
       EXPECT_NEAR(out.y, q.y, 1e-5f);
@@ -241,6 +256,21 @@ TEST_F(AnimationMixerTest, OtherTypesFollowTheirRules) {
       const Quaternion pq = AccumulateAdditiveRotation(AccumulateAdditiveRotation(Quaternion::kIdentity, p, 1.0f), q, 1.0f);
       EXPECT_EQ(pq, p * q);
       EXPECT_EQ(AccumulateAdditiveRotation(p, q, 0.0f), p); }
+    { // Location layers blend as locations do (unattached: in the world), by the higher
+      // layer's factor; a layer is its last record's location, unscaled.
+      LocationInfo low, top;
+      low.mInitialLocalTransform.mTrans = Vector3(8, 0, 0);
+      top.mInitialLocalTransform.mTrans = Vector3(2, 0, 0);
+      AnimationMixer<LocationInfo> layers;
+      Add(layers, Controller(10, 0.5f), top);
+      Add(layers, Controller(5), low);
+      EXPECT_FLOAT_EQ(Mix(layers).mValue.mInitialLocalTransform.mTrans.x, 5.0f);
+      AnimationMixer<LocationInfo> layer;
+      Add(layer, Controller(5), low);
+      Add(layer, Controller(5), top);
+      const ComputedValue<LocationInfo> one = Mix(layer);
+      EXPECT_FLOAT_EQ(one.mValue.mInitialLocalTransform.mTrans.x, 8.0f);
+      EXPECT_FLOAT_EQ(one.mValue.mInitialLocalTransform.mRot.w, 1.0f); }
     { // A vector layer averages per component.
       AnimationMixer<Vector3> mixer;
       Add(mixer, Controller(5), Vector3(2, 0, 0));
@@ -259,7 +289,7 @@ TEST_F(AnimationMixerTest, ScriptEnumsSwitchAsTheirLayersSay) {
     };
     struct Case {
         const char* mpName;
-        std::vector<Entry> mEntries;  // in the order added
+        std::vector<Entry> mEntries;  // in the active list's order (each sorted in as added)
         bool mbSumLayers;
         const char* mpExpected;
         float mContribution;
@@ -281,6 +311,7 @@ TEST_F(AnimationMixerTest, ScriptEnumsSwitchAsTheirLayersSay) {
             ProbeValue<ScriptEnum>* probe = Add(mixer, Controller(e.mPriority, e.mContribution), ScriptEnum{String(e.mpText)});
             probe->mbFixedContribution = e.mFixed > 0.0f;
             probe->mFixedContribution = e.mFixed;
+            mixer.SortValues();
         }
         ComputedValue<ScriptEnum> out;
         out.mValue.mCurValue = String("untouched");
@@ -367,6 +398,7 @@ TEST_F(AnimationMixerTest, HandleMixersPickPerLayer) {
     { // One layer, 0.9 then 0.3: the later entry's handle at the larger contribution.
       AnimationMixer<Handle<PropertySet>> mixer;
       Add(mixer, Controller(5, 0.9f), a);
+      mixer.SortValues();
       Add(mixer, Controller(5, 0.3f), b);
       const ComputedValue<Handle<PropertySet>> out = Mix(mixer);
       EXPECT_EQ(out.mValue, b);
@@ -467,7 +499,12 @@ TEST(BlendedComputedValue, MadeThroughTheTypeAndBlendedIntoTargets) {
           ASSERT_NE(pooled, nullptr);
           EXPECT_NE(static_cast<void*>(pooled), static_cast<void*>(buffer));
           delete pooled;
-      } }
+      }
+      // A handle's computed value likewise takes a negative size for no buffer.
+      ComputedValueBase* handle = make(GetTypeDescription<Handle<PropertySet>>(), buffer, -1);
+      ASSERT_NE(handle, nullptr);
+      EXPECT_NE(static_cast<void*>(handle), static_cast<void*>(buffer));
+      delete handle; }
     { // An initial value without a contribution does not apply; 0.3 replaces in full.
       const float initial = 7.0f;
       auto* value = static_cast<BlendedComputedValue<float>*>(make(GetTypeDescription<float>(), nullptr, 0, &initial));

@@ -132,6 +132,7 @@ TEST_F(TransformMixerTest, AdditiveTransformsComposeDownTheLayers) {
       AnimationMixer<Transform> mixer;
       const Quaternion quarter(Vector3(0, 0, 1), 1.5707964f);
       Add(mixer, Controller(10), Transform(quarter, Vector3()), eAdditive);
+      mixer.SortValues();  // the rotation first in the active list
       Add(mixer, Controller(10), Moved(1), eAdditive);
       Add(mixer, Controller(5), Moved(0));
       const Transform additive = Mix(mixer).mAdditiveValue;

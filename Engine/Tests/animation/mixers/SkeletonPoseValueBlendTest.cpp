@@ -107,7 +107,7 @@ TEST_F(SkeletonPoseValueBlendTest, WideBlendWritesThePlainForm) {
                 sample->mTangents.AddElement(stepped ? eTangentStepped : eTangentKnot);
             }
         }
-        ASSERT_TRUE(value.PrepareLoadedKeys());
+        value.SetRecipTimes();
         PlaybackController* controller = Controller(1);
         if (c.mMirrored)
             controller->mFlags.Set(ePlaybackMirrored);
@@ -173,7 +173,7 @@ TEST_F(SkeletonPoseValueBlendTest, KnotKeysBlendAsSlerpAndNormalise) {
             sample->mTangents.AddElement(eTangentKnot);
         }
     }
-    ASSERT_TRUE(value.PrepareLoadedKeys());
+    value.SetRecipTimes();
     PlaybackController* controller = Controller(1);
     std::uniform_real_distribution<float> when(0.0f, 3.0f);
     for (int i = 0; i < 200; ++i) {
@@ -225,7 +225,7 @@ TEST_F(SkeletonPoseValueBlendTest, UnitKnotKeysStayNearTheScalarSlerp) {
             sample->mTangents.AddElement(b == kStepped ? eTangentStepped : eTangentKnot);
         }
     }
-    ASSERT_TRUE(value.PrepareLoadedKeys());
+    value.SetRecipTimes();
     PlaybackController* controller = Controller(1);
     std::uniform_real_distribution<float> when(0.0f, 1.0f);
     for (int i = 0; i < 50; ++i) {

@@ -56,7 +56,8 @@ SkeletonPoseValue* MakeValue(const std::vector<const char*>& bones, const std::v
             sample->mTangents.AddElement(key.mTangent);
         }
     }
-    EXPECT_TRUE(value->PrepareLoadedKeys());
+    value->SetRecipTimes();
+    EXPECT_TRUE(value->KeysMatchBones());
     return value;
 }
 
@@ -145,6 +146,13 @@ TEST_F(SkeletonPoseValueTest, MirroringAndRebuiltMaps) {
     Evaluate(*value, controller, 0.0f);
     ExpectTransform(mOut.GetBone(1), Pose(3.0f, 0.5f));
     EXPECT_EQ(controller->GetObjDataCount(), 1);
+    MetaClassDescription* contextType = nullptr;
+    controller->ForEachObjData(
+        [](void*, MetaClassDescription* type, void* user) { *static_cast<MetaClassDescription**>(user) = type; },
+        &contextType);
+    ASSERT_EQ(contextType, GetTypeDescription<SkeletonPoseValueContext>());
+    EXPECT_EQ(contextType->GetCleanTypeName(), String("SkeletonPoseValueContext"));
+    EXPECT_EQ(contextType->mpFirstMember, nullptr);
 
     // Mirrored: arm_l lands on arm_r with x, rotation y and z negated; the map is rebuilt.
     controller->mFlags.Set(ePlaybackMirrored);
@@ -270,11 +278,27 @@ TEST_F(SkeletonPoseValueTest, NamesAndStoredForm) {
       SkeletonPoseValue refused;
       EXPECT_NE(ReadBytes(refused, image.With(bad)), eMetaOp_Succeed);
       EXPECT_TRUE(console.Contains("1 transforms and 2 tangents for 2 bones")); }
-    { // Reciprocal times come from the key times, not from the data.
+    { // A value read keeps the reciprocal times it was stored with.
+      ByteWriter storedKey;
+      storedKey.F32(0.5f).F32(3.0f).I32(4 + 4 + 2 * 28).I32(2);
+      transform(storedKey);
+      transform(storedKey);
+      storedKey.I32(4 + 4 + 8).I32(2).I32(eTangentSmooth).I32(eTangentSmooth);
+      const Bytes stored = ByteWriter()
+                               .I32(4 + 8 + 4).U64(Symbol("pose").GetCRC()).I32(0)
+                               .I32(4 + 4 + 24).I32(2)
+                               .U64(Symbol("a").GetCRC()).I32(0)
+                               .U64(Symbol("b").GetCRC()).I32(0)
+                               .I32(static_cast<int32_t>(4 + 4 + storedKey.Size())).I32(1)
+                               .Append(storedKey.Get())
+                               .Get();
+      SkeletonPoseValue kept;
+      ASSERT_EQ(ReadBytes(kept, image.With(stored)), eMetaOp_Succeed);
+      ASSERT_EQ(kept.mSamples.GetSize(), 1);
+      EXPECT_EQ(kept.mSamples[0].mRecipTimeToNextSample, 3.0f); }
+    { // Keys made in code get their reciprocal times from the key times.
       std::unique_ptr<SkeletonPoseValue> keyed(MakeValue({"a"}, {{0, Pose(0), eTangentKnot}, {0.25f, Pose(1), eTangentKnot},
                                                                  {0.25f, Pose(2), eTangentKnot}}));
-      keyed->mSamples[0].mRecipTimeToNextSample = 1e30f;
-      ASSERT_TRUE(keyed->PrepareLoadedKeys());
       EXPECT_FLOAT_EQ(keyed->mSamples[0].mRecipTimeToNextSample, 4.0f);
       EXPECT_EQ(keyed->mSamples[1].mRecipTimeToNextSample, 0.0f);
       EXPECT_EQ(keyed->mSamples[2].mRecipTimeToNextSample, 1.0f); }

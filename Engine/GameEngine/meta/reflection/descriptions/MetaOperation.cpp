@@ -20,6 +20,7 @@ constexpr std::array<MetaOperation, kDefaultSlots> MakeCoreDefaults() {
     std::array<MetaOperation, kDefaultSlots> defaults{};
     defaults[eMetaOperation_ConvertValue] = &MetaOperation_ConvertValue;
     defaults[eMetaOperation_MakeAnimatedValue] = &AnswerFail;
+    defaults[eMetaOperation_MakeKeyframedValue] = &AnswerFail;
     defaults[eMetaOperation_AreEqual] = &MetaOperation_AreEqual;
     defaults[eMetaOperation_FromString] = &MetaOperation_FromString;
     defaults[eMetaOperation_LoadDependants] = &AnswerNotHandled;

@@ -14,6 +14,7 @@ enum MetaOperationId : int32_t {
     eMetaOperation_DeclareSupport = 4,
     eMetaOperation_ConvertValue = 6,
     eMetaOperation_MakeAnimatedValue = 7,
+    eMetaOperation_MakeKeyframedValue = 8,  // no type has it: the default makes nothing
     eMetaOperation_AreEqual = 9,
     eMetaOperation_FromString = 10,
     eMetaOperation_GetLength = 11,

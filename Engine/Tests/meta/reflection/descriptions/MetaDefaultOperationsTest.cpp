@@ -362,7 +362,8 @@ TEST_F(MetaDefaultOperations, SimpleDefaultsAndTheDefaultTable) {
         int mExpected;
     };
     const Row rows[] = {
-        {eMetaOperation_MakeAnimatedValue, eMetaOp_Fail},  {eMetaOperation_LoadDependants, eMetaOp_NotHandled},
+        {eMetaOperation_MakeAnimatedValue, eMetaOp_Fail},  {eMetaOperation_MakeKeyframedValue, eMetaOp_Fail},
+        {eMetaOperation_LoadDependants, eMetaOp_NotHandled},
         {eMetaOperation_AttachScript, eMetaOp_NotHandled}, {eMetaOperation_DetachScript, eMetaOp_NotHandled},
         {eMetaOperation_SetName, eMetaOp_NotHandled},      {eMetaOperation_MakeComputedValue, eMetaOp_Fail},
         {eMetaOperation_Preload, eMetaOp_NotHandled},      {eMetaOperation_ToString, eMetaOp_Fail},
