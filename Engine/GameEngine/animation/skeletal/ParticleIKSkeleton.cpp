@@ -153,12 +153,13 @@ void ParticleIKSkeleton::Solve(float frameTime) {
             for (const std::unique_ptr<AnimationConstraint>& constraint : list)
                 constraint->Apply();
     }
-    // Records come parents first: each node is placed in its parent's solved frame.
+    // Records come parents first: each node is placed in its parent's solved frame. A joint
+    // solved in world space is placed even on a locked node; a locked node keeps its local one.
     for (int32_t i = 0; i < count; ++i) {
         IKJoint& joint = mpJoints[i];
         Node& node = mpInstance->mNodes[i].mNode;
         if ((joint.mState & IKJoint::kInputGlobal) != 0)
-            node.SetWorldTransform(joint.mSolve, false);
+            node.SetWorldTransform(joint.mSolve, true);
         else if (node.GetStaticListenerCount() == 0)
             node.SetLocalTransform(joint.mSolve);
     }
@@ -282,11 +283,12 @@ void ParticleIKSkeleton::BuildConstraints() {
     };
     const auto restOf = [&](int32_t i) { return i >= 0 ? rest(i) : Transform(); };
 
-    // Bend angles.
+    // Bend angles. The pelvis (0x40) bends at the root record and needs no parent of its own.
     for (int32_t i = 1; i < count; ++i) {
         const int32_t kind = kindOf(i);
         const int32_t parent = parentOf(i);
-        if (kind == 0 || parent < 0 || kind == 0x1 || kind == 0x80 || kind == 0x400 || kind == 0x2000)
+        if (kind == 0 || (parent < 0 && kind != 0x40) || kind == 0x1 || kind == 0x80 || kind == 0x400 ||
+            kind == 0x2000)
             continue;
         const int32_t next = i + 1 < count ? i + 1 : -1;
         int32_t joint = i;
@@ -347,7 +349,9 @@ const JointKey* ParticleIKSkeleton::FindJointKey(const IKJoint& joint) const {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || joint.mpKeyName == nullptr)
         return nullptr;
-    if (const BallJointKey* ball = props->GetKeyValue<BallJointKey>(*joint.mpKeyName, true))
-        return ball;
-    return props->GetKeyValue<HingeJointKey>(*joint.mpKeyName, true);
+    if ((joint.mKind & IKJoint::kBallKeyKinds) != 0)
+        return props->GetKeyValue<BallJointKey>(*joint.mpKeyName, true);
+    if ((joint.mKind & IKJoint::kHingeKeyKinds) != 0)
+        return props->GetKeyValue<HingeJointKey>(*joint.mpKeyName, true);
+    return nullptr;
 }

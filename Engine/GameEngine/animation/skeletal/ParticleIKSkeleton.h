@@ -57,6 +57,9 @@ struct IKJoint {
     static constexpr int32_t kBallGroup = 0x7F;
     static constexpr int32_t kHingeGroup = 0x3F80;
     static constexpr int32_t kBound = 0x4000;
+    // The kinds whose joint key is a BallJointKey, and those whose key is a HingeJointKey.
+    static constexpr int32_t kBallKeyKinds = 0x2DFF;
+    static constexpr int32_t kHingeKeyKinds = 0x1200;
     // Bits of mState.
     static constexpr int32_t kInputLocal = 0x1;
     static constexpr int32_t kInputGlobal = 0x2;
@@ -137,8 +140,9 @@ public:
     void AddConstraint(int32_t list, std::unique_ptr<AnimationConstraint> constraint) {
         mConstraints[list != 0 ? 1 : 0].push_back(std::move(constraint));
     }
-    // The key of `joint` in the agent's property set (under the joint's key name), a BallJointKey
-    // or a HingeJointKey; null without agent or key.
+    // The key of `joint` in the agent's property set (under the joint's key name): a
+    // BallJointKey or a HingeJointKey as the joint's kind asks; null without agent, without
+    // a kind, or when the key holds the other type.
     const JointKey* FindJointKey(const IKJoint& joint) const;
     static constexpr int32_t kSolvePasses = 3;
 

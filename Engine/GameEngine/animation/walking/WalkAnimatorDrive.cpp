@@ -2,6 +2,7 @@
 // the last sample decides whether the walk cycle shows and how fast it plays.
 #include <cmath>
 
+#include "animation/blending/BlendGraphManagerInst.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "animation/walking/WalkAnimator.h"
@@ -121,8 +122,12 @@ void WalkAnimator::Update(float frameTime, float globalTimeScale) {
             }
             forward.SetTime(time);
             forward.SetContribution(contribution);
-            if (mpLocomotionController)
+            // The walk cycle takes over from the locomotion: its graphs start afresh next time.
+            if (mpLocomotionController) {
                 mpLocomotionController->SetContribution(0.0f);
+                if (BlendGraphManagerInst* locomotion = GetLocomotion())
+                    locomotion->Reset();
+            }
         } else {
             const float contribution = forward.GetContribution();
             if (contribution > 0.0f && !mbSkipNextSample) {

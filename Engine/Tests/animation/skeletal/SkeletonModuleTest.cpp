@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "animation/Skeleton.h"
@@ -14,6 +15,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/skeletal/AnimationConstraint.h"
 #include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
@@ -329,6 +331,111 @@ TEST_F(SkeletonModuleTest, TheConstraintsModuleDefaultsHoldAKeyPerDefaultJoint) 
     }
     EXPECT_EQ(set.GetKeyValue<BallJointKey>(Symbol("Root"), false), nullptr);  // "Root" has a kind, no key
     EXPECT_EQ(set.GetNumKeys(false), 21);
+}
+
+// A joint's key is the type its kind asks for: a key of the other type counts as absent, and a
+// joint without a kind has none.
+TEST_F(SkeletonModuleTest, JointKeysAreOfTheTypeTheJointsKindAsks) {
+    Agent* gull = Find("gull");
+    ASSERT_NE(gull, nullptr);
+    auto* ik = dynamic_cast<ParticleIKSkeleton*>(SkeletonInstance::FindOnAgent(gull)->GetIKSkeleton());
+    ASSERT_NE(ik, nullptr);
+    IKJoint& joint = *ik->GetJoint(1);  // "Spine 1"
+    ASSERT_EQ(joint.mKind, IKJoint::kBound | 0x2);
+    PropertySet* props = gull->GetAgentProperties();
+    struct Case {
+        int32_t mKind;
+        bool mbHingeKey;
+        bool mbFound;
+    };
+    for (const Case& c : {Case{0x2, false, true}, Case{0x2, true, false}, Case{0x100, true, false},
+                          Case{0x200, true, true}, Case{0x200, false, false}, Case{0x1000, true, true},
+                          Case{0, false, false}, Case{0, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.mKind << (c.mbHingeKey ? ", hinge key" : ", ball key"));
+        joint.mKind = IKJoint::kBound | c.mKind;
+        if (c.mbHingeKey)
+            props->SetKeyValue(Symbol("Spine 1"), HingeJointKey());
+        else
+            props->SetKeyValue(Symbol("Spine 1"), BallJointKey());
+        EXPECT_EQ(ik->FindJointKey(joint) != nullptr, c.mbFound);
+    }
+    joint.mKind = IKJoint::kBound | 0x2;
+}
+
+// A pelvis (0x40) bends at the root record, between itself and record 1, also when it hangs
+// from no record of its own.
+TEST_F(SkeletonModuleTest, APelvisBendsAtTheRootWithoutAParentOfItsOwn) {
+    Agent* gull = Find("gull");
+    ASSERT_NE(gull, nullptr);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(gull);
+    auto* ik = dynamic_cast<ParticleIKSkeleton*>(instance->GetIKSkeleton());
+    ASSERT_NE(ik, nullptr);
+    SklNodeData* parent = instance->mNodes[2].mpParent;
+    instance->mNodes[2].mpParent = nullptr;
+    ik->GetJoint(2)->mKind = IKJoint::kBound | 0x40;
+    ik->BuildConstraints();
+    bool bend = false;
+    for (int32_t i = 0; i < ik->GetListCount(0); ++i) {
+        const AnimationConstraint* c = ik->GetConstraint(0, i);
+        bend = bend || (c->mpJoint == ik->GetJoint(0) && c->mpFirst == ik->GetJoint(2) && c->mpSecond == ik->GetJoint(1));
+    }
+    EXPECT_TRUE(bend);
+    instance->mNodes[2].mpParent = parent;
+    ik->GetJoint(2)->mKind = IKJoint::kBound | 0x8;
+    ik->BuildConstraints();
+}
+
+namespace {
+
+// Puts its joint's working position at `mTarget`.
+class PlaceJoint : public AnimationConstraint {
+public:
+    explicit PlaceJoint(const Vector3& target) : mTarget(target) {}
+    float Prepare(const JointKey*) override { return 0.0f; }
+    void Apply() override { mpJoint->mSolve.mTrans = mTarget; }
+    Vector3 mTarget;
+};
+
+// Locks a node while it lives.
+struct NodeLock : NodeListener {
+    explicit NodeLock(Node& node) {
+        SetStatic(true);
+        node.AddListener(this);
+    }
+};
+
+}  // namespace
+
+// The solve writes a joint read in world space back even into a locked node; a locked joint
+// read in its parent's space keeps its local transform.
+TEST_F(SkeletonModuleTest, TheSolvePlacesLockedJointsOnlyWhenSolvedInWorldSpace) {
+    Agent* gull = Find("gull");
+    ASSERT_NE(gull, nullptr);
+    auto* ik = dynamic_cast<ParticleIKSkeleton*>(SkeletonInstance::FindOnAgent(gull)->GetIKSkeleton());
+    ASSERT_NE(ik, nullptr);
+    for (const bool world : {true, false}) {
+        SCOPED_TRACE(world ? "world space" : "parent space");
+        IKJoint& joint = *ik->GetJoint(2);  // "Spine 2", kind 0x8: read in world space
+        joint.mKind = IKJoint::kBound | (world ? 0x8 : 0);
+        joint.mState = 0;
+        Node* node = gull->FindJointNode(Symbol("Spine 2"));
+        ASSERT_NE(node, nullptr);
+        const Transform before = node->GetLocalTransform();
+        const Vector3 target = node->GetWorldPosition() + Vector3(0, 5, 0);
+        NodeLock lock(*node);
+        auto place = std::make_unique<PlaceJoint>(target);
+        place->mpJoint = &joint;
+        ik->AddConstraint(0, std::move(place));
+        ik->ReadJointTransforms();
+        ik->Solve(0.033f);
+        if (world)
+            EXPECT_NEAR((node->GetWorldPosition() - target).Length(), 0.0f, 1e-4f);
+        else
+            EXPECT_EQ(node->GetLocalTransform().mTrans, before.mTrans);
+        ik->BuildConstraints();  // drops the test's constraint
+        node->SetLocalTransform(before, true);
+    }
+    ik->GetJoint(2)->mKind = IKJoint::kBound | 0x8;
 }
 
 namespace {

@@ -624,6 +624,22 @@ TEST_F(WalkAnimatorLocomotion, SteeringInputsBecomePublishedVelocities) {
     }
 }
 
+// Walking by the node's motion hands the agent back to the walk cycle: the locomotion stops
+// contributing and its manager starts afresh.
+TEST_F(WalkAnimatorLocomotion, WalkingByMotionResetsTheLocomotion) {
+    Steer(BlendGraphManagerInst::eLooping, BlendGraphManagerInst::eLoop);
+    SetKey("Walk Animation - Forward", Value(mWalk));
+    ASSERT_TRUE(mpAnimator->mpForwardController);
+    mpAnimator->mpLocomotionController->SetContribution(1.0f);
+    Node* node = mpCrab->GetNode();
+    node->SetLocalPosition(node->GetLocalTransform().mTrans + Vector3(0, 0, 0.005f));
+    mpAnimator->Update(kFrame, 1.0f);
+    EXPECT_TRUE(mpAnimator->mpForwardController->IsActive());  // walking
+    EXPECT_EQ(mpAnimator->mpLocomotionController->GetContribution(), 0.0f);
+    EXPECT_EQ(mpLocomotion->mState, BlendGraphManagerInst::eInactive);
+    EXPECT_EQ(mpLocomotion->mpCurrent, nullptr);
+}
+
 TEST_F(WalkAnimatorLocomotion, TheMoverLimitsTheYawWhileTheLocomotionLoops) {
     Steer(BlendGraphManagerInst::eLooping, BlendGraphManagerInst::eLoop);
     mpAnimator->mbManualSteering = false;  // on by default

@@ -180,9 +180,10 @@ MetaClassDescription* MetaTypeDescriptor<K3MeshMaterial>::Get() {
     using T = K3MeshMaterial;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[6];
-        static MetaOperationEntry sOp;
+        static MetaOperationEntry ops[2];
         desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
-        MetaAddOperation(desc, sOp, eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, ops[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
         MetaMemberList l(desc);
         l.Add(m[0], "mhMaterial", KV_META_OFFSET_OF(T, mhMaterial), GetTypeDescription<Handle<PropertySet>>());
         l.Add(m[1], "mBaseMaterialName", KV_META_OFFSET_OF(T, mBaseMaterialName), GetTypeDescription<Symbol>());

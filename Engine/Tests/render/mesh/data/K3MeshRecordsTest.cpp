@@ -224,4 +224,13 @@ TEST_F(K3MeshRecordsLayout, TexturesMaterialsAndOverridesHoldHandlesByName) {
     EXPECT_EQ(materialRead.mFlags.mFlags, 0x10u);
 }
 
+// Both keep the default passes as their own operations, so that tools listing a type's
+// operations see them.
+TEST_F(K3MeshRecordsLayout, MaterialsAndLevelsOfDetailListBothSerialisationPasses) {
+    for (MetaClassDescription* type : {GetTypeDescription<K3MeshMaterial>(), GetTypeDescription<K3MeshLOD>()}) {
+        EXPECT_NE(type->FindOperation(eMetaOperation_Serialize), nullptr) << type->mpTypeInfoName;
+        EXPECT_NE(type->FindOperation(eMetaOperation_SerializeFinish), nullptr) << type->mpTypeInfoName;
+    }
+}
+
 }  // namespace k3_mesh_records_test
