@@ -386,6 +386,27 @@ TEST_F(WalkAnimatorModule, TalkingIdleFadesInWhenItArrivesWhileTalking) {
     EXPECT_NE(mpAnimator->mpTalkController.Get(), talk.Get());
 }
 
+TEST_F(WalkAnimatorModule, ALocomotionManagerStartsSilentAndKeepsItsController) {
+    OpenWith([](PropertySet&) {});
+    auto* manager = new BlendGraphManager;
+    Handle<BlendGraphManager> handle(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol("crab_moves.bgm")), manager, GetTypeDescription<BlendGraphManager>()));
+    SetKey("Locomotion Blend Graph Manager", handle);
+    ASSERT_TRUE(mpAnimator->mpLocomotionController);
+    Ptr<PlaybackController> locomotion = mpAnimator->mpLocomotionController;
+    // The manager's set-up raises its controller; the walk animator then silences it, so the
+    // first move fades the locomotion in.
+    EXPECT_EQ(locomotion->GetContribution(), 0.0f);
+    EXPECT_EQ(locomotion->GetLength(), 1.0f);
+    EXPECT_TRUE(locomotion->IsActive());
+    EXPECT_EQ(locomotion->GetPriority(), WalkAnimator::kLocomotionPriority);
+    EXPECT_NE(mpAnimator->GetLocomotion(), nullptr);
+    SetKey("Locomotion Blend Graph Manager", handle);  // the same manager: nothing changes
+    EXPECT_EQ(mpAnimator->mpLocomotionController.Get(), locomotion.Get());
+    SetKey("Locomotion Blend Graph Manager", Handle<BlendGraphManager>());
+    EXPECT_FALSE(mpAnimator->mpLocomotionController);
+}
+
 namespace {
 
 struct DriveCase {
