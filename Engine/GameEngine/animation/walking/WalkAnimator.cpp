@@ -2,6 +2,7 @@
 
 #include "core/text/KeySymbols.h"
 
+#include "animation/lookat/ProceduralLookAt.h"
 #include "engine/GameEngine.h"
 #include "engine/steps/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
@@ -281,11 +282,22 @@ void WalkAnimator::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("Skeleton Body"), String());
     set.SetKeyValue(Symbol("Skeleton Face"), String());
     set.SetKeyValue(Symbol("Idle Agent Remap"), Map<String, String>());
-    // The automatic acting look-at's settings (its constraint list comes with the look-at).
+    // The automatic acting look-at's settings: the look-at module's own, with a window wide
+    // enough for a look over the shoulder (the parent is written first by the module writer).
     PropertySet lookAt;
+    Handle<PropertySet> lookAtModule;
+    lookAtModule.SetObjectByName(Procedural_LookAt::kModuleFile);
+    lookAt.AddParent(lookAtModule, false, false, false, false);
     lookAt.SetKeyValue(Symbol("Use Private Node"), false);
     lookAt.SetKeyValue(Symbol("Rotate Host Node"), false);
     lookAt.SetKeyValue(Symbol("Maximum Per Second Angle Increment"), 0.0f);
+    DCArray<Procedural_LookAt::Constraint> window;
+    Procedural_LookAt::Constraint& wide = *window.AddElement();
+    wide.mMaxLeftRight = 170.0f;
+    wide.mMinLeftRight = -170.0f;
+    wide.mMaxUp = 80.0f;
+    wide.mMinUp = -80.0f;
+    lookAt.SetKeyValue(Symbol("Constraints"), window);
     set.SetKeyValue(Symbol("Walk Animation - Auto Act Lookat"), lookAt);
     set.SetKeyValue(Symbol("Locomotion Blend Graph Manager"), Handle<BlendGraphManager>());
     set.SetKeyValue(Symbol("Walk Animator - Animation Driven Movement"), false);

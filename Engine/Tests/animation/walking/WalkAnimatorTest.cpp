@@ -6,6 +6,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"
 #include "animation/blending/BlendGraphInst.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/blending/BlendGraphManagerInst.h"
 #include "scene/world/Mover.h"
@@ -234,6 +235,26 @@ TEST_F(WalkAnimatorModule, AgentsInheritingTheModuleThroughAGrandparentGetOne) {
     PropertySet defaults;
     WalkAnimator::CreateModuleProps(defaults);
     EXPECT_EQ(defaults.GetNumKeys(false), WalkAnimator::kModuleKeyCount);
+}
+
+TEST_F(WalkAnimatorModule, TheAutomaticLookAtSettingsInheritTheLookAtModule) {
+    Procedural_LookAt::CreateModuleProperties(CachedSet(Procedural_LookAt::kModuleFile));
+    PropertySet defaults;
+    WalkAnimator::CreateModuleProps(defaults);
+    PropertySet* lookAt = defaults.GetKeyValue<PropertySet>(Symbol("Walk Animation - Auto Act Lookat"), false);
+    ASSERT_NE(lookAt, nullptr);
+    EXPECT_TRUE(lookAt->HasParent(SetHandle(Procedural_LookAt::kModuleFile), false));
+    EXPECT_EQ(*lookAt->GetKeyValue<bool>(Symbol("Rotate Host Node"), false), false);
+    const auto* window = lookAt->GetKeyValue<DCArray<Procedural_LookAt::Constraint>>(Symbol("Constraints"), false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetSize(), 1);
+    const Procedural_LookAt::Constraint& wide = (*window)[0];
+    EXPECT_EQ(wide.mMaxLeftRight, 170.0f);
+    EXPECT_EQ(wide.mMinLeftRight, -170.0f);
+    EXPECT_EQ(wide.mMaxUp, 80.0f);
+    EXPECT_EQ(wide.mMinUp, -80.0f);
+    EXPECT_EQ(wide.mLeftRightFixedOffsset, 0.0f);
+    EXPECT_EQ(wide.mUpDownFixedOffsset, 0.0f);
 }
 
 TEST_F(WalkAnimatorModule, IdleStartTimesAndScales) {
