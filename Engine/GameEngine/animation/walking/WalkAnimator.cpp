@@ -10,6 +10,7 @@
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
