@@ -409,6 +409,7 @@ TEST_F(WalkAnimatorModule, TalkingIdleFadesInWhenItArrivesWhileTalking) {
 
 TEST_F(WalkAnimatorModule, ALocomotionManagerStartsSilentAndKeepsItsController) {
     OpenWith([](PropertySet&) {});
+    const int32_t controllers = PlaybackController::GetLiveCount();
     auto* manager = new BlendGraphManager;
     Handle<BlendGraphManager> handle(HandleObjectCache::Get()->SetCachedObject(
         ResourceAddress(Symbol("crab_moves.bgm")), manager, GetTypeDescription<BlendGraphManager>()));
@@ -426,6 +427,10 @@ TEST_F(WalkAnimatorModule, ALocomotionManagerStartsSilentAndKeepsItsController) 
     EXPECT_EQ(mpAnimator->mpLocomotionController.Get(), locomotion.Get());
     SetKey("Locomotion Blend Graph Manager", Handle<BlendGraphManager>());
     EXPECT_FALSE(mpAnimator->mpLocomotionController);
+    // Finished and let go, the controller goes with the manager instance it owns.
+    locomotion = nullptr;
+    PlaybackController::UpdateAll(0.0f, 0.0f);  // deletes the controllers nothing holds
+    EXPECT_EQ(PlaybackController::GetLiveCount(), controllers);
 }
 
 namespace {
