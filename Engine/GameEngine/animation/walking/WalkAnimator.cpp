@@ -284,7 +284,8 @@ void WalkAnimator::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("Skeleton Face"), String());
     set.SetKeyValue(Symbol("Idle Agent Remap"), Map<String, String>());
     // The automatic acting look-at's settings: the look-at module's own, with a window wide
-    // enough for a look over the shoulder (the parent is written first by the module writer).
+    // enough for a look over the shoulder. The parent is kept when its set is loaded by then
+    // (the game-data tool builds "module_procedual_look_at.prop" first: sources go in name order).
     PropertySet lookAt;
     Handle<PropertySet> lookAtModule;
     lookAtModule.SetObjectByName(Procedural_LookAt::kModuleFile);
