@@ -125,6 +125,9 @@ void BlendGraphManagerInst::OnControllerCallback(PlaybackController*) {
         record.mpController = nullptr;
     }
     mPlaybackData.clear();
+    // The controller owns this instance as object data: a reference kept here would keep both
+    // alive once every other holder has let the controller go.
+    mpController = nullptr;
 }
 
 bool BlendGraphManagerInst::IsPresent(const PlaybackData* record) const {

@@ -2,6 +2,7 @@
 
 #include "core/text/KeySymbols.h"
 
+#include "animation/lookat/ProceduralLookAt.h"
 #include "engine/GameEngine.h"
 #include "engine/steps/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
@@ -9,6 +10,7 @@
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
@@ -281,11 +283,23 @@ void WalkAnimator::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(Symbol("Skeleton Body"), String());
     set.SetKeyValue(Symbol("Skeleton Face"), String());
     set.SetKeyValue(Symbol("Idle Agent Remap"), Map<String, String>());
-    // The automatic acting look-at's settings (its constraint list comes with the look-at).
+    // The automatic acting look-at's settings: the look-at module's own, with a window wide
+    // enough for a look over the shoulder. The parent is kept when its set is loaded by then
+    // (the game-data tool builds "module_procedual_look_at.prop" first: sources go in name order).
     PropertySet lookAt;
+    Handle<PropertySet> lookAtModule;
+    lookAtModule.SetObjectByName(Procedural_LookAt::kModuleFile);
+    lookAt.AddParent(lookAtModule, false, false, false, false);
     lookAt.SetKeyValue(Symbol("Use Private Node"), false);
     lookAt.SetKeyValue(Symbol("Rotate Host Node"), false);
     lookAt.SetKeyValue(Symbol("Maximum Per Second Angle Increment"), 0.0f);
+    DCArray<Procedural_LookAt::Constraint> window;
+    Procedural_LookAt::Constraint& wide = *window.AddElement();
+    wide.mMaxLeftRight = 170.0f;
+    wide.mMinLeftRight = -170.0f;
+    wide.mMaxUp = 80.0f;
+    wide.mMinUp = -80.0f;
+    lookAt.SetKeyValue(Symbol("Constraints"), window);
     set.SetKeyValue(Symbol("Walk Animation - Auto Act Lookat"), lookAt);
     set.SetKeyValue(Symbol("Locomotion Blend Graph Manager"), Handle<BlendGraphManager>());
     set.SetKeyValue(Symbol("Walk Animator - Animation Driven Movement"), false);

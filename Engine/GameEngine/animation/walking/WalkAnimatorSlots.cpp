@@ -274,10 +274,12 @@ void WalkAnimator::SetBlendGraphManager(const Handle<BlendGraphManager>& handle)
     mpLocomotionController = Ptr<PlaybackController>(new PlaybackController());
     mpLocomotionController->SetPriority(kLocomotionPriority);
     mpLocomotionController->SetLooping(true);
+    BlendGraphManagerInst::Create(*manager, mpAgent.Get(), mpLocomotionController.Get());
+    // After the manager's set-up, which raises its controller to 1: the locomotion starts
+    // silent and fades in when the agent first moves.
     mpLocomotionController->SetContribution(0.0f);
     mpLocomotionController->SetLength(1.0f);
     mpLocomotionController->SetActive(true, false);
-    BlendGraphManagerInst::Create(*manager, mpAgent.Get(), mpLocomotionController.Get());
 }
 
 void WalkAnimator::OnAgentHiddenChanged(bool hidden) {

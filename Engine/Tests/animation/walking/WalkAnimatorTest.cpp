@@ -6,6 +6,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"
 #include "animation/blending/BlendGraphInst.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/blending/BlendGraphManagerInst.h"
 #include "scene/world/Mover.h"
@@ -236,6 +237,26 @@ TEST_F(WalkAnimatorModule, AgentsInheritingTheModuleThroughAGrandparentGetOne) {
     EXPECT_EQ(defaults.GetNumKeys(false), WalkAnimator::kModuleKeyCount);
 }
 
+TEST_F(WalkAnimatorModule, TheAutomaticLookAtSettingsInheritTheLookAtModule) {
+    Procedural_LookAt::CreateModuleProperties(CachedSet(Procedural_LookAt::kModuleFile));
+    PropertySet defaults;
+    WalkAnimator::CreateModuleProps(defaults);
+    PropertySet* lookAt = defaults.GetKeyValue<PropertySet>(Symbol("Walk Animation - Auto Act Lookat"), false);
+    ASSERT_NE(lookAt, nullptr);
+    EXPECT_TRUE(lookAt->HasParent(SetHandle(Procedural_LookAt::kModuleFile), false));
+    EXPECT_EQ(*lookAt->GetKeyValue<bool>(Symbol("Rotate Host Node"), false), false);
+    const auto* window = lookAt->GetKeyValue<DCArray<Procedural_LookAt::Constraint>>(Symbol("Constraints"), false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->GetSize(), 1);
+    const Procedural_LookAt::Constraint& wide = (*window)[0];
+    EXPECT_EQ(wide.mMaxLeftRight, 170.0f);
+    EXPECT_EQ(wide.mMinLeftRight, -170.0f);
+    EXPECT_EQ(wide.mMaxUp, 80.0f);
+    EXPECT_EQ(wide.mMinUp, -80.0f);
+    EXPECT_EQ(wide.mLeftRightFixedOffsset, 0.0f);
+    EXPECT_EQ(wide.mUpDownFixedOffsset, 0.0f);
+}
+
 TEST_F(WalkAnimatorModule, IdleStartTimesAndScales) {
     struct Case {
         const char* mName;
@@ -384,6 +405,32 @@ TEST_F(WalkAnimatorModule, TalkingIdleFadesInWhenItArrivesWhileTalking) {
     SetKey("Talking", true);
     EXPECT_TRUE(mpAnimator->mpTalkController);
     EXPECT_NE(mpAnimator->mpTalkController.Get(), talk.Get());
+}
+
+TEST_F(WalkAnimatorModule, ALocomotionManagerStartsSilentAndKeepsItsController) {
+    OpenWith([](PropertySet&) {});
+    const int32_t controllers = PlaybackController::GetLiveCount();
+    auto* manager = new BlendGraphManager;
+    Handle<BlendGraphManager> handle(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol("crab_moves.bgm")), manager, GetTypeDescription<BlendGraphManager>()));
+    SetKey("Locomotion Blend Graph Manager", handle);
+    ASSERT_TRUE(mpAnimator->mpLocomotionController);
+    Ptr<PlaybackController> locomotion = mpAnimator->mpLocomotionController;
+    // The manager's set-up raises its controller; the walk animator then silences it, so the
+    // first move fades the locomotion in.
+    EXPECT_EQ(locomotion->GetContribution(), 0.0f);
+    EXPECT_EQ(locomotion->GetLength(), 1.0f);
+    EXPECT_TRUE(locomotion->IsActive());
+    EXPECT_EQ(locomotion->GetPriority(), WalkAnimator::kLocomotionPriority);
+    EXPECT_NE(mpAnimator->GetLocomotion(), nullptr);
+    SetKey("Locomotion Blend Graph Manager", handle);  // the same manager: nothing changes
+    EXPECT_EQ(mpAnimator->mpLocomotionController.Get(), locomotion.Get());
+    SetKey("Locomotion Blend Graph Manager", Handle<BlendGraphManager>());
+    EXPECT_FALSE(mpAnimator->mpLocomotionController);
+    // Finished and let go, the controller goes with the manager instance it owns.
+    locomotion = nullptr;
+    PlaybackController::UpdateAll(0.0f, 0.0f);  // deletes the controllers nothing holds
+    EXPECT_EQ(PlaybackController::GetLiveCount(), controllers);
 }
 
 namespace {
