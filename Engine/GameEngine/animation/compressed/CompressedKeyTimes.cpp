@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxKeyWidth = 32;  // the first width refused
+constexpr uint32_t kMaxKeyWidth = 33;  // the first width refused: a key is 32 bits at most
 
 constexpr uint32_t kHeaderBits = 13;
 constexpr uint32_t kRawScaleIndex = 7;
@@ -67,9 +67,8 @@ void CompressedKeyTimes::ReadBlockHeader() {
     mbSigned = mBits.Read(1) != 0;
     const uint32_t keyWidth = mBits.Read(widthBits);
     const uint32_t count = mBits.Read(countBits);
-    // A key is at most 31 bits wide: its width is also a shift count.
     if (keyWidth >= kMaxKeyWidth) {
-        MarkDamaged("a block's keys are wider than 31 bits");
+        MarkDamaged("a block's keys are wider than 32 bits");
         mKeyWidth = 0;
         mKeysLeft = 0;
         return;
@@ -95,7 +94,7 @@ void CompressedKeyTimes::Advance(int32_t keyCount) {
         ReadBlockHeader();
     float h = 0.0f;
     if (mKeyWidth > 0) {
-        const float top = static_cast<float>((1u << mKeyWidth) - 1u);
+        const float top = static_cast<float>((uint64_t(1) << mKeyWidth) - 1u);
         const float q = static_cast<float>(mBits.Read(mKeyWidth));
         h = mbSigned ? (q / top) * (2.0f * mBlockScale) - mBlockScale : (q / top) * mBlockScale;
     }
@@ -109,7 +108,8 @@ void CompressedKeyTimes::Advance(int32_t keyCount) {
 
 int32_t CompressedKeyTimes::Seek(float time, int32_t keyCount, float& outPrevious,
                                  float& outNext) {
-    if (time < mPreviousTime) {
+    // A time that is no number counts as before the window: the first key answers.
+    if (!(time >= mPreviousTime)) {
         if (mKeyIndex > 0) {
             Reset();
             Advance(keyCount);

@@ -8,7 +8,7 @@
 // for 256 keys) and, when k > 0, the block scale; then k bits per key. Each key's step is
 // added to the previous key time.
 //
-// A damaged stream (a key wider than 31 bits, a read past the end) is refused: IsDamaged()
+// A damaged stream (a key wider than 32 bits, a read past the end) is refused: IsDamaged()
 // turns true, a console message is printed once and the times stop advancing.
 #include <cstdint>
 
@@ -29,7 +29,7 @@ public:
     void Start(int32_t keyCount);
     void Advance(int32_t keyCount);
     // Moves to the key segment holding time; returns its first key index with the segment's
-    // two key times.
+    // two key times. A time before the first key, or no number, answers key 0.
     int32_t Seek(float time, int32_t keyCount, float& outPrevious, float& outNext);
     void GetAllTimes(float* pOut, int32_t keyCount);
 

@@ -43,15 +43,16 @@ float RunScale(BitBuffer& bits, const RecordHeader& header) {
     return s < low ? low : (s > high ? high : s);
 }
 
-// One field of the run: width w > 0 gives (q / (2^w - 1)) * 2s - s, width 0 gives 0.
+// One field of the run: width w > 0 gives (q / (2^w - 1)) * 2s - s, width 0 gives 0. A field
+// is at most 32 bits wide (a wider width, which no stream holds, reads as 32).
 void ReadFields(BitBuffer& bits, const RunHeader& run, uint32_t count, float* pOut) {
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t w = run.mWidths[i];
+        const uint32_t w = run.mWidths[i] < 32 ? run.mWidths[i] : 32;
         if (w == 0) {
             pOut[i] = 0.0f;
             continue;
         }
-        const float top = static_cast<float>((1u << w) - 1u);
+        const float top = static_cast<float>((uint64_t(1) << w) - 1u);
         pOut[i] = (static_cast<float>(bits.Read(w)) / top) * (2.0f * run.mScale) - run.mScale;
     }
 }

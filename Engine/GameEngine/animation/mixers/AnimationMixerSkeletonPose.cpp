@@ -477,8 +477,10 @@ void PoseMixRun::Layered() {
         const float* remapped = EntryWeights(*entry);
         if (layered)
             EvaluateInto(*entry, *record, remapped, mPassState != ePoseCoverage_None);
-        else
+        else {
+            record->mpBoneWeights = remapped;  // a value skips the joints its entry weighs 0
             entry->mpValue->ComputeValue(record, &controller, controller.GetTime(), mpEntryWeights);
+        }
         if (record->mCoverage != ePoseCoverage_None) {
             for (int32_t slot = 0; slot < mSlots; ++slot)
                 mpAccumulated[slot] += record->mpBoneContributions[slot];

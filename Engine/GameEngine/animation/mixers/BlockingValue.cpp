@@ -1,5 +1,8 @@
 #include "animation/mixers/BlockingValue.h"
 
+#include <new>
+
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/transforms/Transform.h"
@@ -19,7 +22,36 @@ bool BlockingValueIsIdentity(const Transform& t) {
            p.x * p.x + p.y * p.y + p.z * p.z < 1e-8f;
 }
 
+// The description's copy: a blocking value that wraps nothing, of the source's name and flags
+// (two holders of the wrapped values would let them go twice).
+void CopyConstructBlockingValue(void* pStorage, const void* pSource) {
+    if (pStorage == nullptr || pSource == nullptr)
+        return;
+    const auto& source = *static_cast<const BlockingValue*>(pSource);
+    auto* copy = new (pStorage) BlockingValue();
+    copy->mName = source.mName;
+    copy->mFlags = source.mFlags;
+}
+
+constexpr MetaLifecycleTable kBlockingValueLifecycle{
+    &MetaStandardLifecycle<BlockingValue>::Create,  &MetaStandardLifecycle<BlockingValue>::Delete,
+    &MetaStandardLifecycle<BlockingValue>::Construct, &CopyConstructBlockingValue,
+    &MetaStandardLifecycle<BlockingValue>::Destroy, &ResolveAnimationValue};
+
 }  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<BlockingValue>::Get() {
+    return MetaBuildDescription<BlockingValue>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &kBlockingValueLifecycle;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase",
+                    MetaBaseClassOffset<BlockingValue, AnimationValueInterfaceBase>(),
+                    GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+    });
+}
+
+MetaClassDescription* BlockingValue::GetDescription() const { return GetTypeDescription<BlockingValue>(); }
 
 BlockingValue::~BlockingValue() {
     if (mpController != nullptr) {
@@ -80,9 +112,8 @@ Symbol BlockingValue::ComputeAttachmentKey() const {
 }
 
 void BlockingValue::ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) {
-    if (mpInner == nullptr)
-        return;
-    mpInner->ComputeValue(pOut, controller, time, contribution);
+    if (mpInner != nullptr)
+        mpInner->ComputeValue(pOut, controller, time, contribution);
     if (mpBlocking == nullptr || (mpBlocking->mFlags & eDisabled) != 0 || mpBlocking->IsEmpty())
         return;
     const float rootTime = mpRootController != nullptr ? mpRootController->GetTime() : 0.0f;

@@ -18,9 +18,10 @@
 
 namespace {
 
+// A text field; a number reads as its text, as Lua writes it.
 String LuaValueFieldText(lua_State* L, int table, const char* field) {
     lua_getfield(L, table, field);
-    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    const char* text = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
     String value = text != nullptr ? String(text) : String();
     lua_pop(L, 1);
     return value;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "animation/compressed/CompressedKeyTimes.h"
@@ -56,6 +57,7 @@ TEST(CompressedKeyTimes, SeekFindsSegmentsAndRestartsBackwards) {
         {-1.0f, 0, 0.0f, 0.0f},                        // before the first key
         {1.2f, 4, 2 * kStep + 1.0f, kSixTimes[5]},
         {9.0f, 5, kSixTimes[5], kSixTimes[5]},         // past the last key
+        {std::nanf(""), 0, 0.0f, 0.0f},                // no number: as before the first key
         {0.05f, 1, kStep, 2 * kStep},
     };
     for (const Case& c : cases) {
@@ -90,7 +92,7 @@ TEST(CompressedKeyTimes, DamagedStreamsAreRefused) {
         EXPECT_TRUE(console.Contains("Compressed key times"));
         EXPECT_NEAR(out[5], kSixTimes[4] + 1e-6f, 1e-5f);  // held, not garbage
     }
-    for (const uint32_t width : {32u, 33u, 127u}) {  // a key width that is no shift count
+    for (const uint32_t width : {33u, 127u}) {  // wider than a key can be
         SCOPED_TRACE(width);
         BitPacker p;
         p.Put(7, 3).Put(2, 3).Put(4, 4).Put(5, 3);            // W = 7 bits of width
@@ -104,7 +106,7 @@ TEST(CompressedKeyTimes, DamagedStreamsAreRefused) {
         std::vector<float> out(4);
         times.GetAllTimes(out.data(), 4);
         EXPECT_TRUE(times.IsDamaged());
-        EXPECT_TRUE(console.Contains("wider than 31 bits"));
+        EXPECT_TRUE(console.Contains("wider than 32 bits"));
         EXPECT_NEAR(out[3], out[1], 1e-6f);  // held at the last good key
     }
 }
@@ -126,6 +128,21 @@ TEST(CompressedKeyTimes, ABlockCountOfZeroHolds256Keys) {
     EXPECT_NEAR(out[1] - out[0], kStep, 1e-6f);
     EXPECT_NEAR(out[255], 255 * kStep + 1e-6f, 1e-4f);
     EXPECT_NEAR(out[256] - out[255], 1.0f, 1e-4f);
+}
+
+// Keys of the widest width, 32 bits: all ones is the whole block scale.
+TEST(CompressedKeyTimes, KeysOf32Bits) {
+    BitPacker p;
+    p.Put(7, 3).Put(2, 3).Put(4, 4).Put(5, 3);                           // W = 7, L = 3, Q = 4, scale 1.0
+    p.Put(1, 1).Put(0, 7).Put(2, 3);                                      // 2 keys: 0, 1/30
+    p.Put(0, 1).Put(32, 7).Put(2, 3).Put(15, 4).Put(0xFFFFFFFFu, 32).Put(0u, 32);  // steps 1.0, 0
+    CompressedKeyTimes times;
+    times.Attach(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+    std::vector<float> out(4);
+    times.GetAllTimes(out.data(), 4);
+    EXPECT_FALSE(times.IsDamaged());
+    EXPECT_NEAR(out[2], kStep + 1.0f + 1e-6f, 1e-5f);
+    EXPECT_NEAR(out[3], kStep + 1.0f + 1e-6f, 1e-5f);
 }
 
 TEST(CompressedKeyTimes, DequantizedScales) {

@@ -170,6 +170,21 @@ TEST(CompressedVertexKeys, DamagedAndEmptyStreams) {
       EXPECT_TRUE(console.Contains("ends inside a key")); }
 }
 
+// A component of the widest width, 32 bits, whose code is all ones: the whole run range.
+TEST(CompressedVertexKeys, FieldsOf32Bits) {
+    BitPacker p;
+    p.Put(0, 4).Put(6, 3).Put(1, 3).Put(1, 3).Put(1, 4).PutFloat(0.0f).PutFloat(1.0f);
+    p.Put(0, 1).PutFloat(1.0f).Put(32, 6).Put(0, 1).Put(0, 1).Put(1, 1);  // widths 32/0/0, 1 vertex
+    p.Put(0, 1).Put(0xFFFFFFFFu, 32);
+    BitBuffer bits;
+    bits.Attach(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+    float out[3] = {9.0f, 9.0f, 9.0f};
+    EXPECT_TRUE(DecodeVertexKeyRecord(bits, VertexKeyKind::ePosition, nullptr, out, 1));
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 0.0f);
+}
+
 TEST(CompressedVertexKeys, ReadsTheStoredForm) {
     const BitPacker values = TwoPositionKeys();
     const BitPacker times = EvenTimes(2);

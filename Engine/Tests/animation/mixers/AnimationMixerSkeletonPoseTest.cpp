@@ -217,6 +217,28 @@ TEST_F(SkeletonPoseMixerTest, TransformValuesJoinOneCompoundPerController) {
     EXPECT_EQ(r.contributions[0], 0.0f);
 }
 
+// A value below the additive priorities (the plain pass) is handed its entry's own bone
+// weights, by which compressed poses skip the joints weighed 0.
+TEST_F(SkeletonPoseMixerTest, PlainEntriesSeeTheirBoneWeights) {
+    struct WeightProbe : PoseProbe {
+        using PoseProbe::PoseProbe;
+        void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* weights) override {
+            mpSeen = static_cast<SkeletonPoseBuffer*>(pOut)->mpBoneWeights;
+            PoseProbe::ComputeValue(pOut, controller, time, weights);
+        }
+        const float* mpSeen = nullptr;
+    };
+    alignas(16) static const float kHalfTheJoints[4] = {1.0f, 0.0f, 1.0f, 0.0f};
+    AnimationMixer<SkeletonPose> mixer;
+    AddPose(mixer, Controller(5), new PoseProbe(1.0f, 0.5f));
+    auto* lower = new WeightProbe(2.0f, 1.0f);
+    lower->mFlags = eOwnedByHolder;
+    Ptr<AnimationValueInterfaceBase> handed(lower);
+    mixer.AddValue(Controller(1), handed, HandleBase(), kHalfTheJoints);
+    Mix(mixer);
+    EXPECT_EQ(lower->mpSeen, kHalfTheJoints);
+}
+
 TEST_F(SkeletonPoseMixerTest, CompoundSkipsMirrorsAndCovers) {
     Skeleton skeleton = FourJoints();
     skeleton.mEntries[1].mMirrorBoneIndex = 2;

@@ -45,6 +45,10 @@ TEST_F(BlockingValueTest, BlockingIsLaidOverTheInnerValueWhereThePathSays) {
       EXPECT_EQ(Evaluate(value).mTrans, Vector3(1, 0, 0));
       EXPECT_NE(value.mFlags & 0x20, 0);
       EXPECT_EQ(value.mFlags & eNeedsRefresh, 0); }
+    { // Without an inner value the blocking is laid over the record as the caller made it.
+      BlockingValue value;
+      value.SetUp("crab", nullptr, &mBlocking, nullptr, mController.Get());
+      EXPECT_EQ(Evaluate(value).mTrans, Vector3(0, 0, 5)); }
     { // Blocking: B applied to the inner value.
       BlockingValue value;
       value.SetUp("crab", &mInner, &mBlocking, nullptr, mController.Get());
@@ -95,6 +99,28 @@ TEST_F(BlockingValueTest, TheControllersEndLetsEverythingGo) {
     out.mValue.mTrans = Vector3(9, 9, 9);
     value.ComputeValue(&out, mController.Get(), 0.0f, kFullContributionScale);
     EXPECT_EQ(out.mValue.mTrans, Vector3(9, 9, 9));  // nothing evaluated
+}
+
+// Reflection sees the blocking value as what it is; a copy through its description wraps nothing.
+TEST_F(BlockingValueTest, DescribedAsBlockingValue) {
+    MetaClassDescription* desc = GetTypeDescription<BlockingValue>();
+    EXPECT_STREQ(desc->mpTypeInfoName, "class BlockingValue");
+    ASSERT_NE(desc->mpFirstMember, nullptr);
+    EXPECT_STREQ(desc->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
+    EXPECT_EQ(desc->mpFirstMember->mpNextMember, nullptr);
+    BlockingValue value;
+    value.SetUp("crab", &mInner, &mBlocking, nullptr, mController.Get());
+    EXPECT_EQ(value.GetDescription(), desc);
+    alignas(BlockingValue) unsigned char storage[sizeof(BlockingValue)];
+    desc->CopyConstructObject(storage, &value);
+    auto* copy = reinterpret_cast<BlockingValue*>(storage);
+    EXPECT_EQ(copy->mName, value.mName);
+    EXPECT_EQ(copy->mFlags, value.mFlags);
+    EXPECT_EQ(copy->GetInner(), nullptr);
+    copy->~BlockingValue();
+    void* made = desc->CreateObject();
+    ASSERT_NE(made, nullptr);
+    desc->DeleteObject(made);
 }
 
 }  // namespace blocking_value_test

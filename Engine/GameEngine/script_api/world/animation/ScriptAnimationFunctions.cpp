@@ -239,8 +239,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationMirrored", luaPlayAn
 /// value's name, such as a property key), "data_type" (its value type's name, such as "float"),
 /// "type" (the value kind, a number), "behaviour" (1, or 2 for a value that returns to the agent's
 /// own once no controller drives it) and "ComputeValue", a function called each frame as
-/// `ComputeValue(entry, controller, time)` whose first result is the value. An entry added by an
-/// earlier game is made again from the new table.
+/// `ComputeValue(entry, controller, time)` whose first result is the value. A number given for a
+/// text field is read as its text, a text of digits for a number field as that number. An entry
+/// added by an earlier game is made again from the new table.
 /// Bad: always true; an animation that does not load, or an `entry` that is not a table, adds
 /// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);

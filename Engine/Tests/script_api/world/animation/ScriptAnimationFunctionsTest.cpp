@@ -48,8 +48,9 @@ TEST_F(ScriptAnimationFunctions, EntriesTakeTheirFieldsFromTheTable) {
               "true");
     RunChunk("local t = {name = 'tide', data_type = 'String', behaviour = 2} "
              "AnimationAddLuaEntry('wave.anm', t) AnimationAddLuaEntry('wave', t) "
-             "AnimationAddLuaEntry('wave', {behaviour = 3}) AnimationAddLuaEntry('wave', {})");
-    ASSERT_EQ(mpAnimation->mValues.GetSize(), 5);
+             "AnimationAddLuaEntry('wave', {behaviour = 3}) AnimationAddLuaEntry('wave', {}) "
+             "AnimationAddLuaEntry('wave', {name = 7, type = '4'})");
+    ASSERT_EQ(mpAnimation->mValues.GetSize(), 6);
     struct Case {
         const char* mpName;
         MetaClassDescription* mpType;
@@ -62,8 +63,9 @@ TEST_F(ScriptAnimationFunctions, EntriesTakeTheirFieldsFromTheTable) {
         {"tide", GetTypeDescription<String>(), 0, eBehaviour2},  // the same table twice: two values
         {"", nullptr, 0, 0},                                      // behaviour 3 sets no bit
         {"", nullptr, 0, 0},                                      // missing fields read as empty or 0
+        {"7", nullptr, 4, 0},                                     // a number as text, a text as a number
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(Value(i).mName, Symbol(c.mpName)) << i;
         EXPECT_EQ(Value(i).GetValueDescription(), c.mpType) << i;
@@ -72,7 +74,7 @@ TEST_F(ScriptAnimationFunctions, EntriesTakeTheirFieldsFromTheTable) {
     }
     // An animation that does not load adds nothing and still answers true.
     EXPECT_EQ(RunChunk("return tostring(AnimationAddLuaEntry('nowhere', {name = 'x'}))"), "true");
-    EXPECT_EQ(mpAnimation->mValues.GetSize(), 5);
+    EXPECT_EQ(mpAnimation->mValues.GetSize(), 6);
 }
 
 TEST_F(ScriptAnimationFunctions, ScriptEvaluationConvertsTheFunctionsResultOnly) {
