@@ -73,6 +73,7 @@ void StyleGuide::CopyFrom(const StyleGuide& source) {
 
 void StyleGuide::MergeIn(const MergeInGuideInfo& request) {
     StyleGuide* source = request.mhSrcGuide.GetObject();
+    // A guide merged into itself would append to the class list it walks, without end.
     if (source == nullptr || source == this)
         return;
     const MergeInMoodInfo* moods = request.GetMetaClassDescription() == GetTypeDescription<MergeInMoodInfo>()

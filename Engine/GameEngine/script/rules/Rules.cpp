@@ -185,6 +185,18 @@ LogicGroup::LogicItem::LogicItem(const LogicItem& other)
     mKeys.mPropertyFlags.Set(kItemSetFlag);
 }
 
+LogicGroup::LogicItem& LogicGroup::LogicItem::operator=(const LogicItem& other) {
+    if (this == &other)
+        return *this;
+    // Only attaching the game logic gives an item's keys a parent: a copy starts without one.
+    mKeys.ImportFrom(other.mKeys, false, false, Handle<PropertySet>(), true);
+    mName = other.mName;
+    mKeyNegateList = other.mKeyNegateList;
+    mKeyComparisonList = other.mKeyComparisonList;
+    mKeyActionList = other.mKeyActionList;
+    return *this;
+}
+
 void LogicGroup::Clear() {
     mOperator = eAnd;
     mGroupOperator = eAnd;

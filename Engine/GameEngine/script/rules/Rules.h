@@ -62,7 +62,8 @@ public:
 
         LogicItem() { mKeys.mPropertyFlags.Set(kItemSetFlag); }
         LogicItem(const LogicItem& other);
-        LogicItem& operator=(const LogicItem& other) = default;
+        // Takes the other item's keys (not its parents), name and per-key codes.
+        LogicItem& operator=(const LogicItem& other);
 
         PropertySet mKeys;  // stored as the item's base class
         String mName;

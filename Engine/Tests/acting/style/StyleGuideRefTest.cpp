@@ -232,6 +232,10 @@ TEST_F(StyleGuideRefTest, MoodMergesTakeOnlyTheNamedClasses) {
     AddClasses(untouched, {"Mine"});
     untouched.MergeIn(MergeInGuideInfo());  // no source guide
     EXPECT_EQ(untouched.mPaletteClassPtrs.GetSize(), 1);
+    MergeInGuideInfo itself;  // a guide merged into itself stays as it was
+    itself.mhSrcGuide = GuideHandle("source.style");
+    itself.mhSrcGuide.GetObject()->MergeIn(itself);
+    EXPECT_EQ(itself.mhSrcGuide.GetObject()->mPaletteClassPtrs.GetSize(), 2);
 }
 
 }  // namespace style_guide_ref_test

@@ -184,6 +184,19 @@ TEST_F(RulesTest, ItemsTakeKeysAndGameLogicKeysAreChecked) {
         Item(group.mLogicGroups[1], "Game Logic", Symbol("Not Here"), 1);
         EXPECT_FALSE(group.HasGameLogicKeys(Logic()));
     }
+    { // An assigned item takes the keys, the name and the codes, never the other item's parent.
+        LogicGroup group;
+        LogicGroup::LogicItem* source = Item(group, "Game Logic", kGold, 5);
+        source->mKeyComparisonList[kGold] = LogicGroup::eGreater;
+        group.SetPropertySet(Logic());
+        ASSERT_TRUE(source->mKeys.HasParent(Logic(), false));
+        LogicGroup::LogicItem copy;
+        copy = *source;
+        EXPECT_EQ(*copy.mKeys.GetKeyValue<int32_t>(kGold, false), 5);
+        EXPECT_EQ(copy.mName, String("Game Logic"));
+        EXPECT_EQ(copy.mKeyComparisonList[kGold], LogicGroup::eGreater);
+        EXPECT_FALSE(copy.mKeys.HasParent(Logic(), true));
+    }
 }
 
 TEST_F(RulesTest, ActionsWriteAddAndSubtract) {

@@ -14,10 +14,12 @@
 #include "dialog/manager/DialogManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgChoiceInstance.h"
+#include "dialog/runtime/execution/DlgContext.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SaveLoadManager.h"
+#include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 
@@ -116,12 +118,20 @@ void DlgManagerResetForGame() {
     DlgNodeInstance::ClearNodeCallbacks();
 }
 
+// A rule item named by a node id reads how often that node ran (0 when it never did).
+int32_t DlgRuleExecutionCount(const Symbol& node) {
+    return GetExecutionCount(DlgManager::GetAllDlgStateProps().GetObject(), DlgObjID(node));
+}
+
 }  // namespace
 
 void DlgManager::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("DlgManager::Create", &DlgManager::InitializeDialogSystem);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DlgManager::ShutdownDialogSystem);
     SaveLoadManager::SetResetDialogsHook(&DlgManagerResetForGame);
+    Rules::Services services = Rules::GetServices();
+    services.mpGetExecutionCount = &DlgRuleExecutionCount;
+    Rules::SetServices(&services);
 }
 
 void DlgManager::Update() {

@@ -9,7 +9,8 @@
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 /// Rules: game logic authored without script text. A rule set (a ".rules" resource) holds named rules; each
-/// rule has conditions that compare property values (of the game logic or of agents named in the rule),
+/// rule has conditions that compare property values (of the game logic or of agents named in the rule, or
+/// the "Execution Count" of a graph dialog node named by its id: how often that node ran in the game),
 /// actions that set, add to or subtract from them, and else-actions. A run-once rule becomes inactive once it
 /// has run, and that mark is kept in a runtime property set saved with the game. Start with
 /// RulesExecute for a whole set and RuleExecute for one rule.

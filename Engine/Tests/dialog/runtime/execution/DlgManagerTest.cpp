@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "script/rules/Rules.h"
 
 namespace dlg_manager_test {
 
@@ -174,6 +177,27 @@ TEST_F(DlgManagerTest, ResetAndGamePause) {
     manager->Reset();
     EXPECT_EQ(manager->GetInstanceCount(), 0);
     EXPECT_EQ(DlgNodeExchange::GetChoreAgentRemap().size(), 0u);
+}
+
+// A rule's item named by a node id reads how often that node ran, from the dialog state the
+// manager keeps. In a fresh process: the manager's engine steps stay registered.
+TEST_F(DlgManagerTest, RuleItemsNamedByANodeReadHowOftenItRan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DlgManager::RegisterEngineSteps();
+            Start();
+            const String node("{0c3e5b1a-2f4d-4e6a-9b7c-1d2e3f4a5b6c}");
+            Ptr<DlgContext> run(new DlgContext(mHandle, DlgContext::eModeLive, nullptr, Ptr<PropertySet>()));
+            run->IncrementExecutionCount(DlgObjID(node));
+            run->IncrementExecutionCount(DlgObjID(node));
+            LogicGroup conditions;
+            conditions.GetItem(node, true)->mKeys.SetKeyValue<int32_t>(Symbol("Execution Count"), 2);
+            std::fprintf(stderr, "ran twice: %s\n",
+                         conditions.Evaluate(DlgManager::GetAllDlgStateProps()) ? "yes" : "no");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "ran twice: yes");
 }
 
 }  // namespace dlg_manager_test
