@@ -231,7 +231,7 @@ Ptr<PlaybackController> StyleIdleManager::PlayIdle(const AnimOrChore& idle, int3
         }
         controller = Ptr<PlaybackController>(new PlaybackController());
         ChoreInst::Create(chore, agent != nullptr ? agent->GetScene() : nullptr, priority, &roles, controller.Get(),
-                          true, false, kIdleApplyMask);
+                          true, false, kIdleApplyMask, transitionMap);
     } else {
         return controller;
     }
