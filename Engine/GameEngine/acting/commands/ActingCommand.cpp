@@ -435,7 +435,8 @@ DFA<String>* BuildActingCommandDFA() {
     return automaton;
 }
 
-bool CommandIsDelimiter(char c) { return c == ' ' || c == ',' || c == '\t'; }
+// Words end at blanks and commas only: a tab stays inside its word.
+bool CommandIsDelimiter(char c) { return c == ' ' || c == ','; }
 
 }  // namespace
 

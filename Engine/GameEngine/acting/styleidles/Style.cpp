@@ -412,8 +412,9 @@ bool Style::SetLayerIdle(int layer, const String& guide, const String& value) {
     const String name = ResolveIdleName(value);
     if (!ShouldApplyIdle(StylePreferenceBool("Use New Style Idles"), name))
         return false;
+    // Under the manager's transition of the guide text, if it has one: refused while it runs.
     if (gUseNewStyleIdles)
-        return mManager.PlayStyleIdle(layer, name, -1.0f);
+        return mManager.PlayStyleIdle(layer, name, -1.0f, mManager.GetTransition(Symbol(guide)));
     return StartPaletteLayer(layer, guide, name);
 }
 

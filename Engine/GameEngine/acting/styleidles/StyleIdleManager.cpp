@@ -231,7 +231,7 @@ Ptr<PlaybackController> StyleIdleManager::PlayIdle(const AnimOrChore& idle, int3
         }
         controller = Ptr<PlaybackController>(new PlaybackController());
         ChoreInst::Create(chore, agent != nullptr ? agent->GetScene() : nullptr, priority, &roles, controller.Get(),
-                          true, false, kIdleApplyMask);
+                          true, false, kIdleApplyMask, transitionMap);
     } else {
         return controller;
     }
@@ -399,12 +399,13 @@ void StyleIdleManager::StartTransition(const Symbol& key, const String& idleName
         return;
     const int kind = key == GuideKey(1) ? 1 : key == GuideKey(2) ? 2 : 0;
     bool started = false;
-    if (kind != 0 && !transition->mTransitioning) {
-        // The chore drives both contributions from here on (PlayIdle, SetCurrentIdle). An
-        // idle that is current already starts nothing to transition.
+    if (kind != 0) {
+        // The chore drives both contributions from here on (PlayIdle, SetCurrentIdle). An idle
+        // that is current already still opens a transition: until its end the instance takes
+        // no other change.
         PlaybackController* before = GetCurrentController(key);
-        started = PlayStyleIdle(kind, idleName, -1.0f, transition) && GetCurrentController(key) != before;
-        if (started && !transition->HoldsProperties()) {
+        started = PlayStyleIdle(kind, idleName, -1.0f, transition);
+        if (started && GetCurrentController(key) != before && !transition->HoldsProperties()) {
             // Not bound to an agent's keys yet: it still knows its idles once it is.
             transition->SetIncomingController(Ptr<PlaybackController>(GetCurrentController(key)));
             transition->SetOutgoingController(Ptr<PlaybackController>(before));

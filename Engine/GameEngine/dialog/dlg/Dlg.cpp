@@ -371,12 +371,12 @@ int DlgSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberR
         allDone &= Meta_RunOperation(eMetaOperation_SerializeFinish, node->GetMostDerivedObject(),
                                      node->GetMetaClassDescription(), nullptr, pUserData) == eMetaOp_Succeed;
     }
+    // The embedded database's own pass above registered it, as every database read is, also
+    // when the dialog's lines live per language (its read took it out of the list only for
+    // the pass to enter it again).
     auto* stream = static_cast<MetaStream*>(pUserData);
-    if (stream != nullptr && stream->IsReading()) {
-        if (dlg.mFlags.Test(Dlg::kPerLanguageDatabases))
-            dlg.mLangDB.Unlink();
+    if (stream != nullptr && stream->IsReading())
         dlg.UseLanguage(Localization::GetGameLanguage());
-    }
     return allDone ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -85,6 +85,7 @@ TEST_F(ActingCommandTest, CommandTextsParseIntoKindsAndParameters) {
         {"s 3", "", true, 3, 3, "linelength=3;", ""},
         {"s, 0", "", true, 3, 3, "linelength=0;", ""},
         {"s xyz", "", true, 3, 3, "", ""},
+        {"look\tat crab", "", false, 3, 0, "", ""},  // a tab does not split words
         {"immediately", "", true, 3, 2, "pausetime=0;", ""},
         {"Intensity:5", "", true, 0, 0, "intensity=5;", ""},
         {"Intensity", "", true, 0, 0, "intensity=;", ""},

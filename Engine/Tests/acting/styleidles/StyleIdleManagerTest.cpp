@@ -4,7 +4,14 @@
 
 #include "acting/styleidles/StyleIdleManager.h"
 #include "acting/styleidles/StyleIdleTransitions.h"
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "animation/locomotion/AgentMap.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -157,6 +164,45 @@ TEST_F(StyleIdleManagerTest, AnOverrideOfZeroLeavesTheReplacedIdleOutgoing) {
     Frame(2);  // a's 0.01 s cut-off ends, then it finishes
     EXPECT_TRUE(a->IsStopped());
     EXPECT_EQ(Outgoing(), 1);  // only calm now
+}
+
+// A chore idle blends through the idle's transition map, as an animation idle does.
+TEST_F(StyleIdleManagerTest, AChoreIdleBlendsThroughTheTransitionMap) {
+    Agent* crab = Find("crab");
+    crab->GetAgentProperties()->SetKeyValue(Symbol("Wave Height"), 0.0f);
+    auto* chore = new Chore();
+    chore->mName = "wave.chore";
+    chore->mLength = 2.0f;
+    chore->AddAgent("crab");
+    const int own = chore->AddResource(Symbol("crab"), nullptr, eAddResource_AgentResource);
+    chore->GetResource(own)->mResLength = 2.0f;
+    auto* track = new KeyframedValue<float>();
+    track->mName = Symbol("Wave Height");
+    track->SetType(eValueKind_Property);
+    track->AddSample(0.0f, 1.0f, 0);
+    chore->GetResource(own)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
+    chore->GetAgent(0)->AddResourceIndex(own);
+    HandleBase choreHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("wave.chore")), chore,
+                                                                       GetTypeDescription<Chore>());
+    choreHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    HandleBase mapHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab.tmap")),
+                                                                     new TransitionMap(),
+                                                                     GetTypeDescription<TransitionMap>());
+    mapHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    Handle<TransitionMap> map;
+    map.SetObjectByName("crab.tmap");
+    AnimOrChore idle;
+    idle.SetFromText(String("wave.chore"));
+    const Ptr<PlaybackController> controller =
+        mManager.PlayIdle(idle, -600, 0.5f, false, map, StyleIdleManager::GuideKey(1), false);
+    ASSERT_TRUE(controller);
+    AnimationManager* manager = AnimationManager::Find(crab->GetNode());
+    ASSERT_NE(manager, nullptr);
+    const auto record = manager->mRuntimeValues.find(Symbol("Wave Height"));
+    ASSERT_NE(record, manager->mRuntimeValues.end());
+    const AnimationMixerValueInfo* entry = record->second.mpMixer->FindValueInfo(controller.Get(), false, false);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mhTransitionMap.GetObjectName(), Symbol("crab.tmap"));
 }
 
 // A transition chore drives the change: the eased idle-set entry's own 0.2 s fade does not

@@ -251,6 +251,21 @@ TEST_F(StyleIdleTransitionsTest, MarkersStartAndEndTransitionsOfTheManager) {
     EXPECT_EQ(mInst.mTransitionValue, String("c.anm:End Transition"));
 }
 
+// A start on the idle that plays already opens a transition all the same: until its end no
+// other change is taken under it.
+TEST_F(StyleIdleTransitionsTest, AStartOnTheCurrentIdleStillRunsATransition) {
+    ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
+    const Ptr<PlaybackController> a(Current());
+    mManager.StartTransition(Key(), String("a.anm"));
+    EXPECT_TRUE(mInst.mTransitioning);
+    EXPECT_EQ(Current(), a.Get());
+    EXPECT_FALSE(mManager.PlayStyleIdle(1, String("b.anm"), -1.0f, &mInst));
+    mManager.EndTransition(Key());
+    EXPECT_FALSE(mInst.mTransitioning);
+    EXPECT_EQ(Current(), a.Get());
+    EXPECT_FLOAT_EQ(a->GetContribution(), 1.0f);
+}
+
 TEST_F(StyleIdleTransitionsTest, AStartWithNoIdleAheadOnlyStoresTheText) {
     ASSERT_TRUE(mManager.PlayStyleIdle(1, String("a.anm"), -1.0f));
     const Ptr<PlaybackController> a(Current());

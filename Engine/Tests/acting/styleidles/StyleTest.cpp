@@ -155,6 +155,26 @@ TEST_F(StyleModuleTest, NewStyleIdlesGoToTheManager) {
     EXPECT_EQ(ActingPaletteClass::FindLatestStatus(1, mpCrab), nullptr);
 }
 
+// A layer's idle changes under the manager's transition named by the layer's guide text:
+// while that transition runs, the layer's idle stays.
+TEST_F(StyleModuleTest, ALayerIdleWaitsForTheTransitionOfItsGuideText) {
+    mpPreferences->SetKeyValue(Symbol("Use New Style Idles"), true);
+    Style::CacheUseNewStyleIdles();
+    Style* style = Style::Find(mpCrab);
+    SetOn(true);
+    StyleIdleTransitionsRes res;
+    res.mGuideName = "Style Guide";
+    StyleIdleTransitionsResInst transition;
+    transition.mpIdleTransRes = &res;
+    style->GetManager().AddTransition(Symbol("Style Guide"), &transition);
+    transition.mTransitioning = true;
+    EXPECT_FALSE(style->SetLayerIdle(1, String("Style Guide"), String("a.anm")));
+    EXPECT_EQ(style->GetManager().GetCurrentController(StyleIdleManager::GuideKey(1)), nullptr);
+    EXPECT_TRUE(style->SetLayerIdle(1, String("crab"), String("a.anm")));  // no transition of that text
+    transition.mTransitioning = false;
+    transition.Detach();
+}
+
 TEST_F(StyleModuleTest, TheBaseIdleFadesInAndOut) {
     AnimOrChore base;
     base.SetFromText(String("base.anm"));

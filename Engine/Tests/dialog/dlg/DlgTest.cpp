@@ -595,6 +595,7 @@ TEST_F(DlgTest, ReadingStartsThePerLanguageDatabaseAndNamesThePreloadData) {
         EXPECT_EQ(ReadBytes(read, harbour.With(harbour.mMain)), eMetaOp_Succeed);
         EXPECT_TRUE(DlgTestQueuedLoads().empty());
         EXPECT_EQ(&read.GetLanguageDB(), database);
+        EXPECT_TRUE(read.mLangDB.IsLinked()) << "the embedded database is registered as every database read is";
     }
     HandleObjectInfo::InstallHooks(&saved);
 }
