@@ -170,6 +170,7 @@ play_on_vulkan() {
     "Demo: language back to english"
     "Demo: classic line 101 in English (english): Mind the gulls."
     "Demo: classic line 101 in French (french): Attention aux mouettes."
+    "Demo: classic request 1 not started under the graph dialog system"
     "Demo: dialog node Start begins in demo_talk.dlog"
     "Demo: dialog node Text begins in demo_talk.dlog"
     "Demo: dialog node Marker begins in demo_talk.dlog"

@@ -78,6 +78,9 @@ function DemoOnClassicChoices(id)
     error("no choice " .. tostring(wanted))
 end
 function RunClassicDialog()
+    -- The classic dialog system runs, so no graph dialog manager was made: a graph dialog starts
+    -- nothing.
+    assert(DlgRun("demo_talk", "talk_begin") == -1, "a graph dialog started under the classic system")
     MakeTheClassicCrab()
     LanguageSetDatabase("English")
     PropertyCreate(GetPreferences(), "Strip director's comments", "bool", true)

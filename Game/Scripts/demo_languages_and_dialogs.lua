@@ -49,7 +49,19 @@ function SwitchClassicDatabases()
     end
     LanguageSetDatabase("English")
     assert(LangGetCurLanguage() == "english", "language after the classic switch: " .. LangGetCurLanguage())
+    -- The graph dialog system runs, so the classic dialog manager stays idle: a classic solo item
+    -- asked for never begins, and the request is dropped again.
+    DialogUISetDlgBeginCallback("DemoOnIdleClassicBegin")
+    local request = DialogRun("demo_quay.dlg", "Farewell")
+    WaitForNextFrame()
+    WaitForNextFrame()
+    DialogUISetDlgBeginCallback(nil)
+    assert(not gClassicBegan, "a classic dialog began under the graph dialog system")
+    assert(DialogStop(request), "the classic request " .. tostring(request) .. " was not kept")
+    Say("classic request " .. request .. " not started under the graph dialog system")
 end
+gClassicBegan = false
+function DemoOnIdleClassicBegin(id) gClassicBegan = true end
 
 -- The graph dialog "demo_talk.dlog": node begin callbacks name the node's class and dialog,
 -- the dialog-end callback the instance id.

@@ -163,6 +163,13 @@ DlgSystemSettings* DlgSystemSettings::GetCurrent() {
 
 void DlgSystemSettings::SetCurrent(DlgSystemSettings* settings) { gDlgObjectPropsMapSettings = settings; }
 
+void DlgSystemSettings::ClearMaps() {
+    if (DlgSystemSettings* settings = GetCurrent()) {
+        settings->mPropsMapUser.DeleteAll();
+        settings->mPropsMapProduction.DeleteAll();
+    }
+}
+
 void DlgSystemSettings::ReleaseLoaded() {
     Handle<DlgSystemSettings>* loaded = gDlgObjectPropsMapLoaded;
     gDlgObjectPropsMapLoaded = nullptr;
@@ -228,7 +235,9 @@ int DlgObjectPropsMapSerialize(void* pObj, MetaClassDescription*, MetaMemberReco
 void DlgObjectPropsMapDescribeDefinition(MetaClassDescription* desc) {
     using D = DlgObjectPropsMap::GroupDefinition;
     static MetaMemberRecord sMembers[4];
+    static MetaOperationEntry sOperation;
     desc->mpLifecycle = &MetaStandardLifecycle<D>::kTable;
+    MetaAddOperation(desc, sOperation, eMetaOperation_DeclareSupport, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_UID::Owner", MetaBaseClassOffset<D, UID::Owner>(),
                 GetTypeDescription<UID::Owner>(), kMetaMember_BaseClass);

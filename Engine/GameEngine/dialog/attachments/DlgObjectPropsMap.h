@@ -86,6 +86,8 @@ public:
     static void SetCurrent(DlgSystemSettings* settings);
     // Lets go of the project's settings; the next GetCurrent looks for the file again.
     static void ReleaseLoaded();
+    // Empties both maps of the settings in force (ids start again at 1); nothing without them.
+    static void ClearMaps();
     // The groups of the settings in force for an object.
     static void CollectGroupProps(int32_t kind, DlgObjectPropsMap::ObjectKind objectKind, int32_t classID,
                                   DCArray<Handle<PropertySet>>& out);

@@ -2,6 +2,12 @@
 
 #include "resource/propertyset/PropertySet.h"
 
+namespace {
+
+DlgStatePropKeyOwner::ExecutionCountReset gDlgStateExecutionCountReset = nullptr;
+
+}  // namespace
+
 const char* DlgStatePropKeyOwner::GetKindSuffix(int32_t kind) {
     switch (kind) {
     case eCompleteCycles: return "complete cycles";
@@ -32,3 +38,11 @@ void DlgStatePropKeyOwner::RemoveKeysFrom(PropertySet* set) const {
     for (const auto& entry : mStatePropKeys)
         set->RemoveKey(entry.second);
 }
+
+void DlgStatePropKeyOwner::ClearStateOf(PropertySet* set, const DlgObjID& id) const {
+    RemoveKeysFrom(set);
+    if (set != nullptr && gDlgStateExecutionCountReset != nullptr)
+        gDlgStateExecutionCountReset(set, id);
+}
+
+void DlgStatePropKeyOwner::SetExecutionCountReset(ExecutionCountReset reset) { gDlgStateExecutionCountReset = reset; }

@@ -43,6 +43,13 @@ public:
     // Removes every key named here from `set`, in ascending kind order. Nothing for null.
     void RemoveKeysFrom(PropertySet* set) const;
     void RemoveStateProps(PropertySet* set) const { RemoveKeysFrom(set); }
+    // Forgets the object's state in `set`: its keys, then the start count kept for `id`.
+    void ClearStateOf(PropertySet* set, const DlgObjID& id) const;
+
+    // The dialog runtime keeps the start counts and installs how one is forgotten; without it
+    // only the keys go.
+    using ExecutionCountReset = void (*)(PropertySet* set, const DlgObjID& id);
+    static void SetExecutionCountReset(ExecutionCountReset reset);
 
     Map<int, Symbol> mStatePropKeys;
 };

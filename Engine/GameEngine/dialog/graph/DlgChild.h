@@ -47,8 +47,8 @@ public:
     // exist there are none.
     void CollectGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& pOutGroups) override;
 
-    // Removes the child's state keys from `stateSet`.
-    void ClearState(PropertySet* stateSet) const { RemoveKeysFrom(stateSet); }
+    // Removes the child's state keys and its start count from `stateSet`.
+    void ClearState(PropertySet* stateSet) const { ClearStateOf(stateSet, mDlgObjID); }
 
     Symbol mName;
     DlgNodeLink mParent;

@@ -107,8 +107,8 @@ public:
     int CollectOutgoingLinks(DCArray<DlgObjID>& pOutIDs);
     // Every child set's parent link names this node (context 1).
     void UpdateChildSetParents();
-    // Removes the node's state keys from `stateSet`.
-    void ClearState(PropertySet* stateSet) const { RemoveKeysFrom(stateSet); }
+    // Removes the node's state keys and its start count from `stateSet`.
+    void ClearState(PropertySet* stateSet) const { ClearStateOf(stateSet, mDlgObjID); }
 
     DlgNodeLink mPrev;
     DlgNodeLink mNext;

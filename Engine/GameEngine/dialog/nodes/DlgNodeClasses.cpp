@@ -467,6 +467,7 @@ void DlgRegisterNodeAndChildClasses() {
         return;
     Dlg_InstallRegenerateDefault();
     InitChainContexts();
+    // The order of the node-class list, which the dialog system's start-up fixes.
     DlgClassesRegisterNode<DlgNodeCancelChoices, DlgNodeFactoryCancelChoices>("Cancel Choices");
     DlgClassesRegisterNode<DlgNodeChoices, DlgNodeFactoryChoices>("Choices");
     DlgClassesRegisterNode<DlgNodeConditional, DlgNodeFactoryConditional>("Conditional");
@@ -477,15 +478,15 @@ void DlgRegisterNodeAndChildClasses() {
     DlgClassesRegisterNode<DlgNodeJump, DlgNodeFactoryJump>("Jump");
     DlgClassesRegisterNode<DlgNodeLogic, DlgNodeFactoryLogic>("Logic");
     DlgClassesRegisterNode<DlgNodeNotes, DlgNodeFactoryNotes>("Notes");
+    DlgClassesRegisterNode<DlgNodeMarker, DlgNodeFactoryMarker>("Marker");
     DlgClassesRegisterNode<DlgNodeScript, DlgNodeFactoryScript>("Script");
     DlgClassesRegisterNode<DlgNodeSequence, DlgNodeFactorySequence>("Sequence");
     DlgClassesRegisterNode<DlgNodeParallel, DlgNodeFactoryParallel>("Parallel");
     DlgClassesRegisterNode<DlgNodeStart, DlgNodeFactoryStart>("Start");
+    DlgClassesRegisterNode<DlgNodeStats, DlgNodeFactoryStats>("Stats");
     DlgClassesRegisterNode<DlgNodeText, DlgNodeFactoryText>("Text");
     DlgClassesRegisterNode<DlgNodeWait, DlgNodeFactoryWait>("Wait");
-    DlgClassesRegisterNode<DlgNodeMarker, DlgNodeFactoryMarker>("Marker");
     DlgClassesRegisterNode<DlgNodeStoryBoard, DlgNodeFactoryStoryBoard>("StoryBoard");
-    DlgClassesRegisterNode<DlgNodeStats, DlgNodeFactoryStats>("Stats");
     DlgClassesRegisterChild<DlgFolderChild>("Folder Child", 21);
     DlgClassesRegisterChild<DlgChoice>("Choice", 1);
     DlgClassesRegisterChild<DlgChoicesChildPre>("Pre-Choice", 1);

@@ -263,7 +263,7 @@ int luaDlgCollectNodesOfType(lua_State* L) {
     lua_newtable(L);
     int index = 0;
     for (const DlgStructs::DlgObjIDAndDlg& entry : reached) {
-        PushNodeRef(L, entry.mID, entry.mhDlg.GetHandleObjectInfo() != nullptr ? entry.mhDlg : found.mhDlg);
+        PushNodeRef(L, entry.mID, entry.mDlg.GetHandleObjectInfo() != nullptr ? entry.mDlg : found.mhDlg);
         lua_rawseti(L, -2, ++index);
     }
     return 1;

@@ -103,6 +103,15 @@ TEST_F(DlgObjectPropsMapTest, DefinitionsWithoutIdsAreNumberedAndCopiesKeepIds) 
     EXPECT_EQ(copy.AddGroupDefinition()->miUniqueID, 4);
     EXPECT_EQ(copy.FindGroupDefinition(1), copy.mGroupDefinitions[0]);
     EXPECT_EQ(copy.FindGroupDefinition(2), nullptr);
+    EXPECT_EQ(layouttest::OperationIds(GetTypeDescription<DlgObjectPropsMap::GroupDefinition>()), std::vector<int32_t>{4});
+
+    // Clearing the settings' maps empties both and numbers from 1 again.
+    Group(mSettings.mPropsMapUser, 1002, "user_group.prop");
+    Group(mSettings.mPropsMapProduction, 1001, "production_group.prop");
+    DlgSystemSettings::ClearMaps();
+    EXPECT_TRUE(mSettings.mPropsMapUser.mGroupDefinitions.IsEmpty());
+    EXPECT_TRUE(mSettings.mPropsMapProduction.mGroupDefinitions.IsEmpty());
+    EXPECT_EQ(mSettings.mPropsMapUser.AddGroupDefinition()->miUniqueID, 1);
 }
 
 // One stored definition: its id (in the base's block), category, version, the set's name (in

@@ -47,7 +47,7 @@ TEST_F(DlgClassesTest, NodeClassesAreFoundByIdAndName) {
     };
     ASSERT_EQ(DlgNodeClassInfo::GetRegistry().GetSize(), 19);
     // Registered in this order of class ids.
-    const int32_t kOrder[] = {15, 1, 2, 3, 4, 5, 6, 7, 8, 14, 9, 10, 16, 11, 12, 13, 17, 18, 19};
+    const int32_t kOrder[] = {15, 1, 2, 3, 4, 5, 6, 7, 8, 14, 17, 9, 10, 16, 11, 19, 12, 13, 18};
     for (int i = 0; i < 19; ++i)
         EXPECT_EQ(DlgNodeClassInfo::GetRegistry()[i]->mClassID, kOrder[i]) << i;
     for (const auto& c : kNodes) {

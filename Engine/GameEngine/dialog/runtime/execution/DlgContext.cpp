@@ -221,6 +221,13 @@ void ResetExecutionCount(PropertySet* set, const DlgObjID& id) {
         counts->erase(id);
 }
 
+namespace {
+
+// Clearing a node's or child's state forgets its start count too.
+const bool kDlgContextClearsCounts = (DlgStatePropKeyOwner::SetExecutionCountReset(&ResetExecutionCount), true);
+
+}  // namespace
+
 const int& GetExecutionCount(PropertySet* set, const DlgObjID& id) {
     static const int sZero = 0;
     const DlgExecutionCountMap* counts = FindExecutionCountMap(set);

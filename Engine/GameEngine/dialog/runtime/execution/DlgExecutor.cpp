@@ -247,9 +247,9 @@ DlgFoundNode DlgExecutor::EvaluateToNode(Ptr<DlgContext> parent, const Handle<Dl
     EvaluateRun(context, node, child);
     if (finder->mFound.GetSize() > 0) {
         const DlgStructs::DlgObjIDAndDlg& first = finder->mFound[0];
-        Dlg* found = first.mhDlg.GetObject() != nullptr ? first.mhDlg.GetObject() : used.GetObject();
+        Dlg* found = first.mDlg.GetObject() != nullptr ? first.mDlg.GetObject() : used.GetObject();
         result.mpNode = found->FindNode(first.mID);
-        result.mhDlg = first.mhDlg.GetObject() != nullptr ? first.mhDlg : used;
+        result.mhDlg = first.mDlg.GetObject() != nullptr ? first.mDlg : used;
     }
     return result;
 }
@@ -303,7 +303,7 @@ bool DlgExecutor::SearchUnplayed(const Ptr<DlgContext>& context, const Handle<Dl
         if (skipVisited && visited.find(entry.mID) != visited.end())
             continue;
         visited.insert(entry.mID);
-        Dlg* holder = entry.mhDlg.GetObject() != nullptr ? entry.mhDlg.GetObject()
+        Dlg* holder = entry.mDlg.GetObject() != nullptr ? entry.mDlg.GetObject()
                       : dlg.GetObject() != nullptr      ? dlg.GetObject()
                                                         : context->mhDlg.GetObject();
         DlgNode* choices = holder != nullptr ? holder->FindNode(entry.mID) : nullptr;
@@ -312,10 +312,10 @@ bool DlgExecutor::SearchUnplayed(const Ptr<DlgContext>& context, const Handle<Dl
             continue;
         for (int index = 0; index < set->GetNumChildren(); ++index) {
             Ptr<DlgChild> choice = set->GetChild(index);
-            Ptr<DlgChildInstance> instance = DlgCreateChildInstance(choices, choice->GetID(), context, entry.mhDlg);
+            Ptr<DlgChildInstance> instance = DlgCreateChildInstance(choices, choice->GetID(), context, entry.mDlg);
             if (!instance || !instance->IsVisible(choice.Get(), context))
                 continue;
-            if (SearchUnplayed(context, entry.mhDlg, criteria, entry.mID, choice->GetID(), depth - 1, skipVisited,
+            if (SearchUnplayed(context, entry.mDlg, criteria, entry.mID, choice->GetID(), depth - 1, skipVisited,
                                visited))
                 return true;
         }

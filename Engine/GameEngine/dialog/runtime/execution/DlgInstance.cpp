@@ -150,9 +150,9 @@ void DlgInstance::RunNextPendingNode() {
         return;
     const DlgStructs::DlgObjIDAndDlg entry = mPendingNodes.front();
     mPendingNodes.pop_front();
-    Dlg* resource = entry.mhDlg.GetObject();
+    Dlg* resource = entry.mDlg.GetObject();
     if (resource != nullptr)
-        MakeCurrent(resource->FindNode(entry.mID), entry.mhDlg);
+        MakeCurrent(resource->FindNode(entry.mID), entry.mDlg);
 }
 
 void DlgInstance::JumpToNode(const Handle<Dlg>& dlg, const DlgObjID& node,
@@ -247,7 +247,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgStructs::DlgObjIDAndDlg>::Get() {
         desc->mpLifecycle = &MetaStandardLifecycle<E>::kTable;
         MetaMemberList members(desc);
         members.Add(sMembers[0], "mID", KV_META_OFFSET_OF(E, mID), GetTypeDescription<DlgObjID>());
-        members.Add(sMembers[1], "mhDlg", KV_META_OFFSET_OF(E, mhDlg), GetTypeDescription<Handle<Dlg>>());
+        members.Add(sMembers[1], "mDlg", KV_META_OFFSET_OF(E, mDlg), GetTypeDescription<Handle<Dlg>>());
     });
 }
 

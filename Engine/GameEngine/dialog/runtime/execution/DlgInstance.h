@@ -21,7 +21,7 @@ class DlgNodeInstance;
 namespace DlgStructs {
 struct DlgObjIDAndDlg {
     DlgObjID mID;
-    Handle<Dlg> mhDlg;
+    Handle<Dlg> mDlg;
 };
 }  // namespace DlgStructs
 

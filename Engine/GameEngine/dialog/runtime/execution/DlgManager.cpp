@@ -282,3 +282,9 @@ void DlgManager::ClearRuntimeState() {
     if (PropertySet* set = state.GetObject())
         set->ClearKeys(true);
 }
+
+MetaClassDescription* MetaTypeDescriptor<DlgManager::StopCommand>::Get() {
+    return MetaBuildDescription<DlgManager::StopCommand>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<DlgManager::StopCommand>::kTable;
+    });
+}

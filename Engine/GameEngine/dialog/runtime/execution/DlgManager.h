@@ -18,10 +18,13 @@
 #include "core/time/Periodic.h"
 #include "dialog/ids/UID.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "script/runtime/LuaReference.h"
 
 class DlgManager : public DlgExecutor, public UID::Generator, public Periodic {
 public:
+    // A stop asked for while the manager steps its dialogs. Described without stored members,
+    // as is the array of them.
     struct StopCommand {
         int32_t mInstanceID = -1;
         bool mbRemoveNow = false;
@@ -100,3 +103,6 @@ private:
     std::vector<InstanceCallback> mChoicesAvailableCallbacks;
     std::vector<InstanceCallback> mChoicesChangedCallbacks;
 };
+
+KV_META_STRUCT_NAME(DlgManager::StopCommand)
+KV_META_DECLARE_TYPE(DlgManager::StopCommand)

@@ -12,7 +12,7 @@ void DlgVisitorNodeFinderCrit::VisitNodeInstance(const Ptr<DlgNodeInstance>& ins
         return;
     DlgStructs::DlgObjIDAndDlg found;
     found.mID = node->mDlgObjID;
-    found.mhDlg = Handle<Dlg>(instance->mhDlg);
+    found.mDlg = Handle<Dlg>(instance->mhDlg);
     mFound.AddElement(found);
     if (mbStopAtFirst)
         DlgRequestHaltAt(instance);

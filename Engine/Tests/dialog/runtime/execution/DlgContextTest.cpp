@@ -108,6 +108,19 @@ TEST_F(DlgContextTest, ExecutionCountsLiveInTheDialogState) {
     EXPECT_EQ(GetExecutionCount(nullptr, node), 0);
     const DlgContext bare;
     EXPECT_EQ(const_cast<DlgContext&>(bare).GetExecutionCountMap(), nullptr);
+
+    // Clearing a node's state forgets its keys and its count; other objects keep theirs.
+    DlgNodeText text;
+    text.mDlgObjID = node;
+    text.RegisterKey(node.mID, DlgStatePropKeyOwner::eVisDiedOff, "vis died off");
+    state.SetKeyValue<bool>(text.GetKey(DlgStatePropKeyOwner::eVisDiedOff), true);
+    const DlgObjID other(Symbol("other"));
+    run->IncrementExecutionCount(node);
+    run->IncrementExecutionCount(other);
+    text.ClearState(&state);
+    EXPECT_EQ(GetExecutionCount(&state, node), 0);
+    EXPECT_EQ(GetExecutionCount(&state, other), 1);
+    EXPECT_FALSE(state.HasKey(text.GetKey(DlgStatePropKeyOwner::eVisDiedOff), false));
     run = nullptr;
 }
 

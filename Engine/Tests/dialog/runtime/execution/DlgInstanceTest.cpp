@@ -464,7 +464,14 @@ TEST_F(DlgRunTest, FindersStopAtTheFirstMatchAndCollectorsTakeEveryOne) {
     ASSERT_EQ(all.GetSize(), 5);
     EXPECT_EQ(all[0].mID, ID("s"));
     EXPECT_EQ(all[4].mID, ID("m2"));
+    EXPECT_EQ(all[4].mDlg.GetObject(), mpDlg);
     EXPECT_EQ(Count("t2"), 1) << "counted in mode 3";
+    // What reflection and scripts see of a found record.
+    MetaMemberRecord* member = GetTypeDescription<DlgStructs::DlgObjIDAndDlg>()->mpFirstMember;
+    std::vector<std::string> names;
+    for (; member != nullptr; member = member->mpNextMember)
+        names.emplace_back(member->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"mID", "mDlg"}));
 
     EXPECT_EQ(executor.EvaluateToNode(root, Handle<Dlg>(), markers, ID("m2"), false).mpNode, mpDlg->FindNode(ID("m2")));
     EXPECT_EQ(executor.EvaluateToNode(root, Handle<Dlg>(), markers, ID("missing"), false).mpNode, nullptr);

@@ -11,6 +11,7 @@
 #include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/runtime/execution/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
 
@@ -106,6 +107,20 @@ TEST_F(DlgManagerTest, ExistsOnlyUnderTheGraphSystem) {
     DlgManager::ShutdownDialogSystem();
     EXPECT_EQ(DlgManager::GetManager(), nullptr);
     EXPECT_TRUE(DlgNodeClassInfo::GetRegistry().IsEmpty());
+}
+
+// The queued stops are described (without stored members), and so is their array.
+TEST(DlgManagerStopCommands, AreDescribedWithTheirArray) {
+    MetaClassDescription* command = GetTypeDescription<DlgManager::StopCommand>();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->mpFirstMember, nullptr);
+    MetaClassDescription* array = GetTypeDescription<DCArray<DlgManager::StopCommand>>();
+    ASSERT_NE(array, nullptr);
+    std::vector<std::string> names;
+    for (MetaMemberRecord* member = array->mpFirstMember; member != nullptr; member = member->mpNextMember)
+        names.emplace_back(member->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Baseclass_ContainerInterface", "mSize", "mCapacity"}));
+    EXPECT_NE(std::string(array->GetCleanTypeName().c_str()).find("DlgManager::StopCommand"), std::string::npos);
 }
 
 TEST_F(DlgManagerTest, LiveRunsAreAnnouncedAndEvaluationsAreNot) {
