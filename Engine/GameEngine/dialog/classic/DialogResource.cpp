@@ -9,6 +9,7 @@
 #include "dialog/classic/DialogLine.h"
 #include "meta/containers/ContainerMetaSupport.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -93,7 +94,8 @@ void DialogCollectIDs(const Map<int, Ptr<T>>& map, DArray<int>& out) {
 }
 
 // One kind's ids and elements. Writing goes in map order; reading makes each element, reads
-// it and stores it under its id. A repeated id or an element that fails refuses the read.
+// it and stores it under its id; of a repeated id the later element keeps the entry (the one
+// displaced is deleted). An element that fails refuses the read.
 template <class T>
 bool DialogSerializeKind(DialogResource& resource, Map<int, Ptr<T>>& map, int32_t count, MetaStream* stream,
                          const char* kind) {
@@ -114,10 +116,6 @@ bool DialogSerializeKind(DialogResource& resource, Map<int, Ptr<T>>& map, int32_
         int32_t id = 0;
         if (!stream->SerializeInt32(&id))
             return false;
-        if (DialogListsID(ids, id) || map.find(id) != map.end()) {
-            ConsoleBase::Get().PrintfAt(0, "Dialog System", "Dialog resource: %s id %d is stored twice\n", kind, id);
-            return false;
-        }
         ids.AddElement(id);
     }
     for (int id : ids) {
@@ -129,7 +127,11 @@ bool DialogSerializeKind(DialogResource& resource, Map<int, Ptr<T>>& map, int32_
             return false;
         }
         element->SetOwner(&resource);
-        map.insert({id, Ptr<T>(element)});
+        auto [entry, added] = map.insert({id, Ptr<T>(element)});
+        if (!added) {
+            delete entry->second.Get();
+            entry->second = Ptr<T>(element);
+        }
     }
     return true;
 }
@@ -294,7 +296,7 @@ int DialogResourceCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
 
 void DialogResourceDescribe(MetaClassDescription* desc) {
     using R = DialogResource;
-    static MetaMemberRecord sMembers[13];
+    static MetaMemberRecord sMembers[19];
     static MetaOperationEntry sOperations[5];
     desc->mpLifecycle = &DialogLifecycle<R>::kTable;
     desc->mpExt = "dlg";
@@ -314,6 +316,19 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[10], "mProjectID", KV_META_OFFSET_OF(R, mProjectID), i32);
     members.Add(sMembers[11], "mResourcePath", KV_META_OFFSET_OF(R, mResourcePath), GetTypeDescription<String>());
     members.Add(sMembers[12], "mTaskID", KV_META_OFFSET_OF(R, mTaskID), GetTypeDescription<uint32_t>());
+    // The maps are reflected but stored by operation 74's own tail, so the member walk skips them.
+    members.Add(sMembers[13], "mResDialogs", KV_META_OFFSET_OF(R, mResDialogs),
+                GetTypeDescription<Map<int, Ptr<DialogDialog>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[14], "mResBranches", KV_META_OFFSET_OF(R, mResBranches),
+                GetTypeDescription<Map<int, Ptr<DialogBranch>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[15], "mResItems", KV_META_OFFSET_OF(R, mResItems),
+                GetTypeDescription<Map<int, Ptr<DialogItem>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[16], "mResExchanges", KV_META_OFFSET_OF(R, mResExchanges),
+                GetTypeDescription<Map<int, Ptr<DialogExchange>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[17], "mResLines", KV_META_OFFSET_OF(R, mResLines),
+                GetTypeDescription<Map<int, Ptr<DialogLine>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[18], "mResTexts", KV_META_OFFSET_OF(R, mResTexts),
+                GetTypeDescription<Map<int, Ptr<DialogText>>>(), kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOperations[0], 16, &DialogResourceDone);
     MetaAddOperation(desc, sOperations[1], eMetaOperation_SetName, &DialogResourceSetName);
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);

@@ -237,7 +237,6 @@ TEST_F(DialogResourceTest, DamagedResourcesFailWithAMessageAndKeepNothing) {
     const Bytes cases[] = {
         ByteWriter().Append(head).I32(0x7fffffff).I32(0).I32(0).I32(0).I32(0).I32(0).Get(),  // beyond the bytes
         ByteWriter().Append(head).I32(-1).I32(0).I32(0).I32(0).I32(0).I32(0).Get(),
-        ByteWriter().Append(head).I32(2).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(1).Append(dialog).Append(dialog).Get(),
         ByteWriter().Append(head).I32(2).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1).I32(2).Append(dialog).Get(),
         ByteWriter()
             .Append(head).I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1)
@@ -249,6 +248,53 @@ TEST_F(DialogResourceTest, DamagedResourcesFailWithAMessageAndKeepNothing) {
         EXPECT_NE(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
         EXPECT_TRUE(read.mResDialogs.empty());
     }
+}
+
+TEST_F(DialogResourceTest, ARepeatedIdGivesTheLaterElementTheEntry) {
+    DialogResource empty;
+    const StreamImage image = WriteImage(empty);
+    const Bytes main = ByteWriter()
+                           .Append(ResourceHead(1, {1}))
+                           .I32(2).I32(0).I32(0).I32(0).I32(0).I32(0)
+                           .I32(1).I32(1)
+                           .Append(DialogBytes(10, "first", {}))
+                           .Append(DialogBytes(20, "second", {}))
+                           .Get();
+    DialogResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mResDialogs.size(), 1u);
+    EXPECT_EQ(read.GetResDialog(1)->mName, String("second"));
+}
+
+TEST_F(DialogResourceTest, TheDescriptionListsTheSixMapsUnstored) {
+    const struct {
+        const char* mpName;
+        uint32_t mFlags;
+    } expected[] = {
+        {"miNextDialogID", 0},   {"miNextBranchID", 0},   {"miNextItemID", 0},  {"miNextExchangeID", 0},
+        {"miNextLineID", 0},     {"miNextTextID", 0},     {"miNextChoreID", 0}, {"mDialogs", 0},
+        {"mSoloItems", 0},       {"mTexts", 0},           {"mProjectID", 0},    {"mResourcePath", 0},
+        {"mTaskID", 0},          {"mResDialogs", 0x1},    {"mResBranches", 0x1}, {"mResItems", 0x1},
+        {"mResExchanges", 0x1},  {"mResLines", 0x1},      {"mResTexts", 0x1},
+    };
+    MetaMemberRecord* member = GetTypeDescription<DialogResource>()->mpFirstMember;
+    for (const auto& e : expected) {
+        ASSERT_NE(member, nullptr) << e.mpName;
+        EXPECT_STREQ(member->mpName, e.mpName);
+        EXPECT_EQ(member->mFlags, e.mFlags) << e.mpName;
+        member = member->mpNextMember;
+    }
+    EXPECT_EQ(member, nullptr);
+    EXPECT_EQ(GetTypeDescription<DialogResource>()->FindMember("mResLines")->mpMemberDesc,
+              (GetTypeDescription<Map<int, Ptr<DialogLine>>>()));
+    // The stored form is the hand-written one of EmptyResourceWritesItsMembersAndSixZeroCounts
+    // also with elements: a dialog's bytes follow the six counts, nothing of the maps before.
+    DialogResource resource;
+    resource.AddDialog();
+    const Bytes head = ByteWriter().Append(ResourceHead(1, {1})).I32(1).I32(1).I32(0).I32(0).I32(0).I32(0).Get();
+    const Bytes written = WriteImage(resource).mMain;
+    ASSERT_GE(written.size(), head.size());
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
 }
 
 TEST_F(DialogResourceTest, AnElementWithoutUidMarksTheStream) {
