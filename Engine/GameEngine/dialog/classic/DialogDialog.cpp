@@ -3,20 +3,44 @@
 #include "dialog/classic/DialogBranch.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {
 
+// 4: dialogs declare nothing more.
+int DialogDialogDeclareSupport(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+// 28: the dialog itself or its members; with bit 0 of the request's flags (follow owned
+// elements) then every branch, in the order of mBranches.
+int DialogDialogCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                              void* pUserData) {
+    auto& dialog = *static_cast<DialogDialog*>(pObj);
+    Meta_GetDefaultOperation(eMetaOperation_CollectByType)(pObj, pClassDesc, pMember, pUserData);
+    auto* request = static_cast<CollectRequest*>(pUserData);
+    if (request == nullptr || (request->GetFlags() & 0x1) == 0 || dialog.GetOwner() == nullptr)
+        return eMetaOp_Succeed;
+    for (int id : dialog.mBranches)
+        if (Ptr<DialogBranch> branch = dialog.GetOwner()->GetResBranch(id))
+            Meta_RunOperation(eMetaOperation_CollectByType, branch.Get(), GetTypeDescription<DialogBranch>(), nullptr,
+                              pUserData);
+    return eMetaOp_Succeed;
+}
+
 void DialogDialogDescribe(MetaClassDescription* desc) {
     using D = DialogDialog;
     static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sOperations[2];
     desc->mpLifecycle = &DialogLifecycle<D>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<D, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
     members.Add(sMembers[1], "mName", KV_META_OFFSET_OF(D, mName), GetTypeDescription<String>());
     members.Add(sMembers[2], "mBranches", KV_META_OFFSET_OF(D, mBranches), GetTypeDescription<DArray<int>>());
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_DeclareSupport, &DialogDialogDeclareSupport);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_CollectByType, &DialogDialogCollectByType);
 }
 
 }  // namespace

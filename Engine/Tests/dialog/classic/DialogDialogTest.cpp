@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "dialog/classic/DialogResource.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
 
 namespace dialog_dialog_test {
 
@@ -160,6 +162,24 @@ TEST(DialogDialogEditing, BranchesByPositionAndRemovalAtAPositionOrTheEnd) {
 }  // namespace dialog_dialog_test
 
 namespace dialog_dialog_test {
+
+TEST(DialogDialogEditing, CollectingFollowsTheBranchesOnlyWhenAsked) {
+    DialogResource resource;
+    DialogDialog dialog(&resource, String("intro"));
+    Ptr<DialogBranch> second = dialog.AddBranch();
+    MetaClassDescription* type = GetTypeDescription<DialogDialog>();
+    EXPECT_NE(type->FindOperation(eMetaOperation_DeclareSupport), nullptr);
+    for (int32_t flags : {0, 1}) {
+        CollectRequest request(GetTypeDescription<DialogBranch>());
+        request.SetFlags(flags);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectByType, &dialog, type, nullptr, &request), eMetaOp_Succeed);
+        ASSERT_EQ(request.GetCount(), flags == 1 ? 2 : 0) << flags;
+        if (flags == 1) {
+            EXPECT_EQ(request.GetResult(0), dialog.GetStartBranch().Get());
+            EXPECT_EQ(request.GetResult(1), second.Get());
+        }
+    }
+}
 
 TEST(DialogResourceEditing, ANewDialogOfTheResourceComesWithItsStartBranch) {
     DialogResource resource;
