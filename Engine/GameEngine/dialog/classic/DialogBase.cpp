@@ -128,14 +128,16 @@ private:
     Map<int, int>& mCounts;
 };
 
-// The current classic language database, loaded; null (with the console set to the dialog
-// channel and one line naming what asked) when there is none.
-LanguageDatabase* CurrentDialogLanguageDatabase(int id, const char* context) {
+// The current classic language database, loaded; null when there is none. Then the console is
+// only put at level 0 on the dialog channel: nothing is printed, the context stays unshown.
+LanguageDatabase* CurrentDialogLanguageDatabase() {
     Handle<LanguageDatabase> current = LanguageDatabase::GetCurrent();
     LanguageDatabase* database = current.GetHandleObjectInfo() != nullptr ? current.GetObject() : nullptr;
-    if (database == nullptr)
-        ConsoleBase::Get().PrintfAt(0, "Dialog System", "No language database is current for line %d (%s)\n", id,
-                                    context != nullptr ? context : "");
+    if (database == nullptr) {
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(0);
+        console.SetChannel("Dialog System");
+    }
     return database;
 }
 
@@ -188,8 +190,8 @@ Handle<DialogResource> DialogBase::GetOwnerHandle() const {
     return Handle<DialogResource>(cache->FindHandle(ResourceAddress(Symbol(mpOwner->mName.c_str()))));
 }
 
-int DialogBase::SetLangResText(int id, const String& text, const char* context) {
-    LanguageDatabase* database = CurrentDialogLanguageDatabase(id, context);
+int DialogBase::SetLangResText(int id, const String& text, const char*) {
+    LanguageDatabase* database = CurrentDialogLanguageDatabase();
     if (database == nullptr)
         return -1;
     LanguageResource* record = database->GetResource(id);
@@ -199,8 +201,8 @@ int DialogBase::SetLangResText(int id, const String& text, const char* context) 
     return text.empty() ? -1 : id;
 }
 
-String DialogBase::GetLangResText(int id, const char* context) {
-    LanguageDatabase* database = CurrentDialogLanguageDatabase(id, context);
+String DialogBase::GetLangResText(int id, const char*) {
+    LanguageDatabase* database = CurrentDialogLanguageDatabase();
     LanguageResource* record = database != nullptr ? database->GetResource(id) : nullptr;
     return record != nullptr ? record->GetText() : String();
 }

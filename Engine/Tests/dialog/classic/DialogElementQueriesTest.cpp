@@ -7,6 +7,7 @@
 
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "core/console/ConsoleBase.h"
 #include "dialog/classic/DialogResource.h"
 #include "meta/reflection/descriptions/CollectRequest.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -126,7 +127,10 @@ TEST_F(DialogElementQueries, RecordTextsAreReadAndSetInTheCurrentDatabase) {
         ConsoleCapture console;
         EXPECT_EQ(DialogBase::SetLangResText(12, String("Ahoy"), "quay"), -1);
         EXPECT_EQ(DialogBase::GetLangResText(12, "quay"), String());
-        EXPECT_EQ(console.CountContaining("No language database is current for line 12 (quay)"), 2);
+        // Nothing is printed: the console is only put on the dialog channel at level 0.
+        EXPECT_EQ(console.CountContaining("quay"), 0);
+        EXPECT_EQ(ConsoleBase::Get().GetLevel(), 0);
+        EXPECT_STREQ(ConsoleBase::Get().GetChannel(), "Dialog System");
     }
 
     UseDatabase();
