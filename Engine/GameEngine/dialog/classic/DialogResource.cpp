@@ -618,48 +618,6 @@ int DialogResource::AddDialog(Ptr<DialogDialog>* pOut) {
     return id;
 }
 
-namespace {
-
-// A naming preference counts as true unless the preferences hold it as a bool false.
-bool DialogNamingPreference(const char* key) {
-    Handle<PropertySet>* prefs = GameEngine::GetPreferences();
-    if (prefs == nullptr || prefs->GetHandleObjectInfo() == nullptr)
-        return true;
-    PropertySet* set = prefs->GetObject();
-    const bool* value = set != nullptr ? set->GetKeyValue<bool>(Symbol(key), true) : nullptr;
-    return value == nullptr || *value;
-}
-
-}  // namespace
-
-int DialogResource::AddSoloItemCopy(Ptr<DialogItem>* pOut, const Ptr<DialogItem>& source) {
-    if (pOut != nullptr)
-        *pOut = Ptr<DialogItem>();
-    if (!source)
-        return 0;
-    String name = source->mName;
-    if (DialogNamingPreference("Dialog - Postfix Solo Items")) {
-        // Each item holds at most one name: one more candidate than items is always free.
-        const int limit = static_cast<int>(mResItems.size()) + 1;
-        for (int n = 1; n <= limit && FindSoloItem(name, false); ++n)
-        {
-            name = source->mName;
-            name += String::Format("%d", n);
-        }
-    }
-    const DialogItem& original = *source;  // the source may be an item of this resource
-    Ptr<DialogItem> item;
-    const int id = CreateResItem(&item, name);
-    if (id == 0)
-        return 0;
-    *item = original;
-    item->mName = name;
-    mSoloItems.AddElement(id);
-    if (pOut != nullptr)
-        *pOut = item;
-    return id;
-}
-
 bool DialogResource::MoveDialog(const DialogDialog* dialog, bool up) {
     const int id = dialog != nullptr ? GetResDialogID(dialog) : 0;
     return id != 0 && DialogMoveInList(mDialogs, id, up) > 0;

@@ -131,6 +131,44 @@ public:
     // 0 when no item id is free.
     int AddSoloItemCopy(Ptr<DialogItem>* pOut, const Ptr<DialogItem>& source);
 
+    // ---- Copies, named additions, removals by name or uid (DialogResourceEditing.cpp) -----
+    // A new element of the kind under a fresh id holding a copy of `source` (of this or another
+    // resource, which keeps it; its children are copied into this resource under new ids). The
+    // id, 0 (nothing made) for a null source or when no id is free.
+    int AddResDialog(const Ptr<DialogDialog>& source, Ptr<DialogDialog>* pOut = nullptr);
+    int AddResBranch(const Ptr<DialogBranch>& source, Ptr<DialogBranch>* pOut = nullptr);
+    int AddResItem(const Ptr<DialogItem>& source, Ptr<DialogItem>* pOut = nullptr);
+    int AddResExchange(const Ptr<DialogExchange>& source, Ptr<DialogExchange>* pOut = nullptr);
+    int AddResLine(const Ptr<DialogLine>& source, Ptr<DialogLine>* pOut = nullptr);
+    int AddResText(const Ptr<DialogText>& source, Ptr<DialogText>* pOut = nullptr);
+    // A new solo item "item N" / display text "text N" (the first N from 1 no listed one
+    // carries, ignoring case), appended to its list; the id, 0 when no id is free.
+    int AddSoloItem(Ptr<DialogItem>* pOut = nullptr);
+    int AddText(Ptr<DialogText>* pOut = nullptr);
+    // A copy of `source` appended to mDialogs, always named uniquely (the source's name, else
+    // with the first number from 1 appended that no listed dialog carries).
+    int AddDialogCopy(Ptr<DialogDialog>* pOut, const Ptr<DialogDialog>& source);
+    // As AddSoloItemCopy for display texts, under "Dialog - Postfix Text Items".
+    int AddTextCopy(Ptr<DialogText>* pOut, const Ptr<DialogText>& source);
+    // Removal of what FindDialog, GetResDialogByUID, FindSoloItem (every item),
+    // GetResItemByUID or FindText finds; nothing when nothing is found.
+    void RemoveDialog(const String& name);
+    void RemoveDialogByUID(uint32_t uid);
+    void RemoveSoloItem(const String& name);
+    void RemoveSoloItemByUID(uint32_t uid);
+    void RemoveText(const String& name);
+    // Swaps the element with its neighbour in mSoloItems / mTexts; false when absent or at
+    // that end.
+    bool MoveSoloItem(const DialogItem* item, bool up);
+    bool MoveText(const DialogText* text, bool up);
+    // The first dialog / item in id order with that task id; null when none.
+    Ptr<DialogDialog> FindDialogByTaskID(uint32_t taskID) const;
+    Ptr<DialogItem> FindItemByTaskID(uint32_t taskID) const;
+    // Advances miNextChoreID (from the largest int32 back to 1) and answers the new value.
+    int NextChoreID();
+    // `text` with the first occurrence of `search` replaced; unchanged when it has none.
+    static String ReplaceFirst(const String& text, const String& search, const String& replacement);
+
     // Registers the kinds' default property sets in the object cache, in the order dialog,
     // branch, item, exchange, line: the parents of the runtime state of dialog, branch and
     // item instances. The classic dialog system makes them when the engine starts.

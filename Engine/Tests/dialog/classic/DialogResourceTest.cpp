@@ -558,6 +558,79 @@ TEST_F(DialogResourceTest, SoloItemCopiesArePostfixedUnlessThePreferenceSaysNo) 
 
 }
 
+TEST_F(DialogResourceTest, CopiesAndNamedAdditionsGoUnderNewIdsAndFreeNames) {
+    DialogResource source;
+    Ptr<DialogDialog> intro;
+    source.mDialogs.AddElement(source.CreateResDialog(&intro));
+    intro->mName = "Intro";
+    intro->GetStartBranch()->mDescriptiveName = "kept";
+
+    DialogResource r;
+    Ptr<DialogDialog> copies[3];
+    for (Ptr<DialogDialog>& copy : copies)
+        ASSERT_NE(r.AddDialogCopy(&copy, intro), 0);
+    EXPECT_EQ(copies[0]->mName, String("Intro"));
+    EXPECT_EQ(copies[1]->mName, String("Intro1"));
+    EXPECT_EQ(copies[2]->mName, String("Intro2"));
+    EXPECT_EQ(r.mDialogs.GetSize(), 3);
+    ASSERT_EQ(copies[2]->mBranches.GetSize(), 1);  // the copy's own START went again
+    EXPECT_EQ(r.mResBranches.size(), 3u);
+    EXPECT_EQ(source.mResBranches.size(), 1u);
+    EXPECT_EQ(r.AddResDialog(Ptr<DialogDialog>()), 0);
+
+    // Named additions: the first free number of the list, ignoring case.
+    Ptr<DialogItem> item;
+    r.mSoloItems.AddElement(r.CreateResItem(nullptr, String("ITEM 1")));
+    ASSERT_NE(r.AddSoloItem(&item), 0);
+    EXPECT_EQ(item->mName, String("item 2"));
+    Ptr<DialogText> text;
+    const int textID = r.AddText(&text);
+    EXPECT_EQ(text->mName, String("text 1"));
+    EXPECT_EQ(r.mTexts[r.mTexts.GetSize() - 1], textID);
+
+    // Text copies are postfixed unless "Dialog - Postfix Text Items" is false.
+    for (bool postfix : {true, false}) {
+        const Symbol prefsName("prefs.prop");
+        auto* prefs = new PropertySet();
+        prefs->SetKeyValue<bool>(Symbol("Dialog - Postfix Text Items"), postfix);
+        *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            prefs, GetTypeDescription<PropertySet>(), true, &prefsName));
+        Ptr<DialogText> copy;
+        ASSERT_NE(r.AddTextCopy(&copy, text), 0);
+        EXPECT_EQ(copy->mName, String(postfix ? "text 11" : "text 1")) << postfix;
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+    }
+
+    // Moves, task ids, removal by name and uid.
+    Ptr<DialogItem> first = r.GetSoloItem(0);
+    EXPECT_FALSE(r.MoveSoloItem(first.Get(), true));
+    EXPECT_TRUE(r.MoveSoloItem(first.Get(), false));
+    EXPECT_EQ(r.GetSoloItem(1).Get(), first.Get());
+    EXPECT_TRUE(r.MoveText(r.GetText(1).Get(), true));
+    item->mTaskID = 77;
+    copies[1]->mTaskID = 77;
+    EXPECT_EQ(r.FindItemByTaskID(77).Get(), item.Get());
+    EXPECT_EQ(r.FindDialogByTaskID(77).Get(), copies[1].Get());
+    EXPECT_FALSE(r.FindDialogByTaskID(78));
+    copies[2]->mUID = 9;
+    r.RemoveDialog(String("INTRO1"));
+    r.RemoveDialogByUID(9);
+    r.RemoveDialogByUID(10);
+    EXPECT_EQ(r.mDialogs.GetSize(), 1);
+    EXPECT_EQ(r.mResBranches.size(), 1u);  // removed with their dialogs
+    r.RemoveSoloItem(String("Item 2"));
+    EXPECT_EQ(r.mSoloItems.GetSize(), 1);
+    r.RemoveText(String("TEXT 1"));
+    EXPECT_EQ(r.mTexts.GetSize(), 2);
+
+    // Chore ids advance before they are given; the largest wraps to 1.
+    EXPECT_EQ(r.NextChoreID(), 2);
+    r.miNextChoreID = INT32_MAX;
+    EXPECT_EQ(r.NextChoreID(), 1);
+    EXPECT_EQ(DialogResource::ReplaceFirst(String("a-b-c"), String("-"), String("+")), String("a+b-c"));
+    EXPECT_EQ(DialogResource::ReplaceFirst(String("abc"), String("x"), String("+")), String("abc"));
+}
+
 TEST_F(DialogResourceTest, RemovalTakesEveryRepeatedListEntry) {
     DialogResource r;
     Ptr<DialogDialog> dialog;
