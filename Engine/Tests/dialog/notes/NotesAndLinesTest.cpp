@@ -4,6 +4,16 @@
 #include "dialog/NoteCategory.h"
 #include "dialog/notes/DlgLineCollection.h"
 #include "dialog/notes/NoteCollection.h"
+#include "dialog/notes/NoteToolSettings.h"
+#include "core/math/shapes/Rect.h"
+#include "app/prefs/GamePreferences.h"
+#include "engine/GameEngine.h"
+#include "meta/reflection/values/CoreValueTypes.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/propertyset/PropertySet.h"
+#include "support/host/TempFolder.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -204,6 +214,29 @@ TEST_F(NoteCategoriesTest, NamesAreUniqueIgnoringCaseAndTheListHoldsFifty) {
     EXPECT_EQ(NoteCategory::GetCount(), 0);
     EXPECT_TRUE(NoteCategory::Add(String("Todo"), Color()));
     EXPECT_EQ(NoteCategory::Find(String("todo"))->miUniqueID, 1);
+}
+
+TEST(NoteToolSettings, TheNoteToolFileHoldsItsThreeDefaults) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    {
+        TempFolder folder("note-tool");
+        Ptr<ResourceConcreteLocation> tools = ResourceConcreteLocation_Directory::Create(
+            Symbol("<NoteTools>/"), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(tools);
+        ResourceFinder::GetRootLocation()->AddChild(Symbol("<NoteTools>/"), 0, tools.Get());
+        WriteNoteToolDefaults(tools);
+        PropertySet written;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*tools, Symbol("tool_note.prop"), &written));
+        const String* category = written.GetKeyValue<String>(Symbol("Note Current Category"), false);
+        const bool* filter = written.GetKeyValue<bool>(Symbol("Note Filter By Category"), false);
+        const Rect* position = written.GetKeyValue<Rect>(Symbol("Note Editor Position"), false);
+        ASSERT_TRUE(category != nullptr && filter != nullptr && position != nullptr);
+        EXPECT_TRUE(category->empty());
+        EXPECT_FALSE(*filter);
+        EXPECT_EQ(*position, Rect(100, 100, 600, 450));
+        EXPECT_EQ(written.GetNumKeys(false), 3);
+    }
+    GameEngine::Shutdown();
 }
 
 }  // namespace notes_and_lines_test
