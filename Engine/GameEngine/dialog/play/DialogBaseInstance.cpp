@@ -111,6 +111,30 @@ DialogBaseInstance<T>::DialogBaseInstance(const Ptr<T>& element, const String& n
                             DialogDefaultsNameOf(static_cast<const T*>(nullptr))),
       mpElem(element) {}
 
+template <class T>
+MetaClassDescription* DialogBaseInstance<T>::GetMetaClassDescription() const {
+    return GetTypeDescription<DialogBaseInstance<T>>();
+}
+
 template class DialogBaseInstance<DialogItem>;
 template class DialogBaseInstance<DialogBranch>;
 template class DialogBaseInstance<DialogDialog>;
+
+namespace {
+
+template <class T>
+void DialogDescribeBaseInstance(MetaClassDescription* desc) {
+    desc->mpLifecycle = &MetaStandardLifecycle<DialogBaseInstance<T>>::kTable;
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<DialogBaseInstance<DialogItem>>::Get() {
+    return MetaBuildDescription<DialogBaseInstance<DialogItem>>(&DialogDescribeBaseInstance<DialogItem>);
+}
+MetaClassDescription* MetaTypeDescriptor<DialogBaseInstance<DialogBranch>>::Get() {
+    return MetaBuildDescription<DialogBaseInstance<DialogBranch>>(&DialogDescribeBaseInstance<DialogBranch>);
+}
+MetaClassDescription* MetaTypeDescriptor<DialogBaseInstance<DialogDialog>>::Get() {
+    return MetaBuildDescription<DialogBaseInstance<DialogDialog>>(&DialogDescribeBaseInstance<DialogDialog>);
+}

@@ -12,6 +12,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class DialogBase;
@@ -30,6 +31,7 @@ public:
 
     virtual void Suspend() {}
     virtual void Resume() {}
+    virtual MetaClassDescription* GetMetaClassDescription() const = 0;
 
     // The instance's state set, made (parented to the defaults) when missing; null without a
     // handle object cache.
@@ -64,10 +66,15 @@ protected:
     bool mbSuspended = false;
 };
 
+// Each instantiation is described without members: its description makes, copies (every
+// field) and destroys instances; one it makes plays no element.
 template <class T>
 class DialogBaseInstance : public DialogElementInstance {
 public:
+    DialogBaseInstance() : DialogBaseInstance(Ptr<T>(), String(), -1, 0) {}
     DialogBaseInstance(const Ptr<T>& element, const String& name, int32_t dialogID, int32_t priority);
+
+    MetaClassDescription* GetMetaClassDescription() const override;
 
     const Ptr<T>& GetElement() const { return mpElem; }
 
@@ -78,3 +85,10 @@ protected:
 extern template class DialogBaseInstance<DialogItem>;
 extern template class DialogBaseInstance<DialogBranch>;
 extern template class DialogBaseInstance<DialogDialog>;
+
+KV_META_TYPE_NAME(DialogBaseInstance<DialogItem>, "class DialogBaseInstance<class DialogItem>")
+KV_META_TYPE_NAME(DialogBaseInstance<DialogBranch>, "class DialogBaseInstance<class DialogBranch>")
+KV_META_TYPE_NAME(DialogBaseInstance<DialogDialog>, "class DialogBaseInstance<class DialogDialog>")
+KV_META_DECLARE_TYPE(DialogBaseInstance<DialogItem>)
+KV_META_DECLARE_TYPE(DialogBaseInstance<DialogBranch>)
+KV_META_DECLARE_TYPE(DialogBaseInstance<DialogDialog>)

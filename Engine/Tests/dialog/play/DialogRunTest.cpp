@@ -61,6 +61,34 @@ protected:
 
 using Role = DialogBranch::ItemRole;
 
+// The instance kinds are described without members: made, copied and destroyed through it.
+template <class T>
+void ExpectDescribedInstance(const char* name, const Ptr<T>& element) {
+    MetaClassDescription* type = GetTypeDescription<DialogBaseInstance<T>>();
+    EXPECT_EQ(type->GetCleanTypeName(), String(name));
+    EXPECT_EQ(type->mpFirstMember, nullptr);
+    auto* made = static_cast<DialogBaseInstance<T>*>(type->CreateObject());
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->GetMetaClassDescription(), type);
+    EXPECT_FALSE(made->GetElement());
+    type->DeleteObject(made);
+    DialogBaseInstance<T> source(element, String("kept"), 7, -978);
+    alignas(DialogBaseInstance<T>) unsigned char storage[sizeof(DialogBaseInstance<T>)];
+    type->CopyConstructObject(storage, &source);
+    auto* copy = reinterpret_cast<DialogBaseInstance<T>*>(storage);
+    EXPECT_EQ(copy->GetElement().Get(), element.Get());
+    EXPECT_EQ(copy->GetInstanceName(), String("kept"));
+    EXPECT_EQ(copy->GetDialogInstanceID(), 7);
+    EXPECT_EQ(copy->GetPriority(), -978);
+    copy->~DialogBaseInstance<T>();
+}
+
+TEST_F(DialogRunTest, TheInstanceKindsAreDescribed) {
+    ExpectDescribedInstance("DialogBaseInstance<DialogDialog>", mDialog);
+    ExpectDescribedInstance("DialogBaseInstance<DialogBranch>", Branch("START"));
+    ExpectDescribedInstance("DialogBaseInstance<DialogItem>", Item("wave", {}));
+}
+
 TEST_F(DialogRunTest, TheStartBranchPlaysItsEnterItemThenOffersItsChoicesAgainAfterEach) {
     Ptr<DialogBranch> start = Branch("Start");
     Ptr<DialogItem> enter = Add(start, Role::eRoleEnter, "hello");
