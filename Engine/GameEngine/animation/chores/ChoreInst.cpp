@@ -23,6 +23,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
@@ -81,7 +82,7 @@ ChoreInst::~ChoreInst() {
     mAgentNameMap.clear();
     mpController = nullptr;
     mpChore = nullptr;
-    mhChore.Clear();
+    ReleaseChore();
 }
 
 void ChoreInst::Unlink() {
@@ -140,10 +141,20 @@ void ChoreInst::SetClockOwner(Scene* scene) {
 }
 
 void ChoreInst::SetChore(Chore* chore) {
+    ReleaseChore();
     mpChore = chore;
-    mhChore.Clear();
-    if (chore != nullptr && chore->GetHandleObjectInfo() != nullptr)
+    if (chore != nullptr && chore->GetHandleObjectInfo() != nullptr) {
         mhChore = HandleBase(chore->GetHandleObjectInfo());
+        // A lock, not only a reference: the cache unloads objects whose records are unlocked,
+        // and the instance reads its chore until it goes.
+        mhChore.GetHandleObjectInfo()->ModifyLockCount(1);
+    }
+}
+
+void ChoreInst::ReleaseChore() {
+    if (HandleObjectInfo* record = mhChore.GetHandleObjectInfo())
+        record->ModifyLockCount(-1);
+    mhChore.Clear();
 }
 
 void ChoreInst::SetController(PlaybackController* controller) {

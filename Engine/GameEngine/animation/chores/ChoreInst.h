@@ -99,9 +99,11 @@ private:
     // Asks every object on a newly bound agent's node to preload (operation 54, no delay).
     static void PreloadAgentObjects(Node& node);
     void Unlink();
+    // Unlocks and lets go of the chore's record.
+    void ReleaseChore();
 
     Ptr<Chore> mpChore;
-    HandleBase mhChore;  // holds the chore's record (and so the chore) while it plays
+    HandleBase mhChore;  // holds and locks the chore's record (and so the chore) while it plays
     Ptr<PlaybackController> mpController;
     std::vector<ChoreAgentInst*> mAgentInsts;  // owned, in order of creation
     bool mbListed = false;

@@ -25,6 +25,7 @@
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -221,6 +222,22 @@ TEST_F(ChoreInstTest, BoundAgentsPreloadTheObjectsOnTheirNodes) {
     EXPECT_EQ(PreloadProbe::sDelays.size(), 1u);
     unbound->Stop();
     EXPECT_TRUE(Find("crab")->GetNode()->RemoveObjData<PreloadProbe>(Symbol("probe")));
+}
+
+// A playing instance locks its chore's record, so the cache cannot unload the chore under it;
+// the lock goes with the instance.
+TEST_F(ChoreInstTest, PlayingInstancesLockTheirChore) {
+    Chore* chore = MakeCachedChore("locked_dance", "crab");
+    HandleObjectInfo* record = chore->GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    const int before = record->GetLockCount();
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    EXPECT_EQ(record->GetLockCount(), before + 1);
+    EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(record));
+    controller->Stop();
+    EXPECT_TRUE(controller->RemoveObjData<ChoreInst>(Symbol()));  // as when the controller goes
+    EXPECT_EQ(record->GetLockCount(), before);
 }
 
 TEST_F(ChoreInstTest, ControllersTakeTheChoresNameLengthPriorityAndEndPause) {
