@@ -11,7 +11,7 @@ namespace {
 void DialogDialogDescribe(MetaClassDescription* desc) {
     using D = DialogDialog;
     static MetaMemberRecord sMembers[3];
-    desc->mpLifecycle = &DialogLifecycle<D>::kTable;
+    desc->mpLifecycle = &DialogElementLifecycle<D>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<D, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);

@@ -9,6 +9,7 @@
 #include "dialog/classic/DialogLine.h"
 #include "meta/containers/ContainerMetaSupport.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -294,7 +295,7 @@ int DialogResourceCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
 
 void DialogResourceDescribe(MetaClassDescription* desc) {
     using R = DialogResource;
-    static MetaMemberRecord sMembers[13];
+    static MetaMemberRecord sMembers[19];
     static MetaOperationEntry sOperations[5];
     desc->mpLifecycle = &DialogLifecycle<R>::kTable;
     desc->mpExt = "dlg";
@@ -314,6 +315,19 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[10], "mProjectID", KV_META_OFFSET_OF(R, mProjectID), i32);
     members.Add(sMembers[11], "mResourcePath", KV_META_OFFSET_OF(R, mResourcePath), GetTypeDescription<String>());
     members.Add(sMembers[12], "mTaskID", KV_META_OFFSET_OF(R, mTaskID), GetTypeDescription<uint32_t>());
+    // The element maps are described but left to the resource's own serialisation (74, 75).
+    members.Add(sMembers[13], "mResDialogs", KV_META_OFFSET_OF(R, mResDialogs),
+                GetTypeDescription<Map<int, Ptr<DialogDialog>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[14], "mResBranches", KV_META_OFFSET_OF(R, mResBranches),
+                GetTypeDescription<Map<int, Ptr<DialogBranch>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[15], "mResItems", KV_META_OFFSET_OF(R, mResItems),
+                GetTypeDescription<Map<int, Ptr<DialogItem>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[16], "mResExchanges", KV_META_OFFSET_OF(R, mResExchanges),
+                GetTypeDescription<Map<int, Ptr<DialogExchange>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[17], "mResLines", KV_META_OFFSET_OF(R, mResLines),
+                GetTypeDescription<Map<int, Ptr<DialogLine>>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[18], "mResTexts", KV_META_OFFSET_OF(R, mResTexts),
+                GetTypeDescription<Map<int, Ptr<DialogText>>>(), kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOperations[0], 16, &DialogResourceDone);
     MetaAddOperation(desc, sOperations[1], eMetaOperation_SetName, &DialogResourceSetName);
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);

@@ -282,8 +282,8 @@ int32_t DialogManager::CountSoloItemInstances() const {
     return count;
 }
 
-void DialogManager::CollectSoloItemInstanceIDs(DCArray<int>& ids) const {
-    ids.Truncate(0);
+void DialogManager::CollectSoloItemInstanceIDs(DArray<int>& ids) const {
+    ids.Clear();
     for (const auto& [id, instance] : mInstances)
         if (instance != nullptr && instance->GetSoloItemInstance() != nullptr)
             ids.AddElement(id);
@@ -292,7 +292,7 @@ void DialogManager::CollectSoloItemInstanceIDs(DCArray<int>& ids) const {
 int32_t DialogManager::GetSpeakingInstanceID() const {
     if (mActiveID > 0)
         return mActiveID;
-    DCArray<int> solo;
+    DArray<int> solo;
     CollectSoloItemInstanceIDs(solo);
     return solo.GetSize() == 1 ? solo[0] : -1;
 }

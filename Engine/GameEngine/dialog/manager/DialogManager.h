@@ -11,6 +11,7 @@
 // runs. Main thread only.
 #include <cstdint>
 
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/text/String.h"
@@ -68,7 +69,7 @@ public:
     int32_t GetActiveID() const { return mActiveID; }
     bool IsAnyRunning() const;
     int32_t CountSoloItemInstances() const;
-    void CollectSoloItemInstanceIDs(DCArray<int>& ids) const;
+    void CollectSoloItemInstanceIDs(DArray<int>& ids) const;
     int32_t GetSpeakingInstanceID() const;
     bool IsPendingSoloItem(int32_t id) const { return mPendingItems.count(id) != 0; }
     // The solo item a pending solo-item request names, when it is available; null otherwise.

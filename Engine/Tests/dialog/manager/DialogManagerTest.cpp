@@ -166,7 +166,7 @@ TEST_F(DialogManagerTest, SoloItemsPlayBesideTheDialogAndNamesMustBeOneOrTheOthe
     mpManager->Update();
     EXPECT_EQ(mpManager->GetActiveID(), dialog);
     EXPECT_EQ(mpManager->CountSoloItemInstances(), 1);
-    DCArray<int> ids;
+    DArray<int> ids;
     mpManager->CollectSoloItemInstanceIDs(ids);
     ASSERT_EQ(ids.GetSize(), 1);
     EXPECT_EQ(ids[0], solo);
