@@ -445,6 +445,16 @@ TEST_F(QueuedSystemTest, ChannelIdsOfControllersAndStopsOfUnknownChannels) {
     SoundSystem::AttachChannelId(*fresh, 12);
     SoundSystem::AttachChannelId(*fresh, 13);
     EXPECT_EQ(SoundSystem::GetChannelId(*fresh), 12);  // the first holder
+    // Each holder is an object-data entry of the holder's described type.
+    std::vector<MetaClassDescription*> types;
+    fresh->ForEachObjData(
+        [](void*, MetaClassDescription* type, void* user) {
+            static_cast<std::vector<MetaClassDescription*>*>(user)->push_back(type);
+        },
+        &types);
+    ASSERT_EQ(types.size(), 2u);
+    ASSERT_NE(types[0], nullptr);
+    EXPECT_STREQ(types[0]->mpTypeInfoName, "struct SoundSystem::Implementation::ChannelHolder");
     SoundSystem::StopChannelWithCoda(12);              // no such channel: nothing
     SoundSystem::Update();
     EXPECT_TRUE(DrainA().empty());
