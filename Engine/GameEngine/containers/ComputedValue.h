@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/math/colour/Color.h"
 #include "core/memory/DeleteFlags.h"
@@ -39,6 +40,9 @@ public:
     virtual const void* GetValueAddress() const = 0;
     // How much the value counts: 1.0 or 0.0 for values that are not blended.
     virtual float GetWeightFactor() const = 0;
+    // The record's contribution, how much of the value applies (a transform's the larger of
+    // its translation's and its rotation's): 1 or more takes the value as it is.
+    virtual float GetContribution() const = 0;
     // Applies the value to the value of the same type at `target`, at `contribution`; answers
     // the change that blending made (0 for values applied by assignment). Null is ignored.
     virtual float ApplyTo(void* target, float contribution) = 0;
@@ -132,6 +136,13 @@ public:
     // 1.0 when the contribution is not zero, else 0.0 (also for a NaN contribution).
     float GetWeightFactor() const override {
         return (this->mContribution > 0.0f || this->mContribution < 0.0f) ? 1.0f : 0.0f;
+    }
+    float GetContribution() const override {
+        if constexpr (std::is_same_v<T, Transform>)
+            return this->mContribution - this->mRotationContribution >= 0.0f ? this->mContribution
+                                                                             : this->mRotationContribution;
+        else
+            return this->mContribution;
     }
     // Assigns the value to the T at `target` (a text only at half the weight or more).
     float ApplyTo(void* target, float weight) override {

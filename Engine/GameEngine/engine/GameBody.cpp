@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kGameBodyEndStepNames[] = {
     "ScriptManager::Shutdown",
     "Scene::RemoveAll",
+    // The renderer draws and presents every frame it was handed before the window goes: the
+    // last frames of the loop would otherwise present into a destroyed window.
+    "RenderThread::Flush",
 };
 
 bool sbApplicationStarted = false;

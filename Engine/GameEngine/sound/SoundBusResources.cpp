@@ -8,6 +8,7 @@
 #include "core/digest/CRC.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/SerializedVersionInfo.h"
+#include "sound/system/SoundSystem.h"
 
 namespace {
 
@@ -134,6 +135,11 @@ MetaClassDescription* MetaTypeDescriptor<SoundBankWaveMapEntry>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<SoundBankWaveMap>::Get() {
     return MetaBuildDescription<SoundBankWaveMap>(&BusResDescribeWaveMap);
+}
+MetaClassDescription* MetaTypeDescriptor<SoundSystem::ChannelHolder>::Get() {
+    return MetaBuildDescription<SoundSystem::ChannelHolder>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<SoundSystem::ChannelHolder>::kTable;
+    });
 }
 MetaClassDescription* MetaTypeDescriptor<SoundEventBankMap>::Get() {
     return MetaBuildDescription<SoundEventBankMap>(&BusResDescribeBankMap);

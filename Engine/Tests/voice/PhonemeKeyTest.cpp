@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "containers/ComputedValue.h"
+
 #include <limits>
 
 #include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/interface/SingleValue.h"
@@ -144,6 +147,16 @@ TEST(PhonemeKey, DescriptionAndOperations) {
     EXPECT_TRUE(Meta_AreEqual(&key, &other, desc));
     other.mHoldTime = 0.5f;
     EXPECT_FALSE(Meta_AreEqual(&key, &other, desc));
+
+    // A key's computed value never blends a key into another, whatever the weight: only a
+    // whole contribution, which its caller takes as it is, replaces a key.
+    BlendedComputedValue<PhonemeKey> computed;
+    computed.mValue = PhonemeKey{Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f};
+    computed.mContribution = 0.9f;
+    EXPECT_EQ(computed.GetContribution(), 0.9f);
+    PhonemeKey target = before;
+    computed.ApplyTo(&target, 1.0f);
+    EXPECT_EQ(target, before);
 }
 
 // Equality (operation 9): the phonemes match and no float of one key is below or above the

@@ -74,18 +74,18 @@ bool AnimManagerIsLive(const AnimationManager* manager) {
     return false;
 }
 
-// The result of mixing one key: the current value moved towards the holder's value by the
-// holder's contribution (1 or more: the holder's value; 0 or less: the current value).
-void AnimManagerBlendResult(ComputedValueBase& holder, PropertyValue& result, const void* current,
-                            MetaClassDescription* type) {
-    if (!(holder.GetWeightFactor() > 0.0f))
+// The result of mixing one key: the holder's value when its contribution is whole (1 or
+// more), the current value blended towards it by a partial contribution, the current value
+// when it contributes nothing.
+void AnimManagerBlendResult(ComputedValueBase& holder, PropertyValue& result, MetaClassDescription* type) {
+    const float contribution = holder.GetContribution();
+    if (!(contribution > 0.0f))
         return;
-    const float used = holder.ApplyTo(result.GetData(), 1.0f);
-    if (used > 1.0f) {
-        // A contribution above 1 would carry the value past the mixed one: take it as it is.
-        result.Assign(current, type);
-        holder.ApplyTo(result.GetData(), 1.0f / used);
+    if (contribution >= 1.0f) {
+        result.Assign(holder.GetValueAddress(), type);
+        return;
     }
+    holder.ApplyTo(result.GetData(), 1.0f);
 }
 
 }  // namespace
@@ -329,7 +329,7 @@ void AnimationManager::UpdatePropertyValues(PropertySet& target, PropertySet& ba
         auto* holder = static_cast<ComputedValueBase*>(make.mpResult);
         // The holder's record (ComputedValue<T>) starts with its value.
         record.mpMixer->ComputeValue(holder->GetValueAddress(), nullptr, 0.0f, kFullContributionScale);
-        AnimManagerBlendResult(*holder, result, current, type);
+        AnimManagerBlendResult(*holder, result, type);
         if (static_cast<void*>(holder) == static_cast<void*>(storage))
             holder->~ComputedValueBase();
         else

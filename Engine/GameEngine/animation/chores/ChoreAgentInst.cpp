@@ -144,6 +144,33 @@ bool ChoreAgentInstGroupsIncludeNonSkeleton() {
     return include != nullptr && *include;
 }
 
+// Ends a chore's attachment with the agent where it stands. When the scene places the agent
+// unattached, the chore's runtime location goes, so the scene's shows through again (the node
+// is put back where it stood once its callbacks have placed it); otherwise an unattached
+// location at the agent's world transform replaces it.
+void ChoreAgentInstDetach(Agent& agent, PropertySet& runtime) {
+    Node* node = agent.GetNode();
+    if (node == nullptr)
+        return;
+    const Transform world = node->GetWorldTransform();
+    const Symbol& key = ChoreAgentInstLocationKey();
+    Handle<PropertySet> sceneSet = agent.GetSceneProperties();
+    PropertySet* scene = sceneSet.GetObject();
+    const LocationInfo* placed = scene != nullptr ? scene->GetKeyValue<LocationInfo>(key, true) : nullptr;
+    if (runtime.HasKey(key, false) && placed != nullptr && placed->mAttachmentAgent.empty() &&
+        placed->mAttachmentNode.IsEmpty()) {
+        runtime.RemoveKey(key);
+        if (PropertySet* props = agent.GetAgentProperties())
+            props->FireAllKeyCallbacks(&agent);
+        node->SetWorldTransform(world, false);
+        return;
+    }
+    LocationInfo location;
+    location.mInitialLocalTransform = world;
+    runtime.SetKeyValue(key, location);
+    runtime.FlushCallbacks(true);
+}
+
 }  // namespace
 
 ChoreAgentInst::ChoreAgentInst() = default;
@@ -335,7 +362,7 @@ void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
     if (!controller->IsActive()) {
         // Finished: detached where it stands, unless the chore leaves it attached.
         if (!attachment.mbLeaveAttachedWhenComplete)
-            agent->SetAttachment(nullptr, true);
+            ChoreAgentInstDetach(*agent, *runtime);
         return;
     }
     const LocationInfo* held = runtime->GetKeyValue<LocationInfo>(ChoreAgentInstLocationKey(), true);
@@ -422,17 +449,20 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
 bool ChoreAgentInst::GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value,
                                   const float*& weights) {
     const int kind = value.GetType();
-    const SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
     const Skeleton* skeleton = instance != nullptr ? instance->GetSkeleton() : nullptr;
-    // A bone's weight: the included groups' weights times its membership of each.
-    const auto boneWeight = [&resource](const Skeleton::Entry& entry) {
+    // A bone's (or node's) weight: the included groups' weights times its membership of each.
+    const auto groupWeight = [&resource](const Map<String, float>& membership) {
         float sum = 0.0f;
         for (const auto& [group, weight] : resource.mResourceGroupInclude) {
-            const auto member = entry.mResourceGroupMembership.find(group);
-            if (member != entry.mResourceGroupMembership.end())
+            const auto member = membership.find(group);
+            if (member != membership.end())
                 sum += weight * member->second;
         }
         return sum;
+    };
+    const auto boneWeight = [&groupWeight](const Skeleton::Entry& entry) {
+        return groupWeight(entry.mResourceGroupMembership);
     };
     if (skeleton != nullptr && kind == eValueKind_SkeletonPose) {
         const int32_t bones = skeleton->mEntries.GetSize();
@@ -453,9 +483,16 @@ bool ChoreAgentInst::GroupWeights(const ChoreResource& resource, const Animation
     }
     if (skeleton != nullptr && (kind == eValueKind_LookAt || kind == eValueKind_RootClone)) {
         const int32_t bone = skeleton->FindEntryIndex(value.mName);
-        if (bone < 0)
-            return false;  // additional nodes are not kept yet
-        const float weight = boneWeight(skeleton->mEntries[bone]);
+        float weight = 0.0f;
+        if (bone >= 0) {
+            weight = boneWeight(skeleton->mEntries[bone]);
+        } else {
+            // A node that is no joint (a prop point) belongs to the groups its own values name.
+            SkeletonInstance::AdditionalNode* node = instance->FindAdditionalNode(value.mName, false);
+            if (node == nullptr)
+                return false;
+            weight = groupWeight(node->mValues);
+        }
         if (!(weight > 0.0f))
             return false;
         if (weight < 1.0f) {

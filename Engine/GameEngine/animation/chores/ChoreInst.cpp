@@ -23,9 +23,11 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/streams/support/ScratchList.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
+#include "scene/base/Node.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ ChoreInst::~ChoreInst() {
     mAgentNameMap.clear();
     mpController = nullptr;
     mpChore = nullptr;
-    mhChore.Clear();
+    ReleaseChore();
 }
 
 void ChoreInst::Unlink() {
@@ -139,10 +141,20 @@ void ChoreInst::SetClockOwner(Scene* scene) {
 }
 
 void ChoreInst::SetChore(Chore* chore) {
+    ReleaseChore();
     mpChore = chore;
-    mhChore.Clear();
-    if (chore != nullptr && chore->GetHandleObjectInfo() != nullptr)
+    if (chore != nullptr && chore->GetHandleObjectInfo() != nullptr) {
         mhChore = HandleBase(chore->GetHandleObjectInfo());
+        // A lock, not only a reference: the cache unloads objects whose records are unlocked,
+        // and the instance reads its chore until it goes.
+        mhChore.GetHandleObjectInfo()->ModifyLockCount(1);
+    }
+}
+
+void ChoreInst::ReleaseChore() {
+    if (HandleObjectInfo* record = mhChore.GetHandleObjectInfo())
+        record->ModifyLockCount(-1);
+    mhChore.Clear();
 }
 
 void ChoreInst::SetController(PlaybackController* controller) {
@@ -151,7 +163,24 @@ void ChoreInst::SetController(PlaybackController* controller) {
         controller->mStopCallbacks.AddCallback(new ChoreInstStopCallback(this, &ChoreInst::OnControllerStopped));
 }
 
-Agent* ChoreInst::FindAgentForName(const String& name, Scene* scene) {
+namespace {
+
+// Who plays a chore agent, when it is not the agent of that name, is traced: at level 3 for a
+// remap, at level 2 for a substitute found by the name's pattern.
+void ChoreInstTraceAgent(int32_t level, const String& chore, const String& name, const String& player) {
+    ConsoleBase::Get().PrintfAt(level, nullptr, "Chore '%s': agent %s played by %s\n", chore.c_str(), name.c_str(),
+                                player.c_str());
+}
+
+Agent* ChoreInstTraceSubstitute(const String& chore, const String& name, Agent* substitute) {
+    if (substitute != nullptr)
+        ChoreInstTraceAgent(2, chore, name, substitute->GetName());
+    return substitute;
+}
+
+}  // namespace
+
+Agent* ChoreInst::FindAgentForName(const String& chore, const String& name, Scene* scene) {
     Agent* agent = Agent::FindAgentInScene(Symbol(name), scene, true).Get();
     if (agent != nullptr && !agent->IsReferenced())
         return agent;
@@ -159,18 +188,18 @@ Agent* ChoreInst::FindAgentForName(const String& name, Scene* scene) {
     if (bottom == nullptr)
         return agent;
     if (name.EndsWith(".scene"))
-        return bottom->GetSceneAgent().Get();
+        return ChoreInstTraceSubstitute(chore, name, bottom->GetSceneAgent().Get());
     if (!name.StartsWith("audio_"))
         return agent;
     const String sceneName = ChoreInstWithoutExtension(bottom->mName);
     for (const char* prefixText : kChoreInstSoundPrefixes) {
         const String prefix(prefixText);
         if (name.StartsWith(prefix))
-            return Agent::FindAgentInScene(Symbol(prefix + sceneName), scene, true).Get();
+            return ChoreInstTraceSubstitute(chore, name, Agent::FindAgentInScene(Symbol(prefix + sceneName), scene, true).Get());
         const String joined = ChoreInstReplaceAll(prefix, "_interface", "Interface");
         if (name.StartsWith(joined)) {
             const String candidate = ChoreInstReplaceAll(joined + sceneName, "Interface_adv_", "Interface_");
-            return Agent::FindAgentInScene(Symbol(candidate), scene, true).Get();
+            return ChoreInstTraceSubstitute(chore, name, Agent::FindAgentInScene(Symbol(candidate), scene, true).Get());
         }
     }
     return agent;
@@ -190,12 +219,12 @@ void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool
         String name = choreAgent->mAgentName;
         const auto mapped = remap.find(name);
         if (mapped != remap.end()) {
-            ConsolePrintf("Chore '%s': agent %s played by %s\n", chore->mName.c_str(), name.c_str(), mapped->second.c_str());
+            ChoreInstTraceAgent(3, chore->mName, name, mapped->second);
             name = mapped->second;
         }
         if (name.empty() || name == "__skip")
             continue;
-        Agent* agent = FindAgentForName(name, scene);
+        Agent* agent = FindAgentForName(chore->mName, name, scene);
         if (agent == nullptr && !bindUnmatched && !choreAgent->mFlags.Test(eChoreAgentIsChoreAgent))
             continue;
         ChoreAgentInst* existing = nullptr;
@@ -292,8 +321,23 @@ ChoreAgentInst* ChoreInst::AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent
             mAgentNameMap[choreName] = bound;
     ChoreAgentInst* instance = ChoreAgentInst::Create(*chore, choreAgent, agent, mpController.Get(), this);
     mAgentInsts.push_back(instance);
+    if (agent != nullptr && agent->GetNode() != nullptr)
+        PreloadAgentObjects(*agent->GetNode());
     instance->SetController(mpController.Get());
     return instance;
+}
+
+void ChoreInst::PreloadAgentObjects(Node& node) {
+    // Every object on the agent's node that preloads (a mesh its textures) is asked to, for now.
+    float when = 0.0f;
+    node.ForEachObjData(
+        +[](void* object, MetaClassDescription* type, void* user) {
+            if (type == nullptr)
+                return;
+            if (MetaOperation preload = type->FindOperation(eMetaOperation_Preload))
+                preload(object, type, nullptr, user);
+        },
+        &when);
 }
 
 String ChoreInst::RemapAgentName(const String& name, bool searchParents) const {
@@ -410,6 +454,7 @@ void Chore_RegisterInstanceTypes() {
     GetTypeDescription<ChoreInst>();
     GetTypeDescription<ChoreAgentInst>();
     GetTypeDescription<ChoreAgentInst::ResourceLoadEntry>();
+    GetTypeDescription<DCArray<ChoreAgentInst::ResourceLoadEntry>>();
 }
 
 void Animation_RegisterChoreInstSteps() {

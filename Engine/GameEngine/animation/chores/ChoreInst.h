@@ -30,6 +30,7 @@ class Agent;
 class Chore;
 class ChoreAgent;
 class ChoreAgentInst;
+class Node;
 class Scene;
 struct ChoreResourceContext;
 struct PerAgentClipResourceFilter;
@@ -91,13 +92,18 @@ public:
     const PerAgentClipResourceFilter* mpClipFilter = nullptr;
 
 private:
-    // The agent playing chore agent `name` (after the remap), with the special names applied.
-    static Agent* FindAgentForName(const String& name, Scene* scene);
+    // The agent playing chore agent `name` (after the remap) of the chore named `chore`, with
+    // the special names applied.
+    static Agent* FindAgentForName(const String& chore, const String& name, Scene* scene);
     static void PrefetchAhead(const ListOrderSlots<ChoreInst>& slots, int32_t place, int32_t count);
+    // Asks every object on a newly bound agent's node to preload (operation 54, no delay).
+    static void PreloadAgentObjects(Node& node);
     void Unlink();
+    // Unlocks and lets go of the chore's record.
+    void ReleaseChore();
 
     Ptr<Chore> mpChore;
-    HandleBase mhChore;  // holds the chore's record (and so the chore) while it plays
+    HandleBase mhChore;  // holds and locks the chore's record (and so the chore) while it plays
     Ptr<PlaybackController> mpController;
     std::vector<ChoreAgentInst*> mAgentInsts;  // owned, in order of creation
     bool mbListed = false;

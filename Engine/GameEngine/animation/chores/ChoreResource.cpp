@@ -6,6 +6,7 @@
 #include "animation/chores/ChoreWalk.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/rules/Rules.h"
 
@@ -205,6 +206,11 @@ void ChoreResource::ReleaseHandle() {
     if (record->GetLockCount() > 0)
         return;
     record->Unload();
+    // A record of the cache (not a detached one made for a stored object) leaves the cache with
+    // the embedding, unless someone else still holds it.
+    if (!record->IsDetached())
+        if (HandleObjectCache* cache = HandleObjectCache::Get())
+            cache->FlushHandle(keep);
 }
 
 void ChoreResource::ReleaseHandleAndBlocks() {

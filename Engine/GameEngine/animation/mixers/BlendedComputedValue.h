@@ -9,7 +9,12 @@
 //   Transform                 translation by factor x mContribution, rotation (slerp) by
 //                             factor x mRotationContribution; its weight factor is the larger
 //                             of the two contributions
+//   LocationInfo              the location blend towards the value by w (LocationBlending)
+//   PhonemeKey                nothing: the target stays
 //   bool, String, Symbol ...  the value when w >= 0.5, else the target stays
+//
+// A caller applies a record of full contribution (1 or more) by taking its value as it is;
+// only a partial contribution blends (see AnimationManager).
 //
 // Any other type's weight factor is 1.0 for a non-zero contribution (NaN counts as zero): a
 // partial contribution still replaces the target when the caller applies it in full.
@@ -19,16 +24,23 @@
 #include <cstring>
 #include <type_traits>
 
+#include "animation/locations/LocationBlending.h"
 #include "animation/values/interface/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
+
+struct PhonemeKey;
 
 // Moves `target` towards `value` by `weight` under the rules above.
 template <class T>
 void BlendComputedInto(T& target, const T& value, float weight) {
     if constexpr (kIsFloatTuple<T> || std::is_same_v<T, int> || std::is_same_v<T, Quaternion>)
         target = Lerp<T>(target, value, weight);
+    else if constexpr (std::is_same_v<T, LocationInfo>)
+        LocationBlending::BlendTo(target, value, weight);
+    else if constexpr (std::is_same_v<T, PhonemeKey>)
+        return;  // a phoneme key is never blended: only a full contribution replaces it
     else if (weight >= 0.5f)
         target = value;
 }

@@ -7,6 +7,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "core/console/ConsoleBase.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "script/runtime/PlaybackController.h"
 
@@ -161,9 +162,16 @@ void SkeletonPoseCompoundValue::ComputeValue(void* pOut, PlaybackController* con
         out.mCoverage = ePoseCoverage_Partial;
 }
 
+MetaClassDescription* MetaTypeDescriptor<SkeletonPoseCompoundValue::Entry>::Get() {
+    using E = SkeletonPoseCompoundValue::Entry;
+    return MetaBuildDescription<E>([](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<E>::kTable; });
+}
+
 MetaClassDescription* MetaTypeDescriptor<SkeletonPoseCompoundValue>::Get() {
     using T = SkeletonPoseCompoundValue;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        GetTypeDescription<T::Entry>();
+        GetTypeDescription<DCArray<T::Entry>>();
         static MetaMemberRecord sMembers[1];
         desc->mpLifecycle = &MetaResolvingLifecycle<T, &ResolveAnimationValue>::kTable;
         MetaMemberList members(desc);

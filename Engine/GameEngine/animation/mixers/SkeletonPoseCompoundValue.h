@@ -62,4 +62,8 @@ private:
 };
 
 KV_META_CLASS_NAME(SkeletonPoseCompoundValue)
+KV_META_STRUCT_NAME(SkeletonPoseCompoundValue::Entry)
 KV_META_DECLARE_TYPE(SkeletonPoseCompoundValue)
+// An entry is described by its lifecycle alone (a default entry is {null, 0, -1}); its array
+// type is the engine's DCArray description. Both are described with the compound's.
+KV_META_DECLARE_TYPE(SkeletonPoseCompoundValue::Entry)

@@ -269,6 +269,7 @@ void NavCam::SetAgent(Agent* agent) {
         mpFOVValue->mValue = mpCamera->mHFOV * mpCamera->mHFOVScale;
 
     if (PropertySet* props = agent->GetAgentProperties()) {
+        Watch<EnumMode, const EnumMode&>(*props, kKeyMode, this, &NavCam::SetModeValue);
         Watch<int32_t, int32_t>(*props, kKeyMode, this, &NavCam::SetMode);
         Watch<Vector3, const Vector3&>(*props, kKeyHome, this, &NavCam::SetHomePosition);
         Watch<float, float>(*props, kKeyTriggerH, this, &NavCam::SetHorizontalTriggerPercentage);
@@ -466,7 +467,7 @@ Vector3 NavCam::PolarToCartesian(const Polar& polar) {
 }
 
 void NavCam::CreateModuleProps(PropertySet& set) {
-    set.SetKeyValue(Symbol(kKeyMode), static_cast<int32_t>(eLookAt));
+    set.SetKeyValue(Symbol(kKeyMode), EnumMode(eLookAt));
     set.SetKeyValue(Symbol(kKeyHome), Vector3(0.0f, 0.0f, 0.0f));
     set.SetKeyValue(Symbol(kKeyTriggerH), 0.4f);
     set.SetKeyValue(Symbol(kKeyTriggerV), 0.4f);

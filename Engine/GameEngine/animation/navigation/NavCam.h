@@ -138,7 +138,10 @@ public:
     static Vector3 PolarToCartesian(const Polar& polar);
 
     // Key callbacks.
+    // The mode key holds a NavCam::EnumMode (as the module file writes it); a plain number set
+    // by a script is taken too.
     void SetMode(int32_t mode) { mMode.mVal = mode; }
+    void SetModeValue(const EnumMode& mode) { mMode.mVal = mode.mVal; }
     void SetHomePosition(const Vector3& position) { mHomePos = position; }
     void SetHorizontalTriggerPercentage(float value) { mHorizontalTriggerPercentage = value; }
     void SetVerticalTriggerPercentage(float value) { mVerticalTriggerPercentage = value; }

@@ -12,6 +12,7 @@ namespace {
 bool gbWindowed = false;
 bool gbSwitching = false;
 bool gbChanged = false;
+bool gbPrimaryDisplayRead = false;
 Vector2 gWindowSize;
 Vector2 gFullscreenSize;
 DisplaySettings::GameViewSource gGameViewSource = nullptr;
@@ -40,6 +41,18 @@ void ApplyToWindow() {
     native->SetFullscreenDesktop(false);
     if (gWindowSize.x >= 1.0f && gWindowSize.y >= 1.0f)
         window->ResizeClient(int32_t(gWindowSize.x), int32_t(gWindowSize.y));
+}
+
+// A full screen without a stored size covers the primary display. Without a display (the
+// headless layer, SDL's dummy driver) there is none to ask and the renderer's built-in
+// 1920 x 1080 stays.
+void ReadPrimaryDisplaySize() {
+    if (gbPrimaryDisplayRead || !NativeWindow::ShowsWindows())
+        return;
+    gbPrimaryDisplayRead = true;
+    const NativePoint desktop = NativeWindow::GetDesktopSize();
+    if (desktop.x >= 1 && desktop.y >= 1)
+        gFullscreenSize = Vector2(float(desktop.x), float(desktop.y));
 }
 
 }  // namespace
@@ -84,6 +97,7 @@ void DisplaySettings::SetFullscreenSize(const Vector2& size) {
 }
 
 void DisplaySettings::ReadPreferences() {
+    ReadPrimaryDisplaySize();
     PropertySet* prefs = GameWindow_PC::GetPreferences();
     if (prefs == nullptr)
         return;

@@ -30,7 +30,9 @@ public:
     static void SetFullscreenSize(const Vector2& size);
 
     // Takes "Windowed", "Window Size" and "Fullscreen Size" from the preferences (searching
-    // their parents), each only when present with its type, without writing them back.
+    // their parents), each only when present with its type, without writing them back. The
+    // first call, before any preference, makes the primary display's desktop size the
+    // full-screen size, when a display shows windows.
     static void ReadPreferences();
 
     // The game view inside the client area: its offset and size in pixels. The renderer

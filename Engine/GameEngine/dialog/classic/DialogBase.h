@@ -147,8 +147,8 @@ public:
 // An element's most-derived description and address, through its virtual functions.
 void DialogBaseResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc);
 
-// The lifecycle of the element kinds and the resource: made, built and destroyed through
-// their descriptions, never copied through them.
+// The lifecycle of the resource: made, built and destroyed through its description; a copy
+// through it is a new empty resource (the elements stay with the resource that owns them).
 template <class T>
 struct DialogLifecycle {
     static void* Create() { return new T(); }
@@ -157,11 +157,26 @@ struct DialogLifecycle {
         if (pStorage != nullptr)
             new (pStorage) T();
     }
+    static void CopyEmpty(void* pStorage, const void*) { Construct(pStorage); }
     static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
 
-    static constexpr MetaLifecycleTable kTable{
-        &Create, &Delete, &Construct, nullptr, &Destroy,
-        std::is_base_of_v<DialogBase, T> ? &DialogBaseResolveConcrete : nullptr};
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &CopyEmpty, &Destroy, nullptr};
+};
+
+// The lifecycle of the element kinds: their descriptions make nothing (new answers null,
+// construct and copy do nothing), since elements are made only by their resource's reader and
+// authoring operations; an element reached through any description resolves to its own kind.
+template <class T>
+struct DialogElementLifecycle {
+    static_assert(std::is_base_of_v<DialogBase, T>);
+    static void* Create() { return nullptr; }
+    static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
+    static void Construct(void*) {}
+    static void Copy(void*, const void*) {}
+    static void Destroy(void* pObj) { static_cast<T*>(pObj)->~T(); }
+
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &Copy, &Destroy,
+                                               &DialogBaseResolveConcrete};
 };
 
 KV_META_CLASS_NAME(DialogBase)

@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "core/text/TextConstants.h"
 #include "dialog/classic/DialogItem.h"
 #include "dialog/classic/DialogResource.h"
+#include "engine/GameEngine.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/reflection/descriptions/CollectRequest.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -33,11 +36,40 @@ int DialogBranchSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemb
     return result;
 }
 
+// 4: branches declare nothing more.
+int DialogBranchDeclareSupport(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+// 28: the branch itself or its members; with bit 0 of the request's flags (follow owned
+// elements) then every item of the normal, the enter and the exit list, in that order.
+int DialogBranchCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                              void* pUserData) {
+    auto& branch = *static_cast<DialogBranch*>(pObj);
+    Meta_GetDefaultOperation(eMetaOperation_CollectByType)(pObj, pClassDesc, pMember, pUserData);
+    auto* request = static_cast<CollectRequest*>(pUserData);
+    if (request == nullptr || (request->GetFlags() & 0x1) == 0 || branch.GetOwner() == nullptr)
+        return eMetaOp_Succeed;
+    for (const DArray<int>* list : {&branch.mItems, &branch.mEnterItems, &branch.mExitItems})
+        for (int id : *list)
+            if (Ptr<DialogItem> item = branch.GetOwner()->GetResItem(id))
+                Meta_RunOperation(eMetaOperation_CollectByType, item.Get(), GetTypeDescription<DialogItem>(), nullptr,
+                                  pUserData);
+    return eMetaOp_Succeed;
+}
+
+// The preference new branches take mPersistBGChore from; true without preferences or key.
+bool DialogBranchDefaultPersistBGChore() {
+    Handle<PropertySet>* prefs = GameEngine::GetPreferences();
+    PropertySet* set = prefs != nullptr && prefs->GetHandleObjectInfo() != nullptr ? prefs->GetObject() : nullptr;
+    const bool* persist =
+        set != nullptr ? set->GetKeyValue<bool>(Symbol(kDefaultBranchBackgroundChorePersistAcrossJumps), true) : nullptr;
+    return persist == nullptr || *persist;
+}
+
 void DialogBranchDescribe(MetaClassDescription* desc) {
     using B = DialogBranch;
     static MetaMemberRecord sMembers[10];
-    static MetaOperationEntry sOperation;
-    desc->mpLifecycle = &DialogLifecycle<B>::kTable;
+    static MetaOperationEntry sOperations[3];
+    desc->mpLifecycle = &DialogElementLifecycle<B>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<B, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
@@ -50,10 +82,17 @@ void DialogBranchDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[7], "mEnterScript", KV_META_OFFSET_OF(B, mEnterScript), GetTypeDescription<String>());
     members.Add(sMembers[8], "mExitScript", KV_META_OFFSET_OF(B, mExitScript), GetTypeDescription<String>());
     members.Add(sMembers[9], "mPersistBGChore", KV_META_OFFSET_OF(B, mPersistBGChore), GetTypeDescription<bool>());
-    MetaAddOperation(desc, sOperation, eMetaOperation_Serialize, &DialogBranchSerialize);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_DeclareSupport, &DialogBranchDeclareSupport);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_Serialize, &DialogBranchSerialize);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_CollectByType, &DialogBranchCollectByType);
 }
 
 }  // namespace
+
+DialogBranch::DialogBranch(DialogResource* owner) : DialogBase(owner) {
+    mDialogElemType = eBranch;
+    mPersistBGChore = DialogBranchDefaultPersistBGChore();
+}
 
 DialogBranch::DialogBranch(const DialogBranch& other) : DialogBase(other.mpOwner) {
     mDialogElemType = eBranch;
@@ -182,7 +221,7 @@ bool DialogBranch::ListsItem(int itemID) const {
 
 bool DialogBranch::IsValid() const {
     bool valid = DialogBase::IsValid();
-    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+    for (const DArray<int>* list : {&mEnterItems, &mExitItems, &mItems})
         for (int id : *list) {
             Ptr<DialogItem> item = mpOwner != nullptr ? mpOwner->GetResItem(id) : Ptr<DialogItem>();
             if (item && !item->IsValid())
@@ -194,7 +233,7 @@ bool DialogBranch::IsValid() const {
 void DialogBranch::UpdateParentIDs() {
     if (mpOwner == nullptr)
         return;
-    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+    for (const DArray<int>* list : {&mItems, &mEnterItems, &mExitItems})
         for (int id : *list)
             if (Ptr<DialogItem> item = mpOwner->GetResItem(id)) {
                 item->SetParentUID(mUID);
@@ -216,20 +255,20 @@ void DialogBranch::RemoveChildren() {
 void DialogBranch::VisitLangResIDs(DialogLangResSink& ids, bool skipTexts, bool recurse) const {
     if (!recurse || mpOwner == nullptr)
         return;
-    for (const DArray<int>* list : {&mEnterItems, &mItems, &mExitItems})
+    for (const DArray<int>* list : {&mEnterItems, &mExitItems, &mItems})
         for (int id : *list)
             if (Ptr<DialogItem> item = mpOwner->GetResItem(id))
                 item->VisitLangResIDs(ids, skipTexts, true);
 }
 
+// An id listed twice moves in the first list (normal, enter, exit) where it has a neighbour.
 bool DialogBranch::MoveChild(int id, bool up) {
-    if (DialogMoveInList(mEnterItems, id, up) >= 0)
-        return true;
-    if (DialogMoveInList(mItems, id, up) >= 0)
-        return true;
-    if (DialogMoveInList(mExitItems, id, up) >= 0)
-        return true;
-    return false;
+    if (mpOwner == nullptr || !ListsItem(id))
+        return false;
+    for (DArray<int>* list : {&mItems, &mEnterItems, &mExitItems})
+        if (DialogMoveInList(*list, id, up) > 0)
+            break;
+    return true;
 }
 
 MetaClassDescription* DialogBranch::GetMetaClassDescription() const { return GetTypeDescription<DialogBranch>(); }

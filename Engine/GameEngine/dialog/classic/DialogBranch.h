@@ -18,7 +18,9 @@ public:
     enum ItemRole : int { eRoleEnter = 0, eRoleExit = 1, eRoleNormal = 2 };
 
     DialogBranch() { mDialogElemType = eBranch; }
-    explicit DialogBranch(DialogResource* owner) : DialogBase(owner) { mDialogElemType = eBranch; }
+    // A new branch of `owner`: whether its background chore persists across jumps is the
+    // preference "Default Branch Background Chore Persist Across Jumps", true without one.
+    explicit DialogBranch(DialogResource* owner);
     // Copies take the source's items as new items of this branch's resource.
     DialogBranch(const DialogBranch& other);
     DialogBranch& operator=(const DialogBranch& other);

@@ -33,7 +33,7 @@ void DialogDialogDescribe(MetaClassDescription* desc) {
     using D = DialogDialog;
     static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOperations[2];
-    desc->mpLifecycle = &DialogLifecycle<D>::kTable;
+    desc->mpLifecycle = &DialogElementLifecycle<D>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<D, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);

@@ -7,8 +7,10 @@
 #include "meta/reflection/descriptions/CollectRequest.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/rules/Rules.h"
 
 namespace {
 
@@ -40,11 +42,14 @@ int DialogExchangeCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
     return eMetaOp_Succeed;
 }
 
+// 4: exchanges declare nothing more.
+int DialogExchangeDeclareSupport(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
 void DialogExchangeDescribe(MetaClassDescription* desc) {
     using X = DialogExchange;
     static MetaMemberRecord sMembers[10];
-    static MetaOperationEntry sOperations[1];
-    desc->mpLifecycle = &DialogLifecycle<X>::kTable;
+    static MetaOperationEntry sOperations[3];
+    desc->mpLifecycle = &DialogElementLifecycle<X>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<X, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);
@@ -59,7 +64,9 @@ void DialogExchangeDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[7], "mhChore", KV_META_OFFSET_OF(X, mhChore), GetTypeDescription<Handle<Chore>>());
     members.Add(sMembers[8], "mhTexture", KV_META_OFFSET_OF(X, mhTexture), GetTypeDescription<Handle<K3Texture>>());
     members.Add(sMembers[9], "mNotes", KV_META_OFFSET_OF(X, mNotes), GetTypeDescription<NoteCollection>());
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_CollectByType, &DialogExchangeCollectByType);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_DeclareSupport, &DialogExchangeDeclareSupport);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_Serialize, &MetaOperation_Serialize);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_CollectByType, &DialogExchangeCollectByType);
 }
 
 }  // namespace
@@ -96,6 +103,8 @@ DialogExchange& DialogExchange::operator=(const DialogExchange& other) {
     }
     return *this;
 }
+
+bool DialogExchange::IsAvailable() { return !HasRule() || FindRule() == nullptr || FindRule()->TestConditions(); }
 
 int DialogExchange::GetID() const { return mpOwner != nullptr ? mpOwner->FindExchangeID(this) : 0; }
 

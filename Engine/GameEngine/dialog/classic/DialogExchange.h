@@ -45,6 +45,8 @@ public:
 
     int GetID() const override;
     bool IsValid() const override;
+    // Whether the exchange may play: its rule's conditions hold, or it has no rule.
+    bool IsAvailable() override;
     void UpdateParentIDs() override;
     // The lines leave the resource; elements and notes are emptied.
     void RemoveChildren() override;

@@ -45,7 +45,7 @@ void DialogItemDescribe(MetaClassDescription* desc) {
     using I = DialogItem;
     static MetaMemberRecord sMembers[17];
     static MetaOperationEntry sOperations[3];
-    desc->mpLifecycle = &DialogLifecycle<I>::kTable;
+    desc->mpLifecycle = &DialogElementLifecycle<I>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<I, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);

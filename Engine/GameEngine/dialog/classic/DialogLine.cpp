@@ -8,6 +8,7 @@
 #include "dialog/classic/DialogResource.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceFinder.h"
@@ -26,14 +27,15 @@ struct DialogLineLifecycle {
                                                &DialogLifecycle<DialogLine>::Construct,
                                                &CopyConstruct,
                                                &DialogLifecycle<DialogLine>::Destroy,
-                                               nullptr};
+                                               &DialogBaseResolveConcrete};
 };
 
 // A text is made only by its resource: creation through the description yields null.
 struct DialogTextLifecycle {
     static void* Create() { return nullptr; }
-    static constexpr MetaLifecycleTable kTable{&Create, &DialogLifecycle<DialogText>::Delete, nullptr, nullptr,
-                                               &DialogLifecycle<DialogText>::Destroy, nullptr};
+    static constexpr MetaLifecycleTable kTable{&Create,   &DialogLifecycle<DialogText>::Delete,
+                                               nullptr,   nullptr,
+                                               &DialogLifecycle<DialogText>::Destroy, &DialogBaseResolveConcrete};
 };
 
 // Asked whether it supports something, a text says yes and does nothing else.
@@ -62,7 +64,9 @@ String PadNumber(int number, int width) {
 void DialogLineDescribe(MetaClassDescription* desc) {
     using L = DialogLine;
     static MetaMemberRecord sMembers[2];
+    static MetaOperationEntry sSerialize;
     desc->mpLifecycle = &DialogLineLifecycle::kTable;
+    MetaAddOperation(desc, sSerialize, eMetaOperation_Serialize, &MetaOperation_Serialize);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DialogBase", MetaBaseClassOffset<L, DialogBase>(),
                 GetTypeDescription<DialogBase>(), kMetaMember_BaseClass);

@@ -316,7 +316,7 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[10], "mProjectID", KV_META_OFFSET_OF(R, mProjectID), i32);
     members.Add(sMembers[11], "mResourcePath", KV_META_OFFSET_OF(R, mResourcePath), GetTypeDescription<String>());
     members.Add(sMembers[12], "mTaskID", KV_META_OFFSET_OF(R, mTaskID), GetTypeDescription<uint32_t>());
-    // The maps are reflected but stored by operation 74's own tail, so the member walk skips them.
+    // The element maps are described but left to the resource's own serialisation (74, 75).
     members.Add(sMembers[13], "mResDialogs", KV_META_OFFSET_OF(R, mResDialogs),
                 GetTypeDescription<Map<int, Ptr<DialogDialog>>>(), kMetaMember_NotSerialized);
     members.Add(sMembers[14], "mResBranches", KV_META_OFFSET_OF(R, mResBranches),

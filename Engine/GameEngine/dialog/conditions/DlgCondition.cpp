@@ -1,8 +1,10 @@
 #include "dialog/conditions/DlgCondition.h"
 
 #include "core/console/ConsoleBase.h"
+#include "dialog/conditions/DlgConditionInstance.h"
 #include "dialog/ids/DlgTypedStream.h"
 #include "meta/containers/ContainerMetaSupport.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -147,6 +149,9 @@ void DlgConditionDescribeSet(MetaClassDescription* desc) {
     GetTypeDescription<DlgConditionRule>();
     GetTypeDescription<DlgConditionTime>();
     GetTypeDescription<DlgConditionInput>();
+    // The runtime array of a set's condition instances is not a member, but its type is
+    // described like every container.
+    GetTypeDescription<DCArray<DlgConditionInstance*>>();
 }
 
 // A condition reached through a base description resolves to the complete condition and its

@@ -189,3 +189,8 @@ bool DlgConditionSetInstance::IsInputSelected(int32_t id) {
     auto it = DlgInputConditionStates().find(id);
     return it != DlgInputConditionStates().end() && it->second;
 }
+
+// A pointer's size; no members, operations or lifecycle.
+MetaClassDescription* MetaTypeDescriptor<DlgConditionInstance*>::Get() {
+    return MetaBuildDescription<DlgConditionInstance*>(nullptr);
+}

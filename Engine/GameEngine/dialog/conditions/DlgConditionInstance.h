@@ -13,9 +13,11 @@
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
+#include "core/text/MetaTypeName.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/ids/UID.h"
 #include "dialog/runtime/base/DlgRuntimeRefCounts.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 class DlgContext;
 
@@ -101,3 +103,8 @@ public:
 
     DCArray<DlgConditionInstance*> mConditions;
 };
+
+// The set instance's array is described like every container (with the condition set's
+// description); its element is a plain pointer.
+KV_META_CLASS_NAME(DlgConditionInstance)
+KV_META_DECLARE_TYPE(DlgConditionInstance*)

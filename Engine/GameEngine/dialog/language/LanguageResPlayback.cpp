@@ -40,8 +40,9 @@ constexpr int32_t kLineChoreNoLipSync = 0x2 | 0x400;
 int32_t (*spGraphDialogOwner)() = nullptr;
 
 
-// Line buffers belong to the second lip-sync generation: both switches must be on.
-bool LinePlayBuffersOn() { return LipSync2::IsEnabled() && LipSync2::LineBuffersEnabled(); }
+// "Enable Lipsync Line Buffers" alone gives the voice its buffered controller, whichever
+// generation moves the mouth.
+bool LinePlayBuffersOn() { return LipSync2::LineBuffersEnabled(); }
 
 // The object of a handle when it is loaded or a resource of its name exists, so that a line
 // without its own animation or voice costs no failed load.
@@ -190,19 +191,21 @@ const AnimOrChore* LinePlayPaletteMumble(const String* idle, const ChoreAgent& c
     return group != nullptr && group->mMumbleMouth.IsValid() ? &group->mMumbleMouth : nullptr;
 }
 
-// A style idle's mumble: with new style idles the "Style Idle- Mumblemouth" of the style idle's
-// set in the agent's facial style-idle set; with the old ones the mumble of the style idle's
-// palette class, else the agent's own "Mumble Mouth Animation".
+// A style idle's mumble, with the agent's own "Mumble Mouth Animation" as the fallback: with new
+// style idles the "Style Idle- Mumblemouth" of the style idle's set in the agent's facial
+// style-idle set (the fallback when that set is there but holds none); with the old ones the
+// mumble of the style idle's palette class, else the fallback when it is valid.
 bool LinePlayStyleMumble(const KeyframedValue<String>& track, float start, Agent& agent, ChoreAgent& choreAgent,
                          AnimOrChore* pOut) {
+    PropertySet* props = agent.GetAgentProperties();
+    const AnimOrChore* fallback =
+        props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     const bool* newStyle = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Use New Style Idles"), true) : nullptr;
     if (newStyle == nullptr || !*newStyle) {
         const AnimOrChore* mumble = LinePlayPaletteMumble(LinePlayStyleKeyAt(track, start), choreAgent);
-        if (mumble == nullptr) {
-            PropertySet* props = agent.GetAgentProperties();
-            mumble = props != nullptr ? props->GetKeyValue<AnimOrChore>(Symbol("Mumble Mouth Animation"), true) : nullptr;
-        }
+        if (mumble == nullptr)
+            mumble = fallback;
         if (mumble == nullptr || !mumble->IsValid())
             return false;
         *pOut = *mumble;
@@ -211,9 +214,13 @@ bool LinePlayStyleMumble(const KeyframedValue<String>& track, float start, Agent
     const String* idle = LinePlayStyleKeyAt(track, start);
     Handle<PropertySet> faces = LipSync2::FacialStyleIdleProps(choreAgent.GetAgentName());
     PropertySet* set = idle != nullptr && faces.GetHandleObjectInfo() != nullptr ? faces.GetObject() : nullptr;
-    PropertySet* style = set != nullptr ? set->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true) : nullptr;
+    if (set == nullptr)
+        return false;
+    PropertySet* style = set->GetKeyValue<PropertySet>(Symbol(idle->c_str()), true);
     const AnimOrChore* mumble =
         style != nullptr ? style->GetKeyValue<AnimOrChore>(Symbol("Style Idle- Mumblemouth"), true) : nullptr;
+    if (mumble == nullptr)
+        mumble = fallback;
     if (mumble == nullptr)
         return false;
     *pOut = *mumble;
@@ -314,7 +321,7 @@ int LanguageResPlayback::StartChoreResource(void* pObj, MetaClassDescription*, M
     Ptr<PlaybackController> voice = lineController;
     if (LinePlayBuffersOn()) {
         const float length =
-            lineController->GetLength() - LanguageRes::GetLineStartBuffer() - LanguageRes::GetLineEndBuffer();
+            lineController->GetLength() - LipSync2::GetLineStartBuffer() - LipSync2::GetLineEndBuffer();
         voice = LinePlayMakeChild(*lineController, *context->mpResource, length);
         LinePlaySyncValues(*context->mpAgentInst, *context->mpResource, *lineController, voice);
     }

@@ -23,6 +23,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
@@ -253,8 +254,14 @@ void Subtitle::BindDisplayAgent(Ptr<Agent> agent) {
     if (mpDisplayAgent)
         ApplyDisplayText(*mpDisplayAgent, nullptr);
     mpDisplayAgent = agent;
-    if (mpDisplayAgent)
-        ApplyDisplayText(*mpDisplayAgent, mpController.Get());
+    if (!mpDisplayAgent)
+        return;
+    // A line whose controllers answer to no clock yet runs on the display agent's: its scene is
+    // the clock owner that stands for the agent.
+    if (mpController && mpController->GetRootOwnerObject() == nullptr)
+        if (Scene* scene = mpDisplayAgent->GetScene())
+            mpController->SetRootOwnerObject(scene);
+    ApplyDisplayText(*mpDisplayAgent, mpController.Get());
 }
 
 void Subtitle::OnControllerStopped(PlaybackController*) {

@@ -17,6 +17,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/SaveLoadManager.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 
@@ -49,6 +50,12 @@ void DialogManagerUpdateStep() { DialogManager::Get().Update(); }
 void DialogManagerStopAllStep() {
     if (!IsDialogSystemVersion2())
         DialogManager::Get().ClearAll();
+}
+
+// Every scene goes: under the classic system its dialogs and timed texts go with them.
+void DialogManagerScenesRemovedHook() {
+    if (!IsDialogSystemVersion2())
+        DialogManager::Get().ResetForRemovedScenes();
 }
 
 void DialogManagerShutdownStep() {
@@ -104,11 +111,25 @@ void DialogManager::RegisterEngineSteps() {
     GameEngine::GetShutdownSteps().Add("DialogManager::StopAll", &DialogManagerStopAllStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DialogManagerShutdownStep);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DestroyDialogConflictSettings);
+    Scene::AddRemoveAllHook(&DialogManagerScenesRemovedHook);
 }
 
 void DialogManager::ResetForGame() {
     DialogUI::Get().ClearForReset();
     Get().ClearAll();
+}
+
+void DialogManager::ResetForRemovedScenes() {
+    if (mUpdateDepth > 0) {
+        mbScenesRemovedDuringUpdate = true;
+        return;
+    }
+    if (mbResettingForScenes)
+        return;  // a dialog's end callback removed the scenes again
+    mbResettingForScenes = true;
+    DialogUI::Get().ClearTimedTexts();
+    ClearAll();
+    mbResettingForScenes = false;
 }
 
 int32_t DialogManager::NextID() {
@@ -282,8 +303,8 @@ int32_t DialogManager::CountSoloItemInstances() const {
     return count;
 }
 
-void DialogManager::CollectSoloItemInstanceIDs(DCArray<int>& ids) const {
-    ids.Truncate(0);
+void DialogManager::CollectSoloItemInstanceIDs(DArray<int>& ids) const {
+    ids.Clear();
     for (const auto& [id, instance] : mInstances)
         if (instance != nullptr && instance->GetSoloItemInstance() != nullptr)
             ids.AddElement(id);
@@ -292,7 +313,7 @@ void DialogManager::CollectSoloItemInstanceIDs(DCArray<int>& ids) const {
 int32_t DialogManager::GetSpeakingInstanceID() const {
     if (mActiveID > 0)
         return mActiveID;
-    DCArray<int> solo;
+    DArray<int> solo;
     CollectSoloItemInstanceIDs(solo);
     return solo.GetSize() == 1 ? solo[0] : -1;
 }
@@ -356,6 +377,16 @@ void DialogManager::TidyKeptStateKeys() {
 void DialogManager::Update() {
     if (IsDialogSystemVersion2())
         return;
+    ++mUpdateDepth;
+    UpdateInstancesAndStartRequests();
+    --mUpdateDepth;
+    if (mUpdateDepth == 0 && mbScenesRemovedDuringUpdate) {
+        mbScenesRemovedDuringUpdate = false;
+        ResetForRemovedScenes();
+    }
+}
+
+void DialogManager::UpdateInstancesAndStartRequests() {
     TidyKeptStateKeys();
     std::vector<int32_t> finished;
     std::vector<int32_t> ids;

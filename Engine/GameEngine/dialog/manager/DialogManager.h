@@ -11,6 +11,7 @@
 // runs. Main thread only.
 #include <cstdint>
 
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/text/String.h"
@@ -48,6 +49,11 @@ public:
     // and never asks which dialog system runs: it also runs while the resource descriptions are
     // read, before the game's own data can answer.
     static void ResetForGame();
+    // The classic half of removing every scene (Scene::RemoveAll): the dialog UI's timed
+    // texts, then every classic dialog. Asked while the manager updates (a dialog's script that
+    // removes the scenes), it waits for the end of that update, so that no dialog is deleted
+    // under its own running step.
+    void ResetForRemovedScenes();
 
     // Asks for the dialog or the solo item `name` of the resource (a name that is both, or
     // neither, is refused); the id, or -1. It starts at the next update.
@@ -68,7 +74,7 @@ public:
     int32_t GetActiveID() const { return mActiveID; }
     bool IsAnyRunning() const;
     int32_t CountSoloItemInstances() const;
-    void CollectSoloItemInstanceIDs(DCArray<int>& ids) const;
+    void CollectSoloItemInstanceIDs(DArray<int>& ids) const;
     int32_t GetSpeakingInstanceID() const;
     bool IsPendingSoloItem(int32_t id) const { return mPendingItems.count(id) != 0; }
     // The solo item a pending solo-item request names, when it is available; null otherwise.
@@ -116,12 +122,16 @@ public:
 private:
     int32_t NextID();
     void ProcessRequests();
+    void UpdateInstancesAndStartRequests();
     void TidyKeptStateKeys();
     // Ends an instance that never started (its waiters resume) and deletes it.
     static void Discard(DialogInstance* instance);
     void DiscardStartRequest();
 
     Map<int, DialogInstance*> mInstances;
+    int32_t mUpdateDepth = 0;
+    bool mbScenesRemovedDuringUpdate = false;
+    bool mbResettingForScenes = false;
     Map<int, Pending> mPendingItems;
     DCArray<String> mKeptStateKeys;
     int32_t mStartID = -1;

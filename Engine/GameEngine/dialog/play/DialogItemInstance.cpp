@@ -118,7 +118,7 @@ Ptr<DialogExchange> DialogItemInstance::ExchangeAt(int32_t index) const {
 }
 
 bool DialogItemInstance::IsExchangeVisible(const DialogExchange& exchange) {
-    return !exchange.HasRule() || exchange.FindRule() == nullptr || exchange.FindRule()->TestConditions();
+    return const_cast<DialogExchange&>(exchange).IsAvailable();
 }
 
 int32_t DialogItemInstance::GetCurrentExchangeIndex() {

@@ -23,7 +23,7 @@
 namespace {
 
 // The built-in sizes while the preferences hold none: the windowed client size and the
-// full-screen back buffer.
+// full-screen back buffer (on a display, the display settings hold its desktop size instead).
 const Vector2 kDefaultWindowSize{800.0f, 450.0f};
 const Vector2 kDefaultFullscreenSize{1920.0f, 1080.0f};
 

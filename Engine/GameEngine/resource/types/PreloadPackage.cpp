@@ -99,7 +99,7 @@ void RuntimeDataScene::Preload(float time, int32_t value, bool, bool forceNow, b
     JobScheduler* scheduler = JobScheduler::Get();
     const bool skipRenderResources = !forceNow && GetSkipRenderResources();
     if (forceNow || mResources.GetSize() <= kImmediatePreloadLimit || scheduler == nullptr) {
-        PreloadNow(time, value, lastFlag, timeSourceId, timeSourceTime, skipRenderResources);
+        PreloadNow(time, value, lastFlag, timeSourceId, timeSourceTime, skipRenderResources, forceNow);
         return;
     }
     auto* job = new PreloadPackage::ScenePreloadJob();
@@ -119,10 +119,12 @@ bool RuntimeDataScene::GetSkipRenderResources() {
     return gbSkipRenderResources.load(std::memory_order_relaxed);
 }
 
-void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float, bool skipRenderResources) {
+void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float, bool skipRenderResources,
+                                  bool forceNow) {
     AsyncLoadManager* loader = AsyncLoadManager::Get();
     if (loader == nullptr)
         return;
+    const int32_t priority = forceNow ? 0 : -1;
     for (int32_t i = 0; i < mResources.GetSize(); ++i) {
         const ResourceKey& key = mResources[i];
         MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(key.mMetaClassDescriptionCrc);
@@ -130,7 +132,7 @@ void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, floa
             continue;
         if (skipRenderResources && type->HasFlag(kMetaClass_CacheSpecial))
             continue;
-        loader->LoadAsync(ResourceAddress(key.mResourceName), type, 0, time, -1.0f, value);
+        loader->LoadAsync(ResourceAddress(key.mResourceName), type, priority, time, -1.0f, value);
     }
 }
 

@@ -74,9 +74,10 @@ public:
     // While the skip switch is set, a preload that is not forced now leaves out the resources
     // whose type is a render resource (the handle cache's special types: textures, meshes).
     void Preload(float time, int32_t value, bool unusedFlag, bool forceNow, bool lastFlag);
-    // The preload itself, on whichever thread runs it, with the time source's snapshot.
+    // The preload itself, on whichever thread runs it, with the time source's snapshot. A
+    // forced preload (`forceNow`) asks with priority 0, any other with -1.
     void PreloadNow(float time, int32_t value, bool lastFlag, int32_t timeSourceId, float timeSourceTime,
-                    bool skipRenderResources = false);
+                    bool skipRenderResources = false, bool forceNow = false);
     // The engine-wide "skip render resources during preload" switch (false at start).
     static void SetSkipRenderResources(bool skip);
     static bool GetSkipRenderResources();

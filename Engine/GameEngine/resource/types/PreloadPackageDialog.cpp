@@ -147,7 +147,10 @@ void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int
     const float start = request.mStartTime;
     const float end = start + request.mWindow;
     const int32_t priority = request.mbSceneTime || request.mbSynchronous ? 0 : -1;
-    for (int32_t i = request.mbFromFirst ? 0 : FindFirstSeenFrom(list, start); i < list.GetSize(); ++i) {
+    // A waited preload starts at the first resource: what is still in use at the start is
+    // wanted now too, not only what is first seen from there on.
+    const bool fromFirst = request.mbFromFirst || request.mbSynchronous;
+    for (int32_t i = fromFirst ? 0 : FindFirstSeenFrom(list, start); i < list.GetSize(); ++i) {
         const DialogResourceInfo& info = list[i];
         const ResourceSeenTimes& seen = info.mResourceSeenTimes;
         if (request.mWindow > 0.0f && seen.mfEarliest > end)

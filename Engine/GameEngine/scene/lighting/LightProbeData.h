@@ -176,7 +176,7 @@ public:
     static void DecodeProbeCoefficient(const unsigned char* pRecord, float (&out)[4], int32_t k);
 
     String mName;
-    int32_t mVersion = kCurrentVersion;
+    int32_t mVersion = 0;  // until read; writing stores kCurrentVersion
     TetrahedralMeshData mTetrahedralMeshData;
     ProbeBlock mProbeData;
 };

@@ -37,13 +37,13 @@ void AfterEffect::CreateModuleProps(PropertySet& set) {
     set.SetKeyValue(kSelectableKey, false);
 }
 
-void AfterEffect::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+void AfterEffect::WriteModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
     PropertySet defaults;
     CreateModuleProps(defaults);
     SavePropertySetToLocation(location, String(kModuleFile), &defaults);
 }
 
-void AfterEffect::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+void AfterEffect::AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true))
         return;

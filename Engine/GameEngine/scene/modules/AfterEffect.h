@@ -21,9 +21,9 @@ public:
     // The module defaults: "Selectable" false.
     static void CreateModuleProps(PropertySet& set);
     // Writes the defaults as "module_after_effect.prop" into `location`.
-    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
+    static void WriteModuleDefaults(Ptr<ResourceConcreteLocation>& location);
     // The attach routine: a record for `agent` when its property set inherits `moduleSet`.
-    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    static void AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
     // The agent's record (object data of its node under the empty name), or null.
     static AfterEffect* FindForAgent(const Agent* agent);
 

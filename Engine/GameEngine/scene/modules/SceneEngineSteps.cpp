@@ -48,7 +48,7 @@ void SceneEngineSteps_Register() {
                                   &Selectable::CreateForAgent);
     AgentModuleAttach::SetRoutine(PathTo::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &PathTo::CreateForAgent);
     AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
-                                  &AfterEffect::CreateForAgent);
+                                  &AfterEffect::AttachToAgent);
     AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &HLSMovieAttachment::CreateForAgent);
     Selectable::InstallAgentQueries();

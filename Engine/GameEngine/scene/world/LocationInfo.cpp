@@ -6,16 +6,10 @@
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
 
+// The node the agent hangs on is this one too: a name that is no joint stands for the agent's
+// node, never for another node of that name near it.
 Ptr<Node> LocationInfo::GetAttachNode(Scene* scene) const {
-    Node* agentNode = Agent::GetAttachNode(*this, scene);
-    if (agentNode == nullptr)
-        return nullptr;
-    if (mAttachmentNode != Symbol()) {
-        // Agent::GetAttachNode answered the joint when the agent's skeleton has one.
-        if (Node* node = agentNode->FindNode(mAttachmentNode))
-            return Ptr<Node>(node);
-    }
-    return Ptr<Node>(agentNode);
+    return Ptr<Node>(Agent::GetAttachNode(*this, scene));
 }
 
 Transform LocationInfo::GetWorldTransform(Scene* scene) const {

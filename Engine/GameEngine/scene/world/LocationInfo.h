@@ -27,9 +27,9 @@ struct LocationInfo {
     }
 
     // The node the location hangs on: the agent's joint of that name (posed for this frame)
-    // when its skeleton has one, else a node of that name below the agent's node, else the
-    // agent's node; null when not attached or when the agent does not exist. With a scene,
-    // the agent is looked up in that scene first.
+    // when its skeleton has one, else the agent's node; null when not attached or when the
+    // agent does not exist. With a scene, the agent is looked up in that scene only; without
+    // one, among all agents.
     Ptr<Node> GetAttachNode(Scene* scene = nullptr) const;
     Ptr<Node> GetAttachedNode(Scene* scene = nullptr) const;
     // The attachment node's world transform composed with the local transform; the local

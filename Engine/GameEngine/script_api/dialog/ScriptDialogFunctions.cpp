@@ -556,7 +556,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin",
 /// failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDialogBindings::luaDlgAddCallbackDialogEnd);
 /// DlgSetCallbackNodeBegin(functionName: string, nodeClass: string) -> nothing
-/// Sets the global function called when a node of class `nodeClass` starts in a run:
+/// Sets the function (a global, or a field of a global table such as "Hooks.OnNode") called when a
+/// node of class `nodeClass` starts in a run:
 /// `functionName(dialogName, "dlg_id: <node>", instance, visitCount)`, with the dialog's name
 /// ("talk.dlog") and the node's visit count (0 when it starts for the first time). One function per
 /// class: a new call replaces it. Classes are "Choices", "Conditional", "Chore", "Exchange",
@@ -565,17 +566,18 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDial
 /// own function for every node; "choices child" is called for a taken choice and "conditional
 /// child" for a chosen case, each with the choice's or case's id and 0 for instance and count. The
 /// function is looked up by name each time.
-/// Bad: an unknown class sets nothing, quietly; a name that is not a global function when the node
+/// Bad: an unknown class sets nothing, quietly; a name that names no function when the node
 /// starts (a function value passed instead of its name is such a name) prints "Dialog node callback
 /// <name> is not a function"; an error inside it prints "Dialog node callback <name> failed:
 /// <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", ScriptDialogBindings::luaDlgSetCallbackNodeBegin);
 /// DlgSetCallbackNodeEnd(functionName: string, nodeClass: string) -> nothing
-/// Sets the global function called when a node of class `nodeClass` ends in a run, with the same
+/// Sets the function (a global, or a field of a global table) called when a node of class
+/// `nodeClass` ends in a run, with the same
 /// arguments as the begin callback: `functionName(dialogName, "dlg_id: <node>", instance,
 /// visitCount)`. The classes are those of `DlgSetCallbackNodeBegin`; "all" runs after the class's
 /// own.
-/// Bad: an unknown class sets nothing, quietly; a name that is not a global function when the node
+/// Bad: an unknown class sets nothing, quietly; a name that names no function when the node
 /// ends prints "Dialog node callback <name> is not a function"; an error inside it prints "Dialog
 /// node callback <name> failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", ScriptDialogBindings::luaDlgSetCallbackNodeEnd);
@@ -651,7 +653,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetUserTable", ScriptDialogBindin
 /// The choices the run offers now that take the player's input, in offer order, as a list of tables
 /// {"Choice ID" = the number to pass to `DlgSelectChoice`, "Choice Object ID" = "dlg_id: <choice>",
 /// "First Line" = the text of the first line ahead (markup removed; "" when no exchange is ahead),
-/// "Dlog" = the dialog, and "Choice Display Text" and "Choice Icon" when the choice has them}. With
+/// "Dlog" = the dialog, and "Choice Display Text" and "Choice Icon" when the choice has them: set
+/// along the choice's way, else the defaults of "module_dlg_choice_presentation.prop"}. With
 /// `timed` true it lists the choices that have a time limit instead, with "Choice ID" the time
 /// limit's id and "Total" and "Remaining" seconds added.
 /// Bad: an id no run has gives an empty table, quietly; `timed` counts only as the second of
@@ -1008,8 +1011,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialog
 /// (all of it when 0 or less), each due `delay` seconds later than it is first needed; `batch`
 /// groups the load requests. Without `immediate` the dialog and its preload data load in the
 /// background first (when both are loaded already, the requests go out in the call); with it they
-/// load in the call and the requests go out at once. With `sceneTime` each resource may be let go
-/// after it is last needed.
+/// load in the call and the requests go out at once, and a node that starts inside another part of
+/// the dialog also asks for what is still in use where it starts. With `sceneTime` each resource
+/// may be let go after it is last needed.
 /// Bad: a dialog argument that names nothing does nothing; a node the dialog does not hold, or a
 /// dialog without preload data, prints "DlgPreload: nothing to preload in <dialog>"; a non-number
 /// delay, duration or batch takes its default.

@@ -253,7 +253,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLangResID", luaSubtitle
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetText", luaSubtitleGetText);
 /// SubtitleBindDisplayAgent(id: integer, agent: agent) -> nothing
 /// Makes the text object of `agent` show the subtitle's line, following its playback; the agent
-/// that showed it before lets it go. The binding ends by itself when the line stops.
+/// that showed it before lets it go. A line whose playback answers to no scene's clock yet takes
+/// the agent's scene's (it pauses and runs with that scene). The binding ends by itself when the
+/// line stops.
 /// Bad: an id that names no subtitle, or an agent that does not exist, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleBindDisplayAgent", luaSubtitleBindDisplayAgent);
 /// SubtitleUnbindDisplayAgent(id: integer, agent: agent) -> nothing

@@ -11,6 +11,7 @@
 #include "scene/world/Scene.h"
 #include "sound/SoundTypes.h"
 #include "sound/modules/SoundAmbienceInterface.h"
+#include "sound/modules/SoundEventPreloadInterface.h"
 #include "sound/modules/SoundMusicInterface.h"
 #include "sound/system/SoundSystemImplementation.h"
 
@@ -24,7 +25,8 @@ constexpr int32_t kMusicLoopFlags = ePlaybackLooping | ePlaybackTimeSyncDisabled
 // Keys of the sound modules that are never event parameters of the music.
 bool MusicIsModuleKey(const Symbol& key) {
     return SoundMusicInterface::IsModuleKey(key) || SoundAmbienceInterface::IsModuleKey(key) ||
-           SoundReverbInterface::IsModuleKey(key) || SoundListenerInterface::IsOwnKey(key);
+           SoundReverbInterface::IsModuleKey(key) || SoundListenerInterface::IsOwnKey(key) ||
+           SoundEventPreloadInterface::IsModuleKey(key);
 }
 
 // Music without a scene, or whose scene has closed while it may drift (this update sets it

@@ -22,6 +22,8 @@ namespace SoundSystemInternal::MainThread {
 
 void SoundChannelState::SetEventParameter(const Symbol& name, float value) {
     auto found = mEventParameterValues.find(name);
+    // A name not set before is sent whatever its value, 0 too: the event's own default for the
+    // parameter need not be 0.
     if (found == mEventParameterValues.end())
         found = mEventParameterValues.emplace(name, 0.0f).first;
     else if (!(found->second < value) && !(found->second > value))

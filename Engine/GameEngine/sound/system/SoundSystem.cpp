@@ -777,10 +777,12 @@ void SoundSystemImplementation::CorrectUnknownLengths() {
     if (!mbAsyncLengthArrived)
         return;
     mbAsyncLengthArrived = false;
+    // An answer of 0 (a sound that cannot be opened) is a length too: its controller ends
+    // instead of running on for the stand-in's 1000 s. Only a negative length is still unknown.
     for (auto it = mUnknownLengthPlays.begin(); it != mUnknownLengthPlays.end();) {
         const SoundData* sound = Handle<SoundData>((*it)->mSource.mResource).GetObject();
-        if (sound == nullptr || sound->GetDuration() > 0.0f || (*it)->mpController == nullptr) {
-            if (sound != nullptr && sound->GetDuration() > 0.0f && (*it)->mpController)
+        if (sound == nullptr || sound->GetDuration() >= 0.0f || (*it)->mpController == nullptr) {
+            if (sound != nullptr && sound->GetDuration() >= 0.0f && (*it)->mpController)
                 (*it)->mpController->SetLength(sound->GetDuration());
             (*it)->mbLengthUnknown = false;
             it = mUnknownLengthPlays.erase(it);
@@ -1317,6 +1319,10 @@ void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float
     if (impl == nullptr)
         return;
     if (Implementation::PlaybackScheduler* play = impl->FindPlay(id)) {
+        // Kept in the play's data too: a channel the play starts later (a chore window it
+        // enters afterwards) sends the value with its start.
+        if (Implementation::SoundInstanceParams* data = play->GetPlayData().Get())
+            data->mEventParameterValues[name] = value;
         for (const auto& [index, channelId] : play->GetStartedSounds())
             if (SoundSystemInternal::MainThread::SoundChannelState* channel = impl->FindChannelOfPlay(channelId))
                 channel->SetEventParameter(name, value);

@@ -276,3 +276,7 @@ private:
     ~SoundSystem();
     Implementation* mpImplementation;
 };
+
+// Described (no members) so that a controller's object data names the holder's type.
+KV_META_TYPE_NAME(SoundSystem::ChannelHolder, "struct SoundSystem::Implementation::ChannelHolder")
+KV_META_DECLARE_TYPE(SoundSystem::ChannelHolder)

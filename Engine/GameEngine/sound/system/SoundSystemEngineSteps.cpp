@@ -64,11 +64,10 @@ void SoundStepsShutdown() {
 
 void SoundStepsApplicationActive(bool active) { SoundSystem::OnWindowActivated(active); }
 
-// A resource assembly may have mounted master banks: a running sound system loads them again.
-void SoundStepsResourcesAssembled() {
-    if (SoundSystem::IsReady())
-        SoundSystem::ReloadMasterBanks();
-}
+// A resource assembly may have mounted master banks: a running sound system loads them again,
+// also while bank requests of its own are still pending (without a system, or with sound off,
+// the reload does nothing).
+void SoundStepsResourcesAssembled() { SoundSystem::ReloadMasterBanks(); }
 
 }  // namespace
 

@@ -66,12 +66,9 @@ void PlaysAddChoreLevel(SoundInstanceParams& data, SoundInstanceParams::Track tr
 void PlaysBindEventParameterTracks(SoundInstanceParams& data) {
     Animation& control = data.mpChoreResource->GetControlAnimation();
     for (const Ptr<AnimationValueInterfaceBase>& value : control.mValues) {
+        // A curve that also drives the channel ("pitch", "pan", ...) is an event parameter
+        // as well: only the reserved names are not.
         if (!value || PlaysIsReservedName(value->mName))
-            continue;
-        bool named = false;
-        for (const char* key : SoundInstanceParams::kTrackKeys)
-            named = named || value->mName == Symbol(key);
-        if (named)
             continue;
         SoundParamTrack track(value->mName);
         track.mpTrack = value.Get();

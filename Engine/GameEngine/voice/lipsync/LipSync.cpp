@@ -11,6 +11,7 @@
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "meta/types/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/base/AgentModuleLifecycle.h"
 #include "scene/base/TypedMethodCallback.h"
@@ -32,10 +33,6 @@ constexpr int kLipSyncSkeletonPoseKind = 3;
 constexpr int kLipSyncCompoundKind = 8;
 constexpr int32_t kLipSyncCompoundFlag = 0x4000;
 constexpr int32_t kLipSyncCompoundCopiedFlags = 0x180000;
-
-// Made only by its attach routine: a copy through the description would hold the agent's key
-// callbacks without having registered them.
-void DescribeLipSync(MetaClassDescription* desc) { desc->mpLifecycle = &AgentModuleLifecycle<LipSync>::kTable; }
 
 // The Catmull-Rom segment through p0..p3 at t.
 float LipSyncSpline(float p0, float p1, float p2, float p3, float t) {
@@ -76,7 +73,21 @@ void LipSyncFinish(const Ptr<PlaybackController>& controller) {
 
 }  // namespace
 
-MetaClassDescription* MetaTypeDescriptor<LipSync>::Get() { return MetaBuildDescription<LipSync>(&DescribeLipSync); }
+MetaClassDescription* MetaTypeDescriptor<LipSync>::Get() { return MetaBuildDescription<LipSync>(&LipSync::Describe); }
+
+void LipSync::Describe(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    // Made only by its attach routine: a copy through the description would hold the agent's
+    // key callbacks without having registered them.
+    desc->mpLifecycle = &AgentModuleLifecycle<LipSync>::kTable;
+    MetaMemberList members(desc);
+    // The current table is a plain pointer into mTables: described like any pointer, not stored.
+    members.Add(sMembers[0], "mAgent", KV_META_OFFSET_OF(LipSync, mAgent), GetTypeDescription<Ptr<PtrBase>>(),
+                kMetaMember_NotSerialized);
+    members.Add(sMembers[1], "mCurrentTable", KV_META_OFFSET_OF(LipSync, mCurrentTable),
+                GetTypeDescription<Ptr<PtrBase>>(), kMetaMember_NotSerialized);
+    members.Add(sMembers[2], "mCurrentKey", KV_META_OFFSET_OF(LipSync, mCurrentKey), GetTypeDescription<PhonemeKey>());
+}
 
 // ---- Module set ----------------------------------------------------------------------------
 
@@ -151,9 +162,9 @@ std::unique_ptr<LipSync::TableEntry> LipSync::CreateEntry(const Handle<PhonemeTa
 }
 
 void LipSync::BindEntry(TableEntry& entry) {
-    AnimationManager* manager = mpAgent ? AnimationManager::GetOrCreate(mpAgent->GetNode()) : nullptr;
+    AnimationManager* manager = mAgent ? AnimationManager::GetOrCreate(mAgent->GetNode()) : nullptr;
     if (manager != nullptr) {
-        manager->SetAgent(mpAgent);
+        manager->SetAgent(mAgent);
         manager->ApplyAnimation(entry.mpTableController, &entry.mAnimation, kLipSyncApplyMask, HandleBase());
     }
     entry.mpTableController->Play();
@@ -170,7 +181,7 @@ std::unique_ptr<LipSync::KeyInstance> LipSync::CreateKeyInstance(TableEntry& ent
     controller->SetContribution(0.0f);
     controller->SetLength(table->GetEntryLength(phoneme));
     controller->SetPriority(entry.mpTableController->GetPriority());
-    Animation* shown = table->ResolveAnimation(phoneme, mpAgent, controller);
+    Animation* shown = table->ResolveAnimation(phoneme, mAgent, controller);
     if (shown == nullptr) {
         controller->Stop();
         return nullptr;
@@ -219,22 +230,22 @@ LipSync::KeyInstance* LipSync::AcquireKeyInstance(TableEntry& entry, const Symbo
 // ---- The module ----------------------------------------------------------------------------
 
 LipSync::~LipSync() {
-    mpCurrentTable = nullptr;
+    mCurrentTable = nullptr;
     mTables.clear();
     Detach();
     PlaybackController::ProcessPendingAll();
 }
 
 void LipSync::Detach() {
-    if (mpAgent)
-        if (PropertySet* props = mpAgent->GetAgentProperties())
+    if (mAgent)
+        if (PropertySet* props = mAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
-    mpAgent = nullptr;
+    mAgent = nullptr;
 }
 
 void LipSync::SetAgent(Agent* agent) {
     Detach();
-    mpAgent = agent;
+    mAgent = agent;
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr)
         return;
@@ -247,21 +258,21 @@ void LipSync::SetAgent(Agent* agent) {
 }
 
 void LipSync::OnPhonemeTable(const Handle<PhonemeTable>& table) {
-    if (mpCurrentTable != nullptr && mpCurrentTable->mhTable.GetObjectName() == table.GetObjectName())
+    if (mCurrentTable != nullptr && mCurrentTable->mhTable.GetObjectName() == table.GetObjectName())
         return;
     if (table.GetHandleObjectInfo() == nullptr || table.GetObject() == nullptr) {
-        mpCurrentTable = nullptr;  // the entries stay while their keys play
+        mCurrentTable = nullptr;  // the entries stay while their keys play
         return;
     }
     const Symbol name = table.GetObjectName();
     if (auto found = mTables.find(name); found != mTables.end()) {
-        mpCurrentTable = found->second.get();
+        mCurrentTable = found->second.get();
         return;
     }
     std::unique_ptr<TableEntry> entry = CreateEntry(table);
-    mpCurrentTable = entry.get();
+    mCurrentTable = entry.get();
     mTables[name] = std::move(entry);
-    BindEntry(*mpCurrentTable);
+    BindEntry(*mCurrentTable);
 }
 
 void LipSync::OnPhonemeEnable(const bool& enabled) {
@@ -274,9 +285,9 @@ void LipSync::OnPhonemeEnable(const bool& enabled) {
 
 void LipSync::OnPhonemeKey(const PhonemeKey& key) {
     mCurrentKey = key;
-    if (mpCurrentTable == nullptr)
+    if (mCurrentTable == nullptr)
         return;
-    KeyInstance* instance = AcquireKeyInstance(*mpCurrentTable, key.mPhoneme);
+    KeyInstance* instance = AcquireKeyInstance(*mCurrentTable, key.mPhoneme);
     if (instance == nullptr)
         return;
     instance->mTarget = key.mTargetContribution;
@@ -316,7 +327,7 @@ void LipSync::Update() {
         UpdateKeys(*entry);
     size_t playing = 0;
     for (auto it = mTables.begin(); it != mTables.end();) {
-        if (it->second.get() != mpCurrentTable && it->second->mActive.empty()) {
+        if (it->second.get() != mCurrentTable && it->second->mActive.empty()) {
             it = mTables.erase(it);
             continue;
         }

@@ -62,6 +62,9 @@ public:
 
     // The module's attach routine, installed at start-up.
     static void Register();
+    // Fills the type description: "mAgent" and "mCurrentTable" (pointers, not stored) and
+    // "mCurrentKey".
+    static void Describe(MetaClassDescription* desc);
     static void CreateModuleProps(PropertySet& set);
     static void WriteModuleDefaults(Ptr<ResourceConcreteLocation>& location);
     static void AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
@@ -77,7 +80,7 @@ public:
     void OnPhonemeEnable(const bool& enabled);
     void Update() override;
 
-    const TableEntry* GetCurrentTable() const { return mpCurrentTable; }
+    const TableEntry* GetCurrentTable() const { return mCurrentTable; }
     int32_t GetTableCount() const { return static_cast<int32_t>(mTables.size()); }
     int32_t GetNextPriority() const { return mNextPriority; }
     const PhonemeKey& GetCurrentKey() const { return mCurrentKey; }
@@ -91,8 +94,8 @@ private:
     void UpdateKeys(TableEntry& entry);
     void Detach();
 
-    Ptr<Agent> mpAgent;
-    TableEntry* mpCurrentTable = nullptr;
+    Ptr<Agent> mAgent;
+    TableEntry* mCurrentTable = nullptr;
     std::map<Symbol, std::unique_ptr<TableEntry>> mTables;
     int32_t mNextPriority = kFirstKeyPriority;
     PhonemeKey mCurrentKey;

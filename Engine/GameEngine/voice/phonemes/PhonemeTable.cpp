@@ -5,7 +5,6 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
-#include "core/console/ConsoleBase.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -27,17 +26,15 @@ int PhonemeTableSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, vo
     return eMetaOp_Succeed;
 }
 
-// 13: every entry's animation, else its chore, is loaded; a failure names the table.
+// 13: every entry's animation, else its chore, is loaded. A failure is only answered: the
+// caller that needs the table whole (the phoneme chore's build) names the table.
 int PhonemeTableLoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    PhonemeTable& table = TableOf(pObj);
     int result = eMetaOp_Succeed;
-    for (auto& entry : table.mAnimations) {
+    for (auto& entry : TableOf(pObj).mAnimations) {
         if (Meta_RunOperation(eMetaOperation_LoadDependants, &entry.second.mAnimation, GetTypeDescription<AnimOrChore>(),
                               nullptr, pUserData) == eMetaOp_Fail)
             result = eMetaOp_Fail;
     }
-    if (result == eMetaOp_Fail && !table.mName.empty())
-        ConsolePrintf("\"%s\": Failed to load all dependant resources.\n", table.mName.c_str());
     return result;
 }
 

@@ -204,6 +204,40 @@ TEST_F(AnimationManagerTest, MixersAreMadeForEveryTypeChoresKey) {
     }
 }
 
+// A location key: a whole contribution takes the animated location as it is, attachment and
+// all; a partial one blends the current location towards it (here both hang on no agent, so
+// the translations blend).
+TEST_F(AnimationManagerTest, WholeContributionsTakeTheValueAndPartialOnesBlendIt) {
+    const Symbol key("Spot");
+    mpCrab->GetRuntimeProperties()->SetKeyValue(key, LocationInfo{});
+    struct Case {
+        float mContribution;
+        const char* mAttachment;
+        float mExpectedX;
+    };
+    for (const Case& c : {Case{1.0f, "lobster", 4.0f}, Case{0.5f, "", 2.0f}}) {
+        SCOPED_TRACE(c.mContribution);
+        mpCrab->GetRuntimeProperties()->SetKeyValue(key, LocationInfo{});
+        LocationInfo to;
+        to.mAttachmentAgent = c.mAttachment;
+        to.mInitialLocalTransform.mTrans = Vector3(4.0f, 0.0f, 0.0f);
+        auto* constant = new SingleValue<LocationInfo>(to);
+        constant->mName = key;
+        constant->SetType(eValueKind_Property);
+        Animation place;
+        place.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(constant));
+        AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+        Ptr<PlaybackController> controller = Play(c.mContribution);
+        manager->ApplyAnimation(controller, &place, 0xFFFFFFFDu, HandleBase());
+        manager->Update(eUpdateProperties);
+        const LocationInfo* placed = mpCrab->GetRuntimeProperties()->GetKeyValue<LocationInfo>(key);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(placed->mAttachmentAgent, String(c.mAttachment));
+        EXPECT_NEAR(placed->mInitialLocalTransform.mTrans.x, c.mExpectedX, 1e-5f);
+        controller->Stop();
+    }
+}
+
 // A value whose evaluation destroys an agent once (as a script callback run by a key write may).
 class AnimManagerTestDestroyingValue : public SingleValue<float> {
 public:

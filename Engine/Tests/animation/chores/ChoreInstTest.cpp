@@ -25,13 +25,40 @@
 #include "scene/world/contents/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/engine/ConsoleCapture.h"
 #include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/types/MetaLifecycles.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/navigation/NavCam.h"
 #include "engine/GameEngine.h"
 #include "animation/blending/BlendGraphInst.h"
+
+namespace chore_inst_test {
+
+// An object on an agent's node that records the preload requests (operation 54) it gets.
+struct PreloadProbe {
+    static inline std::vector<float> sDelays;
+    static int Preload(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        sDelays.push_back(pUserData != nullptr ? *static_cast<const float*>(pUserData) : -1.0f);
+        return eMetaOp_Succeed;
+    }
+};
+
+}  // namespace chore_inst_test
+
+KV_META_TYPE_NAME(chore_inst_test::PreloadProbe, "struct ChoreInstTestPreloadProbe")
+template <>
+struct MetaTypeDescriptor<chore_inst_test::PreloadProbe> {
+    static void Describe(MetaClassDescription* desc) {
+        static MetaOperationEntry sOps[1];
+        desc->mpLifecycle = &MetaStandardLifecycle<chore_inst_test::PreloadProbe>::kTable;
+        MetaAddOperation(desc, sOps[0], eMetaOperation_Preload, &chore_inst_test::PreloadProbe::Preload);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<chore_inst_test::PreloadProbe>(&Describe); }
+};
 
 namespace chore_inst_test {
 
@@ -131,16 +158,20 @@ TEST_F(ChoreInstTest, AgentsAreBoundThroughRemapsAndSpecialNames) {
         const char* choreAgent;
         const char* remapTo;  // null: no remap
         const char* bound;    // null: no agent instance
+        int traceLevel;       // the console line of a remap (3) or a substitute (2); -1: none
+        const char* trace;
     };
     const Case cases[] = {
-        {"crab", nullptr, "crab"},
-        {"lobster", "crab", "crab"},
-        {"crab", "__skip", nullptr},
-        {"__skip", nullptr, nullptr},
-        {"nobody", nullptr, nullptr},
-        {"harbour.scene", nullptr, "beach"},       // the bottom scene's scene agent
-        {"audio_sfx_interface_", nullptr, "audio_sfx_interface_beach"},
-        {"audio_sfx_interface_x", nullptr, "audio_sfx_interface_beach"},
+        {"crab", nullptr, "crab", -1, nullptr},
+        {"lobster", "crab", "crab", 3, "agent lobster played by crab"},
+        {"crab", "__skip", nullptr, 3, "agent crab played by __skip"},
+        {"__skip", nullptr, nullptr, -1, nullptr},
+        {"nobody", nullptr, nullptr, -1, nullptr},
+        {"harbour.scene", nullptr, "beach", 2, "agent harbour.scene played by beach"},  // the bottom scene's scene agent
+        {"audio_sfx_interface_", nullptr, "audio_sfx_interface_beach", 2,
+         "agent audio_sfx_interface_ played by audio_sfx_interface_beach"},
+        {"audio_sfx_interface_x", nullptr, "audio_sfx_interface_beach", 2,
+         "agent audio_sfx_interface_x played by audio_sfx_interface_beach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choreAgent);
@@ -149,8 +180,18 @@ TEST_F(ChoreInstTest, AgentsAreBoundThroughRemapsAndSpecialNames) {
         if (c.remapTo != nullptr)
             remap[c.choreAgent] = c.remapTo;
         Ptr<PlaybackController> controller(new PlaybackController());
+        ConsoleCapture console;
         ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, &remap, controller.Get(), false, true, eApplyAll);
         ASSERT_NE(instance, nullptr);
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        if (c.trace == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].mText.find(c.trace), std::string::npos) << lines[0].mText;
+            EXPECT_EQ(lines[0].mLevel, c.traceLevel);
+            EXPECT_FALSE(lines[0].mbHasChannel);
+        }
         if (c.bound == nullptr) {
             EXPECT_TRUE(instance->GetAgentInsts().empty());
         } else {
@@ -162,6 +203,41 @@ TEST_F(ChoreInstTest, AgentsAreBoundThroughRemapsAndSpecialNames) {
         }
         controller->Stop();
     }
+}
+
+// Binding an agent asks every object on its node to preload, at once; a chore agent played
+// without an agent asks nothing.
+TEST_F(ChoreInstTest, BoundAgentsPreloadTheObjectsOnTheirNodes) {
+    GetTypeDescription<PreloadProbe>();
+    ASSERT_NE(Find("crab")->GetNode()->AddObjData(new PreloadProbe(), Symbol("probe")), nullptr);
+    PreloadProbe::sDelays.clear();
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(MakeChore({"crab"}), nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll),
+              nullptr);
+    EXPECT_EQ(PreloadProbe::sDelays, std::vector<float>{0.0f});
+    controller->Stop();
+    Ptr<PlaybackController> unbound(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(MakeChore({"nobody"}), nullptr, 5, nullptr, unbound.Get(), true, true, eApplyAll),
+              nullptr);
+    EXPECT_EQ(PreloadProbe::sDelays.size(), 1u);
+    unbound->Stop();
+    EXPECT_TRUE(Find("crab")->GetNode()->RemoveObjData<PreloadProbe>(Symbol("probe")));
+}
+
+// A playing instance locks its chore's record, so the cache cannot unload the chore under it;
+// the lock goes with the instance.
+TEST_F(ChoreInstTest, PlayingInstancesLockTheirChore) {
+    Chore* chore = MakeCachedChore("locked_dance", "crab");
+    HandleObjectInfo* record = chore->GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    const int before = record->GetLockCount();
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    EXPECT_EQ(record->GetLockCount(), before + 1);
+    EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(record));
+    controller->Stop();
+    EXPECT_TRUE(controller->RemoveObjData<ChoreInst>(Symbol()));  // as when the controller goes
+    EXPECT_EQ(record->GetLockCount(), before);
 }
 
 TEST_F(ChoreInstTest, ControllersTakeTheChoresNameLengthPriorityAndEndPause) {
@@ -389,8 +465,19 @@ TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
     Agent* crab = Find("crab");
     Agent* rock = Find("audio_sfx_interface_beach");
     rock->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
-    for (bool leaveAttached : {false, true}) {
-        SCOPED_TRACE(leaveAttached);
+    PropertySet* sceneProps = crab->GetSceneProperties().GetObject();
+    ASSERT_NE(sceneProps, nullptr);
+    struct Case {
+        bool leaveAttached;
+        bool scenePlaced;  // the scene places the crab, unattached
+    };
+    for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.leaveAttached << " " << c.scenePlaced);
+        const bool leaveAttached = c.leaveAttached;
+        if (c.scenePlaced)
+            sceneProps->SetKeyValue(Symbol("Scene: Location Info"), LocationInfo());
+        else
+            sceneProps->RemoveKey(Symbol("Scene: Location Info"));
         crab->SetAttachment(nullptr, false);
         Chore* chore = MakeChore({"crab"});
         ChoreAgent::Attachment& attachment = chore->GetAgent(0)->mAttachment;
@@ -407,6 +494,10 @@ TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
         controller->Stop();
         EXPECT_EQ(crab->GetNode()->GetParent() == rock->GetNode(), leaveAttached);
         EXPECT_EQ(crab->GetWorldPos(), Vector3(10, 1, 0));  // it stays where it stands
+        // Detached where the scene places it unattached, the chore's runtime location goes and
+        // the scene's shows again; else an unattached location where it stands takes its place.
+        EXPECT_EQ(crab->GetRuntimeProperties()->HasKey(Symbol("Scene: Location Info"), false),
+                  leaveAttached || !c.scenePlaced);
     }
 }
 
@@ -893,7 +984,10 @@ TEST_F(ChoreInstTest, InstanceTypesAreDescribed) {
     for (const Case& c : {Case{GetTypeDescription<ChoreInst>(), "class ChoreInst"},
                           Case{GetTypeDescription<ChoreAgentInst>(), "class ChoreAgentInst"},
                           Case{GetTypeDescription<ChoreAgentInst::ResourceLoadEntry>(),
-                               "struct ChoreAgentInst::ResourceLoadEntry"}}) {
+                               "struct ChoreAgentInst::ResourceLoadEntry"},
+                          Case{MetaClassDescription::FindBySymbol(
+                                   Symbol("DCArray<ChoreAgentInst::ResourceLoadEntry>")),
+                               "class DCArray<struct ChoreAgentInst::ResourceLoadEntry>"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.type, nullptr);
         EXPECT_STREQ(c.type->mpTypeInfoName, c.name);

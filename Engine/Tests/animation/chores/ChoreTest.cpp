@@ -297,6 +297,28 @@ TEST_F(ChoreModel, EmbeddingLocksTheRecordAndUnembeddingGivesItBack) {
     EXPECT_FALSE(record->HasFlags(eHandleNonPurgable));
 }
 
+// Removing an embedded resource releases its record: a record of the cache that nothing else
+// holds leaves the cache; one still held stays.
+TEST_F(ChoreModel, ReleasedEmbeddingsLeaveTheCacheUnlessHeld) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        Cache("wave.anm", new Animation());
+        const ResourceAddress address(Symbol("wave.anm"));
+        HandleBase other;
+        Chore chore;
+        {
+            HandleBase handle;
+            handle.SetObject(address, GetTypeDescription<Animation>());
+            if (held)
+                other = handle;
+            chore.AddResource(Symbol("wave.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &handle);
+        }
+        ASSERT_TRUE(HandleObjectCache::Get()->Exists(address));
+        chore.RemoveResource(0);
+        EXPECT_EQ(HandleObjectCache::Get()->Exists(address), held);
+    }
+}
+
 TEST_F(ChoreModel, MasterCutGivesItsLengthToResourcesNamingTheChore) {
     Chore* base = CacheChore("base.chore", 5.0f);
     Chore* cut = CacheChore("base_cut.chore", 7.0f);

@@ -147,6 +147,9 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     mpNavCam->mbResetPending = false;
     Key("NavCam - Reset on Activate", true);
     EXPECT_TRUE(mpNavCam->mbResetPending);
+    // The mode key holds the mode type, as the module file does; a script's number works too.
+    Key("NavCam - Mode", NavCam::EnumMode(NavCam::eAnimation_Time));
+    EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eAnimation_Time);
     Key("NavCam - Mode", static_cast<int32_t>(NavCam::eOrbit));
     EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eOrbit);
 }
@@ -159,7 +162,8 @@ TEST_F(NavCamTest, TheModuleDefaultsFileHoldsEveryKey) {
     PropertySet set;
     ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol("module_nav_cam.prop"), &set));
     EXPECT_EQ(set.GetNumKeys(false), 22);
-    EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("NavCam - Mode")), 2);
+    ASSERT_NE(set.GetKeyValue<NavCam::EnumMode>(Symbol("NavCam - Mode")), nullptr);
+    EXPECT_EQ(set.GetKeyValue<NavCam::EnumMode>(Symbol("NavCam - Mode"))->mVal, 2);
     EXPECT_EQ(*set.GetKeyValue<Polar>(Symbol("NavCam - Orbit Min")), Polar(0.0001f, -99999.0f, -99999.0f));
     EXPECT_EQ(*set.GetKeyValue<Polar>(Symbol("NavCam - Orbit Max")), Polar(9999.0f, 99999.0f, 99999.0f));
     EXPECT_EQ(*set.GetKeyValue<String>(Symbol("NavCam - Target Agent Node")), String("LookHere"));

@@ -268,6 +268,50 @@ TEST_F(SkeletonModuleTest, ResourceGroupsWeighPosesPerBone) {
     }
 }
 
+// A single-node value named after a node that is no joint (an additional node of the
+// instance) is weighed by that node's own group memberships; a name that is neither is refused.
+TEST_F(SkeletonModuleTest, ResourceGroupsWeighAdditionalNodesByTheirMemberships) {
+    SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(Find("crab"));
+    ASSERT_NE(skeleton, nullptr);
+    SkeletonInstance::AdditionalNode* prop = skeleton->FindAdditionalNode(Symbol("prop"), true);
+    ASSERT_NE(prop, nullptr);
+    prop->mValues["arm"] = 1.0f;
+    struct Case {
+        const char* value;
+        const char* group;
+        float weight;  // 0: refused
+    };
+    for (const Case& c : {Case{"prop", "arm", 0.5f}, Case{"prop", "legs", 0.0f}, Case{"tail", "arm", 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.group);
+        Chore chore;
+        chore.mName = "hold";
+        chore.AddAgent("crab");
+        const int index = chore.AddResource(Symbol("hold"), nullptr, eAddResource_AgentResource);
+        Ptr<ChoreResource> resource = chore.GetResource(index);
+        resource->mResourceGroupInclude[c.group] = 0.5f;
+        auto* value = new SingleValue<Transform>(Transform());
+        value->mName = Symbol(c.value);
+        value->SetType(eValueKind_RootClone);  // a single-node value offered as it is
+        resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+        chore.GetAgent(0)->AddResourceIndex(index);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        Animation& collected = instance->GetAgentInsts()[0]->GetAnimation();
+        ASSERT_EQ(collected.mValues.GetSize(), c.weight > 0.0f ? 1 : 0);
+        if (c.weight > 0.0f) {
+            AnimationMixerBase* mixer = collected.mValues[0]->QueryMixer();
+            AnimationMixerValueInfo* entry = mixer->mInactiveValues.mpHead != nullptr ? mixer->mInactiveValues.mpHead
+                                                                                       : mixer->mActiveValues.mpHead;
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->mpContributionScale[0], c.weight);
+        }
+        controller->Stop();
+        controller = nullptr;
+        PlaybackController::StopAll();
+    }
+}
+
 // Agents inheriting "module_animation_constraints.prop" get the module: their skeleton
 // instance's particle IK skeleton is bound to it, and " Use Animation Constraints " switches
 // the instance's solve.

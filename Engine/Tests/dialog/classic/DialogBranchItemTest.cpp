@@ -125,6 +125,18 @@ TEST_F(DialogBranchItemTest, NewItemsTakeThePreferredPlaybackMode) {
     EXPECT_EQ(Named(0, "older")->mPlaybackMode.mVal, 2);
 }
 
+// New branches take the preference's background chore setting, true without one.
+TEST_F(DialogBranchItemTest, NewBranchesTakeThePreferredBackgroundChorePersistence) {
+    PropertySet* prefs = GameEngine::GetPreferences()->GetObject();
+    Ptr<DialogBranch> branch;
+    mResource.CreateResBranch(&branch);
+    EXPECT_TRUE(branch->mPersistBGChore);
+    prefs->SetKeyValue(Symbol("Default Branch Background Chore Persist Across Jumps"), false);
+    mResource.CreateResBranch(&branch);
+    EXPECT_FALSE(branch->mPersistBGChore);
+    EXPECT_TRUE(DialogBranch().mPersistBGChore);  // a branch read from a stream takes the stored value
+}
+
 TEST_F(DialogBranchItemTest, DuplicatesAreNumberedAgainstEveryListAndTakeNewExchanges) {
     struct Case {
         const char* mName;
@@ -202,6 +214,19 @@ TEST_F(DialogBranchItemTest, MovesAtTheEndsOfAListAnswerTrueAndChangeNothing) {
         EXPECT_EQ(mBranch->MoveChild(c.mID, c.mUp), c.mResult) << c.mID;
         EXPECT_EQ(Names(Role::eRoleNormal), c.mOrder) << c.mID;
     }
+    // An item listed twice moves in the first list where it has a neighbour that way: the
+    // normal list before the enter list.
+    mBranch->mEnterItems.AddElement(middle);  // enter: e, b
+    EXPECT_TRUE(mBranch->MoveChild(middle, true));
+    EXPECT_EQ(Names(Role::eRoleEnter), (std::vector<std::string>{"b", "e"}));
+    EXPECT_EQ(Names(Role::eRoleNormal), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_TRUE(mBranch->MoveChild(middle, false));
+    EXPECT_EQ(Names(Role::eRoleNormal), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names(Role::eRoleEnter), (std::vector<std::string>{"b", "e"}));
+    // A branch without a resource holds no child.
+    DialogBranch loose;
+    loose.mItems.AddElement(middle);
+    EXPECT_FALSE(loose.MoveChild(middle, true));
 }
 
 TEST_F(DialogBranchItemTest, AnItemsExchangesAreAddedFoundMovedAndRemovedByPosition) {

@@ -199,8 +199,28 @@ TEST_F(DialogElementQueries, TheOwnerHandleIsTheCachedResourceOfTheOwnersName) {
     EXPECT_EQ(loose.GetOwnerHandle().GetHandleObjectInfo(), nullptr);
 }
 
+// A branch walks its enter items, then its exit items, then its normal items.
+TEST_F(DialogElementQueries, ABranchCollectsItsEnterThenExitThenNormalItems) {
+    Build();
+    UseDatabase();
+    Ptr<DialogBranch> branch;
+    mResource.CreateResBranch(&branch);
+    branch->mItems.AddElement(mItem->GetID());  // 10, then its exchange's 11, 12, 13
+    for (auto [list, record] : {std::pair{&branch->mEnterItems, 14}, std::pair{&branch->mExitItems, 11}}) {
+        Ptr<DialogItem> item;
+        list->AddElement(mResource.CreateResItem(&item, String("side")));
+        item->mDispTextProxy.mLangID = record;
+    }
+    DArray<int> ids;
+    branch->CollectLangResIDs(ids, false, true);
+    EXPECT_EQ(Ids(ids), (std::vector<int>{14, 11, 10, 12, 13}));
+}
+
 TEST_F(DialogElementQueries, CollectingByTypeFollowsAnElementsChildrenOnlyWhenAsked) {
     Build();
+    Ptr<DialogBranch> branch;
+    mResource.CreateResBranch(&branch);
+    branch->mItems.AddElement(mItem->GetID());
     const struct {
         DialogBase* mpElement;
         int32_t mFlags;
@@ -210,6 +230,8 @@ TEST_F(DialogElementQueries, CollectingByTypeFollowsAnElementsChildrenOnlyWhenAs
         {mExchange.Get(), 0x1, 5},  // and its four lines' records
         {mItem.Get(), 0, 1},        // the item's display text, not its exchange's
         {mItem.Get(), 0x1, 6},      // and its exchange's five
+        {branch.Get(), 0, 0},       // a branch has no text of its own
+        {branch.Get(), 0x1, 6},     // its item's six
     };
     for (const auto& c : cases) {
         CollectRequest request(GetTypeDescription<LanguageResourceProxy>());

@@ -10,6 +10,7 @@
 #include "containers/Map.h"
 #include "core/base/MetaOperationHook.h"
 #include "dialog/classic/DialogItem.h"
+#include "dialog/classic/DialogResource.h"
 #include "dialog/notes/NoteCollection.h"
 #include "meta/reflection/values/IntrinsicText.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -108,6 +109,88 @@ TEST(DialogItemDescription, TheSharedPartIsAbstractAndResolvesToTheItem) {
         EXPECT_EQ(type, GetTypeDescription<DialogItem>());
         EXPECT_EQ(object, &item);
     }
+}
+
+// The element kinds are made only by their resource: their descriptions make nothing but
+// resolve an element to its own kind; lines and the resource itself are made through theirs.
+TEST(DialogItemDescription, OnlyLinesAndTheResourceAreMadeThroughTheirDescriptions) {
+    const struct {
+        MetaClassDescription* mpType;
+        bool mbMakes;
+    } kinds[] = {
+        {GetTypeDescription<DialogDialog>(), false},   {GetTypeDescription<DialogBranch>(), false},
+        {GetTypeDescription<DialogItem>(), false},     {GetTypeDescription<DialogExchange>(), false},
+        {GetTypeDescription<DialogText>(), false},     {GetTypeDescription<DialogLine>(), true},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.mpType->mpTypeInfoName);
+        ASSERT_NE(kind.mpType->mpLifecycle, nullptr);
+        void* made = kind.mpType->mpLifecycle->mpCreate();
+        EXPECT_EQ(made != nullptr, kind.mbMakes);
+        kind.mpType->DeleteObject(made);
+        EXPECT_NE(kind.mpType->mpLifecycle->mpResolveConcrete, nullptr);
+    }
+    MetaClassDescription* resource = GetTypeDescription<DialogResource>();
+    void* made = resource->mpLifecycle->mpCreate();
+    ASSERT_NE(made, nullptr);
+    resource->DeleteObject(made);
+    ASSERT_NE(resource->mpLifecycle->mpCopyConstruct, nullptr);
+    alignas(DialogResource) unsigned char storage[sizeof(DialogResource)];
+    DialogResource source;
+    source.miNextItemID = 7;
+    resource->mpLifecycle->mpCopyConstruct(storage, &source);
+    auto* copy = reinterpret_cast<DialogResource*>(storage);
+    EXPECT_EQ(copy->miNextItemID, 1);  // a copy through the description is a new empty resource
+    resource->mpLifecycle->mpDestroy(copy);
+}
+
+// The operations each kind registers, and the resource's members: its element maps are
+// described, but left out of the member-wise serialisation.
+TEST(DialogItemDescription, KindsRegisterTheirOperationsAndTheResourceDescribesItsMaps) {
+    const struct {
+        MetaClassDescription* mpType;
+        std::vector<int> mOperations;
+    } kinds[] = {
+        {GetTypeDescription<DialogBranch>(),
+         {eMetaOperation_DeclareSupport, eMetaOperation_Serialize, eMetaOperation_CollectByType}},
+        {GetTypeDescription<DialogItem>(),
+         {eMetaOperation_DeclareSupport, eMetaOperation_Serialize, eMetaOperation_CollectByType}},
+        {GetTypeDescription<DialogExchange>(),
+         {eMetaOperation_DeclareSupport, eMetaOperation_Serialize, eMetaOperation_CollectByType}},
+        {GetTypeDescription<DialogLine>(), {eMetaOperation_Serialize}},
+        {GetTypeDescription<DialogText>(), {eMetaOperation_DeclareSupport}},
+    };
+    for (const auto& kind : kinds)
+        for (int op : kind.mOperations)
+            EXPECT_NE(kind.mpType->FindOperation(op), nullptr) << kind.mpType->mpTypeInfoName << " " << op;
+    DialogBranch branch;
+    DialogExchange exchange;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_DeclareSupport, &branch, GetTypeDescription<DialogBranch>(), nullptr,
+                                nullptr),
+              eMetaOp_Succeed);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_DeclareSupport, &exchange, GetTypeDescription<DialogExchange>(),
+                                nullptr, nullptr),
+              eMetaOp_Succeed);
+    // An exchange without a rule may play, also asked through the shared part.
+    EXPECT_TRUE(static_cast<DialogBase&>(exchange).IsAvailable());
+
+    const MetaClassDescription* resource = GetTypeDescription<DialogResource>();
+    EXPECT_EQ(MemberNames(resource),
+              (std::vector<std::string>{"miNextDialogID", "miNextBranchID", "miNextItemID", "miNextExchangeID",
+                                        "miNextLineID", "miNextTextID", "miNextChoreID", "mDialogs", "mSoloItems",
+                                        "mTexts", "mProjectID", "mResourcePath", "mTaskID", "mResDialogs",
+                                        "mResBranches", "mResItems", "mResExchanges", "mResLines", "mResTexts"}));
+    int maps = 0;
+    for (const MetaMemberRecord* m = resource->mpFirstMember; m != nullptr; m = m->mpNextMember) {
+        const bool isMap = std::string(m->mpName).rfind("mRes", 0) == 0 && std::string(m->mpName) != "mResourcePath";
+        EXPECT_EQ(m->mFlags, isMap ? uint32_t{kMetaMember_NotSerialized} : 0u) << m->mpName;
+        if (isMap) {
+            ++maps;
+            EXPECT_TRUE(m->mpMemberDesc->HasFlag(kMetaClass_Container)) << m->mpName;
+        }
+    }
+    EXPECT_EQ(maps, 6);
+    EXPECT_EQ(resource->FindMember("mResItems")->mpMemberDesc, (GetTypeDescription<Map<int, Ptr<DialogItem>>>()));
 }
 
 TEST(DialogItemDescription, PlaybackModesAreNamedWrappers) {

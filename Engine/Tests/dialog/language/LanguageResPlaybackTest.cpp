@@ -174,6 +174,7 @@ TEST_F(LanguageResPlaybackTest, ALineStartsItsSubtitleLipSyncAndVoiceUnderItsVoi
         {"first generation", false, false, 0, 0, 0.0f, "anim voice"},
         {"second generation without its module", false, true, 0, 0, 0.0f, "voice"},
         {"line buffers", true, true, 0, 0, 2.25f, "voice"},
+        {"line buffers, first generation", true, false, 0, 0, 2.25f, "anim voice"},
         {"no lip sync (0x400)", false, false, 0x400, 0, 0.0f, "voice"},
         {"no lip sync (0x2)", true, true, 0x2, 0, 2.25f, "voice"},
         {"silent", false, false, 0, eLanguageRes_IsSilent, 0.0f, "anim"},
@@ -384,7 +385,8 @@ TEST_F(LanguageResPlaybackTest, AVoiceSpeakersEventWinsOverTheLinesVoiceData) {
 
 // Under new style idles a line without animation mumbles the "Style Idle- Mumblemouth" of the
 // style idle keyed at its start (keys "Calm" at 0 s and "Loud" at 5 s, the line at 4 s: Calm),
-// found in the agent's facial style-idle set.
+// found in the agent's facial style-idle set; a style idle the set holds nothing for mumbles the
+// agent's own mumble.
 TEST_F(LanguageResPlaybackTest, UnderNewStyleIdlesALineMumblesItsStyleIdlesMumbleMouth) {
     Prefs().SetKeyValue(Symbol("Enable LipSync 2.0"), false, true);
     Prefs().SetKeyValue(Symbol("Use New Style Idles"), true, true);
@@ -419,6 +421,20 @@ TEST_F(LanguageResPlaybackTest, UnderNewStyleIdlesALineMumblesItsStyleIdlesMumbl
     ASSERT_EQ(sLinePlayStarts.size(), 2u);
     EXPECT_EQ(sLinePlayStarts[0].mWhat, "anim");
     EXPECT_EQ(sLinePlayStarts[0].mpObject, calmMouth.GetObject());
+
+    // "Loud" has no set there: the agent's own "Mumble Mouth Animation" mumbles.
+    Handle<Animation> ownMouth = LinePlayGenerated(new Animation(), "mumble_own.anm");
+    mpAgent->SetPropertySets(LinePlayGenerated(new PropertySet(), "talker_agent.prop"), Handle<PropertySet>());
+    PropertySet* props = mpAgent->GetAgentProperties();
+    ASSERT_NE(props, nullptr);
+    AnimOrChore own;
+    own.mhAnim = ownMouth;
+    props->SetKeyValue(Symbol("Mumble Mouth Animation"), own);
+    mResource.mBlocks[0].mStartTime = 5.0f;
+    sLinePlayStarts.clear();
+    ASSERT_EQ(Start(3.0f, mpAgentInst.get()), eMetaOp_Succeed);
+    ASSERT_EQ(sLinePlayStarts.size(), 2u);
+    EXPECT_EQ(sLinePlayStarts[0].mpObject, ownMouth.GetObject());
     AgentMap::ResetGameAgentMapPin();
 }
 

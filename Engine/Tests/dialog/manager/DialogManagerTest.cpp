@@ -166,7 +166,7 @@ TEST_F(DialogManagerTest, SoloItemsPlayBesideTheDialogAndNamesMustBeOneOrTheOthe
     mpManager->Update();
     EXPECT_EQ(mpManager->GetActiveID(), dialog);
     EXPECT_EQ(mpManager->CountSoloItemInstances(), 1);
-    DCArray<int> ids;
+    DArray<int> ids;
     mpManager->CollectSoloItemInstanceIDs(ids);
     ASSERT_EQ(ids.GetSize(), 1);
     EXPECT_EQ(ids[0], solo);
@@ -425,6 +425,39 @@ TEST_F(DialogManagerTest, AClassicLineHidesWhileItsDialogPlaysAnItemThatIsNotSpo
                  manager.GetDialogInstance(running) != nullptr ? "running" : "none",
                  manager.GetDialogInstance(requested) != nullptr ? "requested" : "none");
     std::exit(manager.IsAnyRunning() ? 1 : 0);
+}
+
+// Removing every scene ends every classic dialog (their waiters resume). Asked by a script that
+// runs inside the manager's update (here the dialog-begin hook of a starting dialog), it waits
+// for the end of that update: the starting dialog is still there while its hook runs.
+bool sbRunningWhileRemoving = false;
+void RemoveTheScenesOnBegin(int32_t id) {
+    spManager->ResetForRemovedScenes();
+    sbRunningWhileRemoving = spManager->GetDialogInstance(id) != nullptr;
+}
+
+TEST_F(DialogManagerTest, RemovingEveryScenesEndsTheClassicDialogsAfterTheUpdate) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    spManager = mpManager.get();
+    const int32_t dialog = Run("Quay");
+    mpManager->Update();
+    AddWaiter(mpManager->GetDialogInstance(dialog));
+    AddWaiter(mpManager->GetDialogInstance(Run("wave")));
+    sEvents.clear();
+    mpManager->ResetForRemovedScenes();
+    EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 1", "resumed 2"}));
+    EXPECT_FALSE(mpManager->IsAnyRunning());
+
+    DialogUI::Get().GetHookCallbacks(DialogUI::eDlgBegin).Clear();
+    DialogUI::Get().SetHookCallback(DialogUI::eDlgBegin, new FunctionImpl<void (*)(int32_t)>(&RemoveTheScenesOnBegin));
+    sbRunningWhileRemoving = false;
+    const int32_t during = Run("Quay");
+    mpManager->Update();
+    EXPECT_TRUE(sbRunningWhileRemoving);
+    EXPECT_EQ(mpManager->GetDialogInstance(during), nullptr);
+    EXPECT_FALSE(mpManager->IsAnyRunning());
+    spManager = nullptr;
 }
 
 TEST_F(DialogManagerTest, ANewGameStopsEveryClassicDialog) {

@@ -389,6 +389,13 @@ TEST_F(AsyncLoadTest, SmallOrForcedScenePreloadsRunOnTheCallingThread) {
             preload.mpData->Preload(0.0f, 0, false, test.mbForceNow, false);
             EXPECT_EQ(Loader().GetQueuedCount(), test.mCount);
             EXPECT_EQ(preload.Record()->GetLockCount(), 0);
+            // A forced preload asks with priority 0, any other with -1.
+            const std::string first = "case" + std::to_string(test.mCount) + "_p0.note";
+            const HandleObjectInfo* queued =
+                HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol(first.c_str()))).GetHandleObjectInfo();
+            ASSERT_NE(queued, nullptr);
+            ASSERT_NE(queued->mpAsyncLoadInfo, nullptr);
+            EXPECT_EQ(queued->mpAsyncLoadInfo->mLoadPriority, test.mbForceNow ? 0 : -1);
         }
         WaitForJobs();
         Loader().ProcessCompletedLoads();
@@ -472,21 +479,27 @@ struct AsyncLoadTestDialogData {
     HandleBase mRecord;
 };
 
-TEST_F(AsyncLoadTest, SynchronousDialogPreloadsAskForTheEntrysResourcesOnTheCallingThread) {
+// Which resources of an entry a dialog preload asks for. A waited (synchronous) one runs on the
+// calling thread and starts at the first resource, as one from the first does; another starts
+// at the first seen from the start time and runs on a worker.
+TEST_F(AsyncLoadTest, DialogPreloadsAskForTheEntrysResourcesInTheirWindow) {
     struct Case {
         const char* mName;
         float mStart;
         float mWindow;
         bool mbFromFirst;
+        bool mbSynchronous;
         int32_t mEntry;
         const char* mRequested;
     };
     const Case kCases[] = {
-        {"from the start time", 2.0f, 0.0f, false, 0, "001111"},
-        {"up to start + window", 2.0f, 1.5f, false, 0, "001100"},
-        {"from the first, still seen", 2.0f, 0.0f, true, 0, "011111"},
-        {"another entry", 0.0f, 0.0f, false, 1, "000000"},
-        {"an entry outside the list", 0.0f, 0.0f, false, 7, "000000"},
+        {"from the start time", 2.0f, 0.0f, false, false, 0, "001111"},
+        {"up to start + window", 2.0f, 1.5f, false, false, 0, "001100"},
+        {"from the first, still seen", 2.0f, 0.0f, true, false, 0, "011111"},
+        {"waited: from the first", 2.0f, 0.0f, false, true, 0, "011111"},
+        {"waited, up to start + window", 2.0f, 1.5f, false, true, 0, "011100"},
+        {"another entry", 0.0f, 0.0f, false, true, 1, "000000"},
+        {"an entry outside the list", 0.0f, 0.0f, false, true, 7, "000000"},
     };
     for (const Case& test : kCases) {
         SCOPED_TRACE(test.mName);
@@ -495,15 +508,20 @@ TEST_F(AsyncLoadTest, SynchronousDialogPreloadsAskForTheEntrysResourcesOnTheCall
         request.mStartTime = test.mStart;
         request.mWindow = test.mWindow;
         request.mbFromFirst = test.mbFromFirst;
-        request.mbSynchronous = true;
+        request.mbSynchronous = test.mbSynchronous;
         {
-            LaneGate gate;  // no worker could have done it
+            LaneGate gate;  // no worker could have done a waited one
             PreloadPackage::RuntimeDataDialog::SubmitPreload(&dialog.mData, request, 0, 0.0f, test.mEntry);
-            EXPECT_EQ(dialog.Requested(), test.mRequested);
-            EXPECT_EQ(HandleObjectCache::Get()->Exists(ResourceAddress(Symbol((dialog.mPrefix + "unknown").c_str()))),
-                      false);
-            EXPECT_EQ(dialog.mRecord.GetHandleObjectInfo()->GetLockCount(), 0);  // given back at once
+            if (test.mbSynchronous) {
+                EXPECT_EQ(dialog.Requested(), test.mRequested);
+                EXPECT_EQ(dialog.mRecord.GetHandleObjectInfo()->GetLockCount(), 0);  // given back at once
+            }
         }
+        // A worker's preload gives the owner's lock back once it has asked for everything.
+        for (int i = 0; i < 100000 && dialog.mRecord.GetHandleObjectInfo()->GetLockCount() != 0; ++i)
+            YieldThread();
+        EXPECT_EQ(dialog.Requested(), test.mRequested);
+        EXPECT_EQ(HandleObjectCache::Get()->Exists(ResourceAddress(Symbol((dialog.mPrefix + "unknown").c_str()))), false);
         WaitForJobs();
         Loader().ProcessCompletedLoads();
     }
@@ -544,10 +562,11 @@ TEST_F(AsyncLoadTest, NodePreloadsTakeTheNodesChainOrItsStartNodesPlaceInAnother
         // Its own chain from the first resource, the look-ahead lengthened by its least 1 s.
         {"chain", 0.0f, false, true, "110000", 0.0f},
         {"chain", 1.5f, false, true, "111000", 0.0f},
-        // No chain of its own: "chain" from 2 s, for 1 + 0.5 s; r1 is first seen before 2 s.
-        {"mid", 1.0f, false, true, "001100", 0.0f},
+        // No chain of its own: "chain" at 2 s, for 1 + 0.5 s; waited, it starts from the first
+        // resource, so r1 (first seen before 2 s, still seen after) is asked for too.
+        {"mid", 1.0f, false, true, "011100", 0.0f},
         // Scene time: each request is kept until the resource was last seen (r2: 2.5 - 2).
-        {"mid", 1.0f, true, true, "001100", 0.5f},
+        {"mid", 1.0f, true, true, "011100", 0.5f},
         {"lost", 0.0f, false, false, "000000", 0.0f},
         {"nobody", 0.0f, false, false, "000000", 0.0f},
     };

@@ -468,12 +468,20 @@ TEST(LightProbeData, CoefficientsDecodeByTheStoredScale) {
     EXPECT_NEAR(out[2], 3.0f * 32.0f / 32767.0f, 1e-9f);
     EXPECT_EQ(out[3], 1.0f);
 
+    // New data is empty and of version 0 until it is read (a write stores the current one).
+    const LightProbeData fresh;
+    EXPECT_EQ(fresh.mVersion, 0);
+    EXPECT_TRUE(fresh.mName.empty());
+    EXPECT_EQ(fresh.mProbeData.GetSize(), 0u);
+
     LightProbeData data = light_probe_sample_test::SampleProbes();
     data.mName = "cove";
+    data.mVersion = 2;
     data.Clear();
     EXPECT_EQ(data.mTetrahedralMeshData.mTetrahedraCount, 0);
     EXPECT_EQ(data.mProbeData.GetSize(), 0u);
     EXPECT_STREQ(data.mName.c_str(), "cove");
+    EXPECT_EQ(data.mVersion, 2);  // name and version stay
     LightProbeSample sample;
     data.ComputeSample(Vector3(0.1f, 0.2f, 0.3f), sample);  // no cells: nothing, no crash
     EXPECT_EQ(sample.mCoefficients[0][0], 0.0f);

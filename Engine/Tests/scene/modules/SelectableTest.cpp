@@ -54,7 +54,7 @@ protected:
         SceneTestGame::SetUp();
         AgentModuleAttach::SetRoutine(Selectable::kModuleFile, 0, &Selectable::CreateForAgent);
         AgentModuleAttach::SetRoutine(PathTo::kModuleFile, 0, &PathTo::CreateForAgent);
-        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::CreateForAgent);
+        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::AttachToAgent);
         Selectable::InstallAgentQueries();
         DisplaySettings::SetFullscreenSize(Vector2(1280.0f, 720.0f));
         PropertySet& cameraModule = CachedSet("module_camera.prop");
@@ -360,7 +360,7 @@ TEST_F(ModuleDefaultsFileTest, EachModuleWritesItsDefaults) {
     ASSERT_TRUE(location);
     Selectable::CreateModuleProperties(location);
     PathTo::CreateModuleProperties(location);
-    AfterEffect::CreateModuleProperties(location);
+    AfterEffect::WriteModuleDefaults(location);
     Camera::CreateModuleProperties(location);
     auto load = [&](const char* name, PropertySet* out) {
         return GameEngine::ReadPropertySetFile(*location, Symbol(name), out);

@@ -11,6 +11,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
@@ -337,4 +339,30 @@ TEST_F(AgentTest, DescriptionsOfAgentsNodesAndAttachments) {
     String name;
     Meta_RunOperation(eMetaOperation_GetName, agent.Get(), GetTypeDescription<Agent>(), nullptr, &name);
     EXPECT_EQ(name, String("Agent: Crab"));
+}
+
+// A location naming a node that is no joint of its agent hangs on the agent's node, wherever
+// another node of that name stands (an agent beside it, or one attached below it).
+TEST_F(AgentTest, LocationsOnNodesThatAreNoJointsHangOnTheAgent) {
+    Ptr<Agent> joe = Make("Joe", mTown.get());
+    Ptr<Agent> sam = Make("Sam", mTown.get());
+    Ptr<Agent> hat = Make("Hat", mTown.get());
+    joe->GetNode()->SetWorldPosition(Vector3(1, 0, 0), true);
+    sam->GetNode()->SetWorldPosition(Vector3(0, 5, 0), true);
+    hat->GetNode()->AttachTo(joe->GetNode(), false, true);
+    hat->GetNode()->SetWorldPosition(Vector3(0, 0, 9), true);
+    for (const char* node : {"sam", "hat"}) {
+        SCOPED_TRACE(node);
+        LocationInfo location;
+        location.mAttachmentAgent = "Joe";
+        location.mAttachmentNode = Symbol(node);
+        location.SetInitialLocalPosition(Vector3(0, 1, 0));
+        EXPECT_EQ(location.GetAttachedNode(mTown.get()).Get(), joe->GetNode());
+        EXPECT_EQ(location.GetAttachNode().Get(), Agent::GetAttachNode(location, nullptr));
+        EXPECT_EQ(location.GetWorldTransform(mTown.get()).mTrans, Vector3(1, 1, 0));
+    }
+    // In another scene the agent is not found: the location is its own world transform.
+    LocationInfo elsewhere;
+    elsewhere.mAttachmentAgent = "Joe";
+    EXPECT_EQ(elsewhere.GetAttachedNode(mForest.get()), nullptr);
 }

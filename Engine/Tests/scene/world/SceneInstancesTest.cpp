@@ -45,6 +45,7 @@ void Fill(ProbeBlock& block, uint64_t size, unsigned char value) {
 TEST_F(SceneInstances, CopiedLightProbesOwnTheirData) {
     auto* source = new LightProbeData;
     source->mName = "probes";
+    source->mVersion = LightProbeData::kCurrentVersion;
     source->mTetrahedralMeshData.mTetrahedraCount = 1;
     source->mTetrahedralMeshData.mVertexCount = 4;
     Fill(source->mTetrahedralMeshData.mRaw, source->mTetrahedralMeshData.GetRawSize(), 0x11);

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ScriptApi_Register();
         SceneTestGame::SetUp();
-        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::CreateForAgent);
+        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::AttachToAgent);
         CachedSet("module_scene.prop");
         AfterEffect::CreateModuleProps(CachedSet(AfterEffect::kModuleFile));
         RenderObject_Mesh::InstallModule();

@@ -245,8 +245,8 @@ TEST_F(ScriptTextFunctions, RefreshAndEmptyCharacters) {
     RenderObject_Text2::SetTextRefreshFrame(-1);
 }
 
-// A subtitle's display agent: its legacy text object takes the line's controller, once however
-// often it is bound; unbinding takes the controller back but keeps the agent bound, so binding
+// A subtitle's display agent: its legacy text object takes the line's controller (whose root
+// takes the agent's scene as its clock owner), once however often it is bound; unbinding takes the controller back but keeps the agent bound, so binding
 // it again changes nothing; another agent takes the controller over.
 TEST_F(ScriptTextFunctions, SubtitlesBindTheirDisplayAgent) {
     DlgNodeTextLookup::Install();
@@ -262,6 +262,9 @@ TEST_F(ScriptTextFunctions, SubtitlesBindTheirDisplayAgent) {
         RenderObject_Text* both = RenderObject_Text::FindForAgent(Find("both"));
         call("SubtitleBindDisplayAgent", "sign");
         EXPECT_EQ(mpSign->GetPlaybackController(), controller.Get());
+        // The line had no clock owner: it now runs on the display agent's scene.
+        ASSERT_NE(Find("sign")->GetScene(), nullptr);
+        EXPECT_EQ(controller->GetRootOwnerObject(), Find("sign")->GetScene());
         call("SubtitleBindDisplayAgent", "sign");
         EXPECT_EQ(mpSign->GetPlaybackController(), controller.Get());
         call("SubtitleUnbindDisplayAgent", "sign");

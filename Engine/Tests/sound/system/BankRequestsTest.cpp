@@ -248,6 +248,26 @@ TEST_F(SoundResourceFolderTest, ASoundOfUnknownLengthPlaysUnderAThousandSecondsU
     PlaybackController::ProcessPendingAll();
 }
 
+// A sound the audio thread cannot open is answered with 0 s: its controller ends instead of
+// running on for the 1000 s stand-in.
+TEST_F(SoundResourceFolderTest, ASoundAnsweredWithNoLengthEndsItsController) {
+    WriteFile("broken.wav");
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("broken.wav"));
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), {});
+    ASSERT_TRUE(result.mpController);
+    uint8_t answer[16] = {};
+    const Symbol name("broken.wav");
+    std::memcpy(answer, &name, 8);
+    ASSERT_TRUE(mpImpl->mQueueM.Post(Msg::kAsyncSoundDataLengthResult, answer, sizeof(answer)));
+    ASSERT_TRUE(mpImpl->mQueueM.Flush());
+    SoundSystem::Update();
+    EXPECT_EQ(result.mpController->GetLength(), 0.0f);
+    EXPECT_TRUE(mpImpl->mUnknownLengthPlays.empty());
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
 // "Sound Data: Play as Stream" in a play's properties marks the sound a stream for good.
 TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound) {
     WriteFile("tone.wav");

@@ -4,6 +4,7 @@
 // play's data, and the per-frame values of a play's channel (a table of cases).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,16 +125,35 @@ TEST_F(SchedulerTest, TheElementsCurvesBecomeTheContributionAndTheEventParameter
     AnimationValueInterfaceBase* voice = mElement.AddControlValue(Symbol("voice contribution"), 0);
     mElement.AddControlValue(Symbol("Intensity"), 0);
     mElement.AddControlValue(Symbol("Stop Trigger"), 0);
+    mElement.AddControlValue(Symbol("pan"), 0);  // a channel's curve too, and not reserved
     const int32_t id = Start(true);
     const SoundSystemImplementation::PlaybackScheduler* play = mpImpl->FindPlay(id);
     ASSERT_NE(play, nullptr);
     const SoundSystemImplementation::SoundInstanceParams& data = *play->GetPlayData();
     EXPECT_EQ(data.mContribution.mpTrack, voice);  // "voice contribution" wins
-    ASSERT_EQ(data.mExtraTracks.size(), 1u);
+    ASSERT_EQ(data.mExtraTracks.size(), 2u);
     EXPECT_EQ(data.mExtraTracks[0].mKey, Symbol("Intensity"));
+    EXPECT_EQ(data.mExtraTracks[1].mKey, Symbol("pan"));
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("contribution")));
     EXPECT_TRUE(SoundEventData::IsReservedParameterName(Symbol("Stop Trigger")));
     EXPECT_FALSE(SoundEventData::IsReservedParameterName(Symbol("Intensity")));
+}
+
+// An event parameter set on a play before its window opens goes with the window's channel.
+TEST_F(SchedulerTest, AnEventParameterSetBeforeTheWindowGoesWithItsStart) {
+    const int32_t id = Start(true);
+    SoundSystem::SetChannelEventParameter(id, Symbol("Intensity"), 0.75f);
+    mpChore->SetTime(1.5f);
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    const auto start = std::find_if(records.begin(), records.end(),
+                                    [](const Record& r) { return r.mId == Msg::kPlaySoundEventData; });
+    ASSERT_NE(start, records.end());
+    const auto parameter = std::find_if(start, records.end(),
+                                        [](const Record& r) { return r.mId == Msg::kChangeChannelEventParameter; });
+    ASSERT_NE(parameter, records.end());
+    EXPECT_EQ(parameter->Get<Symbol>(8), Symbol("Intensity"));
+    EXPECT_FLOAT_EQ(parameter->Get<float>(16), 0.75f);
 }
 
 TEST_F(SchedulerTest, AControllerStoppedBeforeItsEndCutsItsSoundsWhileOneAtItsEndLetsThemFinish) {

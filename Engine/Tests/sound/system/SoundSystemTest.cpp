@@ -169,6 +169,61 @@ TEST(SoundSystemLife, AnAssemblyLoadsTheMasterBanksItMounted) {
                 "master banks before 0, after the assembly 1\n");
 }
 
+// Both master banks, each with the bus and the events of `events`.
+void WriteMasterBanks(const TempFolder& folder, const std::string& events) {
+    const std::string source = "bus {00000009-0000-0000-0000-000000000001} bus:/\n" + events;
+    for (const char* name : {"Master Bank.bank", "Master Bank.strings.bank"}) {
+        SoundBankData data;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!SoundBankSource::Parse(source, "", &data, &error) || !SoundBankFormat::Write(data, &bytes, &error)) {
+            std::fprintf(stderr, "bank source: %s\n", error.c_str());
+            std::exit(1);
+        }
+        std::ofstream(folder.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+// The same while a bank request of the running system is still pending (the system is not
+// ready): the master banks found now replace the loaded ones all the same.
+[[noreturn]] void AssembleMasterBanksWhileABankIsPending() {
+    ThreadRegistry::Initialize();
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    TempFolder first("pendingfirst");
+    TempFolder second("pendingsecond");
+    WriteMasterBanks(first, "");
+    ResourceFinder::CreateRootLocation();
+    ResourceConcreteLocation_Directory old(Symbol("<Old>/"), String(first.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Old"), 100, &old);
+    old.Rescan();
+    SoundSystem::Initialize();
+    SoundSystem::LoadEventBank(Symbol("later.bank"), Symbol("scene"));
+    const bool ready = SoundSystem::IsReady();
+    WriteMasterBanks(second, "sound hum = tone 330 1.0\nevent {00000009-0000-0000-0000-000000000002} event:/Fresh\n"
+                             "    sound hum\n");
+    ResourceConcreteLocation_Directory fresh(Symbol("<Fresh>/"), String(second.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Fresh"), 200, &fresh);
+    fresh.Rescan();
+    SoundSystem_RegisterEngineSteps();
+    ResourceFramer::Create();
+    ResourceFramer::Get()->AssembleResources();
+    const bool found = !SoundSystem::GetEventGuidFromDisplayName(Symbol("/Fresh")).IsEmpty();
+    std::fprintf(stderr, "ready %d, the new banks' event %d\n", ready, found);
+    SoundSystem::Shutdown();
+    ResourceFramer::Destroy();
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Fresh"), &fresh);
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Old"), &old);
+    std::exit(0);
+}
+
+TEST(SoundSystemLife, AnAssemblyLoadsNewMasterBanksWhileABankRequestIsPending) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(AssembleMasterBanksWhileABankIsPending(), ::testing::ExitedWithCode(0),
+                "ready 0, the new banks' event 1\n");
+}
+
 // The bank resource's load never reads the file; the audio thread does, and a damaged file comes
 // back to the main thread within a few frames: the console names the bank and its resource is
 // marked failed, so a script waiting for it stops at once. A bank that loads stays loadable.
@@ -390,6 +445,16 @@ TEST_F(QueuedSystemTest, ChannelIdsOfControllersAndStopsOfUnknownChannels) {
     SoundSystem::AttachChannelId(*fresh, 12);
     SoundSystem::AttachChannelId(*fresh, 13);
     EXPECT_EQ(SoundSystem::GetChannelId(*fresh), 12);  // the first holder
+    // Each holder is an object-data entry of the holder's described type.
+    std::vector<MetaClassDescription*> types;
+    fresh->ForEachObjData(
+        [](void*, MetaClassDescription* type, void* user) {
+            static_cast<std::vector<MetaClassDescription*>*>(user)->push_back(type);
+        },
+        &types);
+    ASSERT_EQ(types.size(), 2u);
+    ASSERT_NE(types[0], nullptr);
+    EXPECT_STREQ(types[0]->mpTypeInfoName, "struct SoundSystem::Implementation::ChannelHolder");
     SoundSystem::StopChannelWithCoda(12);              // no such channel: nothing
     SoundSystem::Update();
     EXPECT_TRUE(DrainA().empty());

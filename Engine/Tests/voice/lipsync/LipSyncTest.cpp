@@ -193,6 +193,21 @@ TEST_F(LipSyncKeys, TheModuleSetHoldsItsSixKeys) {
     EXPECT_EQ(set.GetKeyValue<PhonemeKey>(Symbol("Phoneme Override"), false)->mPhoneme, Symbol("Neutral"));
 }
 
+// Reflection sees the agent and the current table (neither stored) and the last key.
+TEST_F(LipSyncKeys, TheDescriptionListsTheAgentTheCurrentTableAndTheLastKey) {
+    MetaClassDescription* type = GetTypeDescription<LipSync>();
+    ASSERT_EQ(layouttest::MemberNames(type), (std::vector<String>{"mAgent", "mCurrentTable", "mCurrentKey"}));
+    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        const bool stored = String(member->mpName) == "mCurrentKey";
+        EXPECT_EQ((member->mFlags & kMetaMember_NotSerialized) == 0, stored) << member->mpName;
+    }
+    Module().OnPhonemeKey(Key("O", 0.1f, 0.1f, 0.1f));
+    const MetaMemberRecord* key = type->mpFirstMember->mpNextMember->mpNextMember;
+    ASSERT_EQ(key->mpMemberDesc, GetTypeDescription<PhonemeKey>());
+    const auto* seen = reinterpret_cast<const PhonemeKey*>(reinterpret_cast<const char*>(&Module()) + key->mOffset);
+    EXPECT_EQ(seen->mPhoneme, Symbol("O"));
+}
+
 }  // namespace lip_sync_test
 
 namespace lip_sync_agent_test {

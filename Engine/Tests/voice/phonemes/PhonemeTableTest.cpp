@@ -117,7 +117,9 @@ TEST_F(PhonemeTables, APhonemeResolvesToItsAnimationOrTheChoreAgentOfTheAgentsNa
     EXPECT_EQ(table.ResolveAnimation(Symbol("AA"), Ptr<Agent>(), Ptr<PlaybackController>()), nullptr);
 }
 
-TEST_F(PhonemeTables, ADependantThatDoesNotLoadNamesTheTable) {
+// The table only answers the failure: the phoneme chore's build, which needs the table
+// whole, names it once.
+TEST_F(PhonemeTables, ADependantThatDoesNotLoadFailsTheTableWithoutALineOfItsOwn) {
     PhonemeTable table;
     Handle<Animation> missing;
     missing.SetObject(ResourceAddress(Symbol("no_such_mouth.anm")), GetTypeDescription<Animation>());
@@ -130,7 +132,7 @@ TEST_F(PhonemeTables, ADependantThatDoesNotLoadNamesTheTable) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &table, GetTypeDescription<PhonemeTable>(), nullptr,
                                 nullptr),
               eMetaOp_Fail);
-    EXPECT_TRUE(console.Contains("\"crab.ptable\": Failed to load all dependant resources."));
+    EXPECT_FALSE(console.Contains("crab.ptable"));
 }
 
 // The stored form, written by hand: the name in its block, the scaler, then the map in its

@@ -230,6 +230,8 @@ const bool kDlgContextClearsCounts = (DlgStatePropKeyOwner::SetExecutionCountRes
 
 const int& GetExecutionCount(PropertySet* set, const DlgObjID& id) {
     static const int sZero = 0;
+    if (set == nullptr && DlgManager::GetManager() != nullptr)
+        set = DlgManager::GetAllDlgStateProps().GetObject();
     const DlgExecutionCountMap* counts = FindExecutionCountMap(set);
     if (counts == nullptr)
         return sZero;

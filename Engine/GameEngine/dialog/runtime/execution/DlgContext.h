@@ -142,7 +142,8 @@ public:
 
 // The generator of run ids: the dialog manager's, or the process's own without a manager.
 UID::Generator& DlgGetRunIDGenerator();
-// Counts outside a run, in `set` ("all_dlg_state.prop" is the caller's when null: then 0).
+// Counts outside a run, in `set`; GetExecutionCount reads the manager's "all_dlg_state.prop"
+// when `set` is null (0 without a manager).
 void ResetExecutionCount(PropertySet* set, const DlgObjID& id);
 const int& GetExecutionCount(PropertySet* set, const DlgObjID& id);
 // The counts under "id_execution_count_map" in `set` (parents searched); a map of the older

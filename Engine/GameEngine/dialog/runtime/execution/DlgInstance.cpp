@@ -33,6 +33,8 @@ DlgInstance::~DlgInstance() {
     mOnEnd.Clear();
     mPendingNodes.clear();
     mpStartNode.Reset();
+    // The attached objects go before the context part: they may still read the run's state.
+    RemoveAllObjData();
 }
 
 bool DlgInstance::MakeCurrent(DlgNode* node, const Handle<Dlg>& dlg) {

@@ -4,12 +4,16 @@
 // keeps the nodes still to run after a jump and tells its end callbacks (with its id) when it
 // finishes. It is the root of its node instances' contexts, so its id is the one scripts see.
 //
+// Other parts may attach object data to a running dialog (ObjOwner); it is deleted with the
+// instance.
+//
 // Update answers 1 finished, 2 waiting for a later frame, 4 stopped after a node, or
 // kStepCapReached when it took more node steps in one update than its dialog has nodes (a
 // cycle of nodes that complete at once would never return): its executor ends it then.
 #include <cstdint>
 
 #include "containers/Deque.h"
+#include "core/base/ObjOwner.h"
 #include "core/base/WeakPtr.h"
 #include "core/callbacks/Callbacks.h"
 #include "dialog/runtime/execution/DlgContext.h"
@@ -25,7 +29,7 @@ struct DlgObjIDAndDlg {
 };
 }  // namespace DlgStructs
 
-class DlgInstance : public DlgContext {
+class DlgInstance : public DlgContext, public ObjOwner {
 public:
     enum State : int32_t { eFinished = 1, eWaiting = 2, eCreated = 3, eStoppedAfterNode = 4 };
     static constexpr int32_t kStepCapReached = 5;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/console/ConsoleBase.h"
+#include "dialog/graph/DlgChildSet.h"
 #include "dialog/runtime/execution/DlgChildInstance.h"
 #include "dialog/runtime/execution/DlgInstance.h"
 #include "dialog/runtime/execution/DlgVisibilityScripts.h"
@@ -28,6 +29,26 @@ DlgNodeInstanceCallbacks& DlgNodeInstanceTables() {
 
 constexpr int32_t kDlgNodeInstanceAllClasses = 22;
 
+// Pushes what `name` names as a call written with it would: a global, or a field reached
+// through tables ("Hooks.OnNode"). Nil when a step is not a table.
+void DlgNodeInstancePushNamed(lua_State* L, const String& name) {
+    const std::string path(name.c_str());
+    size_t start = 0;
+    size_t dot = path.find('.');
+    lua_getglobal(L, path.substr(0, dot).c_str());
+    while (dot != std::string::npos) {
+        start = dot + 1;
+        dot = path.find('.', start);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_getfield(L, -1, path.substr(start, dot == std::string::npos ? std::string::npos : dot - start).c_str());
+        lua_remove(L, -2);
+    }
+}
+
 // Calls global `function` with the four callback arguments; a missing function or an error is
 // reported on the console.
 void DlgNodeInstanceCall(const String& function, const String& dialogName, const DlgObjID& node, int32_t instanceID,
@@ -35,7 +56,7 @@ void DlgNodeInstanceCall(const String& function, const String& dialogName, const
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr || function.empty())
         return;
-    lua_getglobal(L, function.c_str());
+    DlgNodeInstancePushNamed(L, function);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         ConsolePrintf("Dialog node callback %s is not a function\n", function.c_str());
@@ -122,6 +143,28 @@ void DlgNodeInstance::RegisterStateKeys() {
 }
 
 Ptr<DlgInstance> DlgNodeInstance::GetSubInstance() { return nullptr; }
+
+bool DlgNodeInstance::TestConditionSet() {
+    DlgNode* node = mpNode.Get();
+    if (node == nullptr)
+        return false;
+    const DlgDownstreamVisibilityConditions& ahead = node->mVisCond.mDownstreamVisCond;
+    // No requirement passes at once; asking for the active child would run its conditions for
+    // nothing.
+    if (ahead.mNodeTypeFlags.mFlags == 0)
+        return true;
+    DlgObjID active;
+    if (GetActiveChildID(active)) {
+        int index = -1;
+        Ptr<DlgChildSet> set = node->FindChild(active, nullptr, &index);
+        Ptr<DlgChild> child = set && index >= 0 ? set->GetChild(index) : nullptr;
+        int32_t budget = ahead.mMaxNumNodeEvals;
+        if (child && DlgEvaluateDownstream(ahead, Ptr<DlgContext>(this), budget, node, child))
+            return true;
+    }
+    int32_t budget = ahead.mMaxNumNodeEvals;
+    return DlgEvaluateDownstream(ahead, Ptr<DlgContext>(this), budget, node, nullptr);
+}
 
 Ptr<DlgChildInstance> DlgNodeInstance::GetChildInstance(const DlgObjID& child) {
     return DlgCreateChildInstance(mpNode.Get(), child, Ptr<DlgContext>(this), Handle<Dlg>());

@@ -4,7 +4,7 @@
 // dialog (4). Its visibility part decides whether the node is shown in a run at all.
 //
 // Node begin and end callbacks (DlgSetCallbackNodeBegin / End): per node class id the name of
-// a global Lua function, called in live runs with the dialog's name, "dlg_id: <node id>", the
+// a Lua function (a global, or a field of a global table: "Hooks.OnNode"), called in live runs with the dialog's name, "dlg_id: <node id>", the
 // instance id and the node's visit count; the entry of class 22 runs after the class's own for
 // every class but 23 and 24. The function is looked up and called with its arguments pushed,
 // so a dialog name never becomes Lua text.
@@ -67,7 +67,10 @@ public:
     // GetPreloadRequestCount.
     virtual void Preload();
 
-    bool TestConditionSet() override { return mpNode.Get() != nullptr; }
+    // False when the node is gone; else the look-ahead requirement of the node's conditions,
+    // met from the chain of the child the instance reports active (when there is one) or from
+    // the node's next node.
+    bool TestConditionSet() override;
 
     DlgNode* GetNode() const { return mpNode.Get(); }
     int32_t GetState() const { return mState; }

@@ -98,7 +98,11 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
         auto* collector = dynamic_cast<DlgVisitorPropCollector*>(visitor.Get());
         if (collector != nullptr) {
             collector->mPropsKind = 1;
-            collector->mhFilter = DlgNodeChoices::GetChoicePresentationProps();
+            // The module's presentation defaults first (their parents too); the properties found
+            // down the chain are merged over them.
+            const Handle<PropertySet> defaults = DlgNodeChoices::GetChoicePresentationProps();
+            if (const PropertySet* set = defaults.GetObject())
+                collector->mCollected.ImportFrom(*set, false, true, Handle<PropertySet>(), true);
         }
         mExecutor.EvaluateToNode(dress, Handle<Dlg>(), sPresentation, node->mDlgObjID, false, id);
         Ptr<DlgChoiceInstance> offered(

@@ -5,6 +5,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgManager.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "scene/world/Scene.h"
 
 const Symbol& DlgNodeInstanceExchange::GeneratedChoreKey() {
     static const Symbol sKey("Exchange-generated chore");
@@ -32,6 +33,9 @@ void DlgNodeInstanceExchange::StartChore(Chore* chore, int32_t priority, bool ge
     if (manager != nullptr)
         manager->mChoreOwnerInstanceID = miUniqueID;
     mpController = Ptr<PlaybackController>(new PlaybackController());
+    // The bottom scene's clock drives the exchange, whichever scene its agents are in.
+    if (Ptr<Scene> bottom = Scene::GetBottomScene())
+        mpController->SetRootOwnerObject(bottom.Get());
     if (generated) {
         mpController->mFlags.Set(kGeneratedChoreFlag);
         if (mpController->AddObjData<Chore>(chore, GeneratedChoreKey()) == nullptr) {

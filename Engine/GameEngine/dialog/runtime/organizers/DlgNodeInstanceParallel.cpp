@@ -3,6 +3,7 @@
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceOrganizer.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/types/MetaLifecycles.h"
@@ -12,6 +13,10 @@ DlgNodeInstanceParallel::ElemInstance::ElemInstance(Ptr<DlgContext> parent, cons
     : DlgChildInstance(parent, dlg, node, elemID) {
     mData.mElemID = elemID;
 }
+
+DlgNodeInstanceParallel::ElemInstance::ElemInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node,
+                                                    const ElemInstanceData& data)
+    : DlgChildInstance(parent, dlg, node, data.mElemID), mData(data) {}
 
 DlgNodeInstanceParallel::ElemInstance::~ElemInstance() = default;
 
@@ -121,13 +126,21 @@ bool DlgNodeInstanceParallel::TestConditionSet() {
     DlgNode* node = GetNode();
     if (node == nullptr)
         return false;
+    // The node's own look-ahead requirement, searched along every element's chain (each
+    // element asked), then along the chain after the node.
+    const DlgDownstreamVisibilityConditions& lookAhead = node->mVisCond.mDownstreamVisCond;
     bool any = false;
     for (const Ptr<ElemInstance>& element : mElemInstances) {
         Ptr<DlgChild> child = element->GetChild();
-        if (child && node->FindChild(child->GetID(), nullptr, nullptr))
-            any = element->TestConditionSet() || any;
+        if (!child || !node->FindChild(child->GetID(), nullptr, nullptr))
+            continue;
+        int32_t budget = lookAhead.mMaxNumNodeEvals;
+        any = DlgEvaluateDownstream(lookAhead, Ptr<DlgContext>(this), budget, node, child) || any;
     }
-    return any || DlgNodeInstance::TestConditionSet();
+    if (any)
+        return true;
+    int32_t budget = lookAhead.mMaxNumNodeEvals;
+    return DlgEvaluateDownstream(lookAhead, Ptr<DlgContext>(this), budget, node, nullptr);
 }
 
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceParallel>& instance) { VisitNodeInstance(instance); }
@@ -139,5 +152,8 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeInstanceParallel::ElemInstanceDa
         desc->mpLifecycle = &MetaStandardLifecycle<E>::kTable;
         MetaMemberList members(desc);
         members.Add(sMembers[0], "mElemID", KV_META_OFFSET_OF(E, mElemID), GetTypeDescription<DlgObjID>());
+        // The node instance's array of element instances is not a member of anything described,
+        // but its type is described like every container.
+        GetTypeDescription<DCArray<Ptr<DlgNodeInstanceParallel::ElemInstance>>>();
     });
 }

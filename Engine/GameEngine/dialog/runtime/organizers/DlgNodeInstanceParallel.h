@@ -21,6 +21,7 @@ public:
     class ElemInstance : public DlgChildInstance {
     public:
         ElemInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node, const DlgObjID& elemID);
+        ElemInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node, const ElemInstanceData& data);
         ~ElemInstance() override;
         ElemInstanceData mData;
     };
@@ -38,7 +39,8 @@ public:
     void Interrupt() override;
     // The first element's sub-run while it runs; null otherwise.
     Ptr<DlgInstance> GetSubInstance() override;
-    // Whether the chain of any element, or else the node's own, passes its look-ahead.
+    // Whether the node's look-ahead requirement is met along the chain of any element, or
+    // else along the chain after the node.
     bool TestConditionSet() override;
 
     bool IsElementVisible(ElemInstance& element);
@@ -52,5 +54,6 @@ private:
     void StartElements();
 };
 
+KV_META_CLASS_NAME(DlgNodeInstanceParallel::ElemInstance)
 KV_META_STRUCT_NAME(DlgNodeInstanceParallel::ElemInstanceData)
 KV_META_DECLARE_TYPE(DlgNodeInstanceParallel::ElemInstanceData)

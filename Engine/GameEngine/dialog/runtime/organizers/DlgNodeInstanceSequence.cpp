@@ -162,10 +162,6 @@ bool DlgNodeInstanceSequence::IsStateStale() const {
         if (authored->mRepeat != DlgSequenceElement::eIndefinitely && element.mData.miCurNumUsesRemaining == -1 &&
             !finalRepeats)
             return true;
-        // More uses left than the element now allows: its repeat count was lowered.
-        const int32_t allowed = DlgSequenceInitialUses(authored);
-        if (allowed > 0 && element.mData.miCurNumUsesRemaining > allowed)
-            return true;
     }
     return false;
 }
@@ -390,5 +386,8 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeInstanceSequence::ElemInstanceDa
         members.Add(sMembers[0], "mElemID", KV_META_OFFSET_OF(E, mElemID), GetTypeDescription<DlgObjID>());
         members.Add(sMembers[1], "miCurNumUsesRemaining", KV_META_OFFSET_OF(E, miCurNumUsesRemaining),
                     GetTypeDescription<int32_t>());
+        // The node instance's array of element instances is not a member of anything described,
+        // but its type is described like every container.
+        GetTypeDescription<DCArray<Ptr<DlgNodeInstanceSequence::ElemInstance>>>();
     });
 }

@@ -10,8 +10,9 @@
 // with "complete cycles", "cur elem index", "elem uses in cycle" (int32), "finished" (bool),
 // "final shuffle" (DlgObjID) and "elem data" (one ElemInstanceData per element of the cycle,
 // in play order), so it survives runs and saved games. Saved state that no longer matches the
-// node (elements added or removed, repeat counts changed) starts a fresh cycle and keeps the
-// counters. An mRepeat outside eIndefinitely..eSix plays as eOne, with a console line.
+// node (elements added or removed, an unlimited element made limited) starts a fresh cycle and
+// keeps the counters; the uses saved for a limited element stay as saved. An mRepeat outside
+// eIndefinitely..eSix plays as eOne, with a console line.
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
@@ -83,5 +84,6 @@ private:
     PropertySet* GetStateSet() const { return mpDlgStateProps.Get(); }
 };
 
+KV_META_CLASS_NAME(DlgNodeInstanceSequence::ElemInstance)
 KV_META_STRUCT_NAME(DlgNodeInstanceSequence::ElemInstanceData)
 KV_META_DECLARE_TYPE(DlgNodeInstanceSequence::ElemInstanceData)

@@ -342,6 +342,35 @@ TEST_F(DlgRunTest, OfferedChoicesCarryThePropertiesFoundDownTheirChain) {
     EXPECT_EQ(Count("c1"), 0) << "the look-aheads count nothing";
 }
 
+// The module's presentation defaults stand under what the chain says, also for keys the
+// defaults do not name.
+TEST_F(DlgRunTest, OfferedChoicesStartFromThePresentationDefaults) {
+    auto* defaults = new PropertySet();
+    defaults->SetKeyValue<String>(Symbol("Choice Display Text"), String("..."));
+    defaults->SetKeyValue<String>(Symbol("Choice Icon"), String("ask.png"));
+    HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("module_dlg_choice_presentation.prop")),
+                                              defaults, GetTypeDescription<PropertySet>());
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    Ptr<PropertySet> found = mpDlg->FindNode(ID("c1"))->mDlgObjectProps.GetPropertySet(1);
+    found->SetKeyValue<String>(Symbol("Choice Display Text"), String("Sail"));
+    found->SetKeyValue<String>(Symbol("Mood"), String("bold"));
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance = RunOnce(root, "s");
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(root, offered);
+    ASSERT_EQ(offered.GetSize(), 2);
+    auto text = [&](int index, const char* key) {
+        const String* value = offered[index]->mProps.GetKeyValue<String>(Symbol(key), true);
+        return value != nullptr ? *value : String("(none)");
+    };
+    EXPECT_EQ(text(0, "Choice Display Text"), String("Sail"));
+    EXPECT_EQ(text(0, "Choice Icon"), String("ask.png"));
+    EXPECT_EQ(text(0, "Mood"), String("bold"));
+    EXPECT_EQ(text(1, "Choice Display Text"), String("..."));
+    EXPECT_EQ(text(1, "Choice Icon"), String("ask.png"));
+}
+
 TEST_F(DlgRunTest, EvaluationRunsOfferNothingAndCancelChoicesWithdrawsAll) {
     DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
     DlgNodeCancelChoices* cancel = Node<DlgNodeCancelChoices>("cancel");
@@ -539,6 +568,41 @@ TEST_F(DlgRunTest, AChildLooksAheadForTheClassesItRequires) {
     choice->mVisCond.mDownstreamVisCond.SetClass(4, true);
     EXPECT_FALSE(visible()) << "no exchange ahead";
     EXPECT_EQ(Count("t"), 0) << "look-aheads count nothing";
+}
+
+TEST_F(DlgRunTest, ANodeLooksAheadForTheClassesItRequires) {
+    DlgNodeText* gate = Node<DlgNodeText>("gate");
+    MakeChain("c", {Node<DlgNodeStart>("s"), gate, Node<DlgNodeMarker>("m")});
+    auto ran = [&] {
+        Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+        NameRecorderFactory factory;
+        root->AddVisitor(factory);
+        RunOnce(root, "s");
+        return factory.mpRecorder->mNames;
+    };
+    gate->mVisCond.mDownstreamVisCond.SetClass(4, true);
+    EXPECT_EQ(ran(), Names({"s", "m"})) << "no exchange ahead: the gate is skipped";
+    gate->mVisCond.mDownstreamVisCond.SetClass(17, true);
+    EXPECT_EQ(ran(), Names({"s", "gate", "m"})) << "a marker ahead";
+    gate->mVisCond.mDownstreamVisCond.mMaxNumNodeEvals = 0;
+    EXPECT_EQ(ran(), Names({"s", "m"})) << "but not within no node at all";
+    EXPECT_EQ(Count("gate"), 1);
+}
+
+// Other parts attach objects to a running dialog; the dialog deletes them when it goes.
+TEST_F(DlgRunTest, ObjectsAttachedToARunGoWithIt) {
+    struct Attached {
+        explicit Attached(bool& deleted) : mrDeleted(deleted) {}
+        ~Attached() { mrDeleted = true; }
+        bool& mrDeleted;
+    };
+    MakeChain("c", {Node<DlgNodeStart>("s")});
+    bool deleted = false;
+    Ptr<DlgInstance> instance(new DlgInstance(Root(DlgContext::eModeLive, &mState), Handle<Dlg>(), ID("s")));
+    ASSERT_NE(instance->AddObjData(new Attached(deleted), Symbol("note")), nullptr);
+    EXPECT_NE(instance->GetObjData<Attached>(Symbol("note")), nullptr);
+    instance = nullptr;
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(DlgRunTest, ExitLogicAndNotesNodes) {

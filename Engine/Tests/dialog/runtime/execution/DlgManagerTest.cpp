@@ -194,6 +194,15 @@ TEST_F(DlgManagerTest, ResetAndGamePause) {
     EXPECT_EQ(DlgNodeExchange::GetChoreAgentRemap().size(), 0u);
 }
 
+TEST_F(DlgManagerTest, CountsReadOutsideARunComeFromTheManagersState) {
+    ASSERT_NE(Start(), nullptr);
+    Ptr<DlgContext> run(new DlgContext(mHandle, DlgContext::eModeLive, nullptr, Ptr<PropertySet>()));
+    run->IncrementExecutionCount(ID("t"));
+    EXPECT_EQ(GetExecutionCount(nullptr, ID("t")), 1) << "\"all_dlg_state.prop\" when no set is given";
+    EXPECT_EQ(GetExecutionCount(&mState, ID("t")), 0);
+    DlgManager::ClearRuntimeState();
+}
+
 // A rule's item named by a node id reads how often that node ran, from the dialog state the
 // manager keeps. In a fresh process: the manager's engine steps stay registered.
 TEST_F(DlgManagerTest, RuleItemsNamedByANodeReadHowOftenItRan) {

@@ -5,6 +5,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/execution/DlgExecutor.h"
 #include "dialog/runtime/nodes/DlgNodeInstanceExchange.h"
+#include "scene/SceneTestGame.h"
 
 namespace dlg_exchange_test {
 
@@ -137,6 +138,45 @@ TEST_F(DlgExchangeTest, TheFinderReturnsTheFirstExchangeOfAChainWithoutCounting)
     EXPECT_EQ(GetExecutionCount(&mState, ID("x1")), 0);
     EXPECT_EQ(executor.GetInstanceCount(), 0);
     EXPECT_EQ(executor.FindExchangeNode(run, Handle<Dlg>(), ID("x2"), DlgObjID(), false).mpNode, second);
+}
+
+// An open scene "harbour" at the bottom of the scene list.
+class DlgExchangeSceneTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        DlgRegisterNodeAndChildClasses();
+        Scene harbour;
+        harbour.mName = "harbour";
+        WriteScene(harbour, "harbour.scene");
+        Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+    }
+    void TearDown() override {
+        PlaybackController::StopAll();
+        DlgUnregisterNodeAndChildClasses();
+        SceneTestGame::TearDown();
+    }
+};
+
+// The exchange keeps the bottom scene's time (its scale, its pauses), also when no agent of
+// the chore ties it to a scene.
+TEST_F(DlgExchangeSceneTest, TheChoreRunsOnTheBottomScenesClock) {
+    Scene* harbour = Scene::FindActiveScene(Symbol("harbour")).Get();
+    ASSERT_NE(harbour, nullptr);
+    auto* chore = new Chore();
+    chore->SetLength(5.0f);
+    DlgNodeExchange exchange;
+    exchange.mhChore = Handle<Chore>(
+        HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol("talk.chore"), false));
+    exchange.mEntries.AddElement({1, DlgNodeExchange::eLine});
+    PropertySet state;
+    Ptr<DlgContext> run(new DlgContext(Handle<Dlg>(), DlgContext::eModeLive, nullptr, Ptr<PropertySet>(&state)));
+    Ptr<DlgNodeInstanceExchange> instance(new DlgNodeInstanceExchange(run, Handle<Dlg>(), &exchange));
+    ASSERT_EQ(instance->Update(), DlgNodeInstance::eRunning);
+    ASSERT_TRUE(instance->mpController);
+    EXPECT_EQ(instance->mpController->GetRootOwnerObject(), static_cast<PlaybackClockOwner*>(harbour));
+    instance->StopPlayback();
 }
 
 }  // namespace dlg_exchange_test

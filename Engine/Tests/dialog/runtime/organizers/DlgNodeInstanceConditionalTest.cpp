@@ -61,6 +61,17 @@ TEST_F(DlgConditionalTest, TheFirstHoldingCaseRunsAndLaterOnesAreNeverAsked) {
     DlgNodeInstance::ClearNodeCallbacks();
 }
 
+// A callback's name may reach through tables, as a call written with it would.
+TEST_F(DlgConditionalTest, ACallbackNamedThroughATableIsCalled) {
+    Build({nullptr});
+    Lua("cases = '' Hooks = {} function Hooks.OnCase(dlg, node, id, count) cases = cases .. node .. ';' end");
+    DlgNodeInstance::SetNodeBeginCallback(24, "Hooks.OnCase");
+    RunFrom(DlgContext::eModeLive, "s");
+    EXPECT_EQ(ScriptManager::RunString(String("return cases"))[0],
+              String("dlg_id: ") + std::to_string(ID("case1").mID.GetCRC()).c_str() + ";");
+    DlgNodeInstance::ClearNodeCallbacks();
+}
+
 TEST_F(DlgConditionalTest, NoHoldingCaseCompletesAtOnceAndStillCountsInModesOneAndThree) {
     DlgNodeConditional* cond = Build({"return false", "return nil"});
     for (const auto& [mode, counted] : {std::pair{DlgContext::eModeLive, 1}, std::pair{DlgContext::eModeEvaluate, 1},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/math/numbers/RandomGenerator.h"
+#include "dialog/conditions/DlgCondition.h"
 #include "dialog/runtime/nodes/DlgNodeInstanceChore.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceParallel.h"
 #include "dialog/runtime/organizers/DlgNodeInstanceSequence.h"
@@ -159,6 +160,15 @@ TEST_F(DlgSequenceTest, ASavedPositionRestoresAndAnEditedDialogStartsAFreshCycle
     EXPECT_EQ(Visits(3), "BCD");
 }
 
+// Only an unlimited element made limited makes the saved cycle stale: uses saved for a limited
+// element are kept even when its repeat count was lowered since.
+TEST_F(DlgSequenceTest, ALoweredRepeatCountKeepsTheUsesSaved) {
+    Build(DlgNodeSequence::eSequential, DlgNodeSequence::eLooping, {{'A', Element::eThree}, {'B'}});
+    EXPECT_EQ(Visit(), "A");
+    static_cast<Element*>(mpSequence->mElements.GetChild(0).Get())->mRepeat = Element::eOne;
+    EXPECT_EQ(Visits(3), "AAB") << "A still has the two uses saved";
+}
+
 TEST_F(DlgSequenceTest, ShuffledMiddlesKeepFirstAndLastAndNeverRepeatAcrossCycles) {
     Build(DlgNodeSequence::eShuffle, DlgNodeSequence::eLooping,
           {{'F', Element::eOne, Element::eFirst}, {'B'}, {'C'}, {'D'}, {'L', Element::eOne, Element::eLast}});
@@ -242,6 +252,36 @@ TEST_F(DlgParallelTest, EveryElementStartsTogetherAndTheNodeWaitsForTheLongest) 
     EXPECT_EQ(none->Update(), DlgNodeInstance::eComplete);
 }
 
+// The node's own look-ahead requirement (here: a text node ahead) is searched along each
+// element's chain, then along the chain after the node.
+TEST_F(DlgParallelTest, TheNodesLookAheadSearchesTheElementChainsThenTheChainAfterIt) {
+    // Parallel node `name` needing a text node ahead, with an element whose chain is a marker
+    // node, a second element whose chain is a text node when `textElement`, and a text node
+    // after it when `textAfter`.
+    const auto visible = [&](const std::string& name, bool textElement, bool textAfter) {
+        auto* parallel = Node<DlgNodeParallel>(name.c_str());
+        parallel->mVisCond.mDownstreamVisCond.SetClass(12, true);
+        auto* marker = Node<DlgNodeMarker>((name + ".m").c_str());
+        SubChain(AddChild<DlgNodeParallel::PElement>(parallel->mPElements, (name + ".em").c_str(), marker)->GetID(),
+                 {marker});
+        if (textElement) {
+            auto* text = Node<DlgNodeText>((name + ".t").c_str());
+            SubChain(AddChild<DlgNodeParallel::PElement>(parallel->mPElements, (name + ".et").c_str(), text)->GetID(),
+                     {text});
+        }
+        if (textAfter)
+            MakeChain((name + ".c").c_str(), {parallel, Node<DlgNodeText>((name + ".after").c_str())});
+        else
+            MakeChain((name + ".c").c_str(), {parallel});
+        mpDlg->RebuildParentIndex();
+        Ptr<DlgNodeInstance> instance = DlgCreateNodeInstance(parallel, Root(DlgContext::eModeLive), Handle<Dlg>());
+        return instance->IsVisible(parallel, Ptr<DlgContext>(instance.Get()));
+    };
+    EXPECT_FALSE(visible("none", false, false)) << "no text node along the marker's chain nor after the node";
+    EXPECT_TRUE(visible("element", true, false)) << "the second element's chain holds one";
+    EXPECT_TRUE(visible("after", false, true)) << "the chain after the node holds one";
+}
+
 }  // namespace dlg_sequence_test
 
 namespace dlg_sequence_layout_test {
@@ -275,6 +315,28 @@ TEST_F(DlgSequenceLayout, RecordsAreTheIdAndTheUsesLeft) {
     EXPECT_EQ(read[1].mElemID, DlgObjID(Symbol(uint64_t{0xB2})));
     EXPECT_EQ(read[1].miCurNumUsesRemaining, -1);
     EXPECT_EQ(WriteImage(read).mMain, main);
+}
+
+// The runtime arrays of condition instances and of sequence and parallel element instances are
+// described like every container once the types they serve are: found by name, with the
+// container operations and the members mSize and mCapacity.
+TEST_F(DlgSequenceLayout, TheRuntimeArraysAreDescribedContainers) {
+    GetTypeDescription<DlgConditionSet>();
+    GetTypeDescription<DlgNodeInstanceSequence::ElemInstanceData>();
+    GetTypeDescription<DlgNodeInstanceParallel::ElemInstanceData>();
+    for (const char* name : {"DCArray<DlgConditionInstance*__ptr64>",
+                             "DCArray<Ptr<DlgNodeInstanceSequence::ElemInstance>>",
+                             "DCArray<Ptr<DlgNodeInstanceParallel::ElemInstance>>"}) {
+        SCOPED_TRACE(name);
+        MetaClassDescription* desc = MetaClassDescription::FindBySymbol(Symbol(name));
+        ASSERT_NE(desc, nullptr);
+        for (int32_t id : {eMetaOperation_Serialize, eMetaOperation_SerializeFinish, eMetaOperation_StateCrc,
+                           eMetaOperation_AreEqual, eMetaOperation_FromString, eMetaOperation_ToString,
+                           eMetaOperation_Preload})
+            EXPECT_NE(desc->FindOperation(id), nullptr) << id;
+        EXPECT_NE(desc->FindMember("mSize"), nullptr);
+        EXPECT_NE(desc->FindMember("mCapacity"), nullptr);
+    }
 }
 
 }  // namespace dlg_sequence_layout_test
