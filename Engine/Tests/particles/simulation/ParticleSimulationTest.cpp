@@ -640,8 +640,9 @@ TEST_F(ParticleSimulationStep, LocalSpaceViewAndItsScratchFault) {
         view.mKillPlaneCount = 1;
         view.mForce = Vector3(0.0f, 1.0f, 0.0f);
         const int32_t mark = ThreadScratch::GetMark();
-        if (full)
+        if (full) {
             ASSERT_NE(ThreadScratch::Alloc(uint64_t(ThreadScratch::GetFreeBytes()), 1), nullptr);
+        }
         ASSERT_TRUE(view.ToEmitterSpace(*state));
         EXPECT_EQ(view.mpKillPlanes[0].mOffset, 5.0f);
         EXPECT_EQ(plane.mOffset, 0.0f);  // the source is not written
