@@ -1,6 +1,7 @@
 #include "particles/affectors/ParticleAffectorParams.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/threads/ThreadScratch.h"
 #include "meta/containers/DCArrayDescription.h"
@@ -8,16 +9,19 @@
 
 namespace {
 
-// A scratch copy of `count` records, or null when the block cannot hold them (nothing to copy
-// counts as success with a null copy).
-template <class Record>
-Record* AffectorParamsCopy(const Record* records, uint32_t count, uint32_t alignment, bool& ok) {
+// A copy of `count` records in the thread's scratch block, or null when there is nothing to
+// copy. When the block cannot hold them the copy goes to a buffer of the thread's own for
+// array `Slot` (kept and reused by its later steps): local particles must still meet their
+// colliders in their own space, and the copies live only while the step that asked runs.
+template <int Slot, class Record>
+Record* AffectorParamsCopy(const Record* records, uint32_t count, uint32_t alignment) {
     if (count == 0 || records == nullptr)
         return nullptr;
     void* copy = ThreadScratch::Alloc(uint64_t(count) * sizeof(Record), alignment);
     if (copy == nullptr) {
-        ok = false;
-        return nullptr;
+        thread_local std::vector<Record> sFallback;
+        sFallback.assign(records, records + count);
+        return sFallback.data();
     }
     std::memcpy(copy, records, size_t(count) * sizeof(Record));
     return static_cast<Record*>(copy);
@@ -46,16 +50,13 @@ void AffectorParamsColliderToLocal(ParticleColliderParams& collider, const Matri
 bool ParticleAffectorParams::ToEmitterSpace(const ParticleEmitterState& state) {
     const Matrix4& toLocal = state.mInvWorldMatrix;
     const Matrix4& toWorld = state.mWorldMatrix;
-    bool ok = true;
-    auto* attractors = AffectorParamsCopy(mpAttractors, mAttractorCount, 4, ok);
-    auto* killPlanes = AffectorParamsCopy(mpKillPlanes, mKillPlaneCount, 4, ok);
-    auto* planes = AffectorParamsCopy(mpCollisionPlanes, mCollisionPlaneCount, 4, ok);
-    auto* boxes = AffectorParamsCopy(mpCollisionBoxes, mCollisionBoxCount, 16, ok);
-    auto* spheres = AffectorParamsCopy(mpUniformSpheres, mUniformSphereCount, 16, ok);
-    auto* ellipsoids = AffectorParamsCopy(mpNonUniformSpheres, mNonUniformSphereCount, 16, ok);
-    auto* cylinders = AffectorParamsCopy(mpCylinders, mCylinderCount, 16, ok);
-    if (!ok)
-        return false;
+    auto* attractors = AffectorParamsCopy<0>(mpAttractors, mAttractorCount, 4);
+    auto* killPlanes = AffectorParamsCopy<1>(mpKillPlanes, mKillPlaneCount, 4);
+    auto* planes = AffectorParamsCopy<2>(mpCollisionPlanes, mCollisionPlaneCount, 4);
+    auto* boxes = AffectorParamsCopy<3>(mpCollisionBoxes, mCollisionBoxCount, 16);
+    auto* spheres = AffectorParamsCopy<4>(mpUniformSpheres, mUniformSphereCount, 16);
+    auto* ellipsoids = AffectorParamsCopy<5>(mpNonUniformSpheres, mNonUniformSphereCount, 16);
+    auto* cylinders = AffectorParamsCopy<6>(mpCylinders, mCylinderCount, 16);
 
     mForce = toLocal.TransformVector(mForce);
     for (uint32_t i = 0; i < mAttractorCount; ++i)

@@ -55,14 +55,14 @@ struct ParticleAffectorParams {
     // Takes a view just filled from a group into the local space of `state` (a bucket whose
     // particles live in their emitter's space): the force is turned by the rotation of the
     // state's world-to-local matrix; the seven record arrays are copied into the calling
-    // thread's scratch block and the view points at the copies, where attractor positions and
-    // collider centres are taken as points into local space, kill and collision planes as
+    // thread's scratch block (a buffer of the thread's own when the block cannot hold them,
+    // valid until the thread's next conversion) and the view points at the copies, where
+    // attractor positions and collider centres are taken as points into local space, kill and
+    // collision planes as
     // planes (by the local-to-world matrix applied to (n, d) as a column), and each collider's
     // frame matrix is followed by the world-to-local matrix, so that its axes and its centre row
     // are local as well. Radii, bounces, drains and counter indices are copied unchanged; the
-    // kill counters are not copied. False, with the view's records left untouched (still in
-    // world space), when the scratch block cannot hold the copies; the caller must then not
-    // apply them. The group's own arrays are never written.
+    // kill counters are not copied. Always true. The group's own arrays are never written.
     bool ToEmitterSpace(const ParticleEmitterState& state);
 
     Vector3 mForce;

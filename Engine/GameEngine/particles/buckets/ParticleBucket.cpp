@@ -16,6 +16,7 @@
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/modules/SceneLightingData.h"
+#include "render/mesh/MeshDrawRecords.h"
 #include "render/mesh/vertex/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -352,6 +353,7 @@ void ParticleBucket::SetUpRenderState() {
     state = K3RenderStateBlock::GetDefault();
     state.InitForBlendMode(mBlendMode, true);
     state.SetValue(eRSF_CullMode, 0);  // particles face the camera: both sides drawn
+    mDrawFlags[0] |= meshdraw::PassClassFlags(mBlendMode);
     if (mBlendClass == eBlendOpaque) {
         state.SetValue(eRSF_DepthWrite, 1);
         state.SetValue(eRSF_DepthTest, mKey.mbRenderDepthTest ? 1 : 0);
@@ -383,7 +385,7 @@ void ParticleBucket::SetUpRenderState() {
         state.SetValue(eRSF_StencilFailOp, 0);
     }
     const bool softDepth = mKey.mbSoftDepthTest && !mKey.mbLowResolution;
-    if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
+    if (softDepth && (mCapabilities >> kCapSoftDepth & 1u) != 0)
         mDrawFlags[0] |= kDrawFlagSoftDepth;
     // The scene counts its soft-depth objects: its views then keep the depth they read.
     SetCountedFlag(1, softDepth);

@@ -119,6 +119,10 @@ public:
 
     // Bit 0x10 of the second draw-flag word: the bucket is lit by its light environment.
     static constexpr uint32_t kDrawFlagLit = 0x10;
+    // Bits 0x4000 (opaque-like) and 0x8000 (blended) of the first draw-flag word: the pass
+    // kind of the bucket's blend mode, as mesh triangle sets carry it.
+    static constexpr uint32_t kDrawFlagPassOpaque = 0x4000;
+    static constexpr uint32_t kDrawFlagPassBlended = 0x8000;
     // Bit 0x80000 of the first draw-flag word: soft depth test.
     static constexpr uint32_t kDrawFlagSoftDepth = 0x80000;
     // Bits a frame's draws add: particle linear depth is on (the renderer feature, or a

@@ -225,7 +225,10 @@ void ParticleEmitter::SetEnabled(bool on) {
         if (mSettings.mbSpawnRandomizeInitial)
             mpState->mSpawnAccumulator += EmitterUniform() * 0.99f;
         mpState->mTime = EmitterUniform();
-        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
+        // A random fixed frame of the sheet; no draw while the sheet is not there (at set-up
+        // the enable key comes before the sprite key).
+        if (const ParticleSprite* sprite = mBucketKey.mhSprite.GetObject())
+            mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount(*sprite));
     }
     mpState->mPrevWorldMatrix = mpState->mWorldMatrix;
     mCycleIndex = 0;
@@ -590,6 +593,9 @@ void ParticleEmitter::UpdateVelocityTurbulence(float dts) {
 void ParticleEmitter::Update(float dt) {
     if (!mpState || mBucketKey.mhProperties.GetObject() == nullptr)
         return;
+    const ParticleSprite* sprite = mBucketKey.mhSprite.GetObject();
+    if (sprite == nullptr)
+        return;
     ParticleEmitterState& s = *mpState;
     if (mpManager != nullptr && mpManager->GetLODLevel() != mBucketKey.mLODLevel) {
         mBucketKey.mLODLevel = mpManager->GetLODLevel();
@@ -659,7 +665,7 @@ void ParticleEmitter::Update(float dt) {
         mBurstTime = 0.0f;
         mBurstProgress = 0.0f;
         mCycleIndex = 0;
-        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
+        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount(*sprite));
         s.mSpawnAccumulator = 0.0f;
     }
     const float burst = mSettings.mSpawnBurstDuration;
@@ -678,10 +684,10 @@ void ParticleEmitter::Update(float dt) {
         mbEnabled = false;
         return;
     }
-    Spawn(dts, maxCount, lifeScale);
+    Spawn(*sprite, dts, maxCount, lifeScale);
 }
 
-void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
+void ParticleEmitter::Spawn(const ParticleSprite& sprite, float dts, int32_t maxCount, float lifeScale) {
     ParticleEmitterState& s = *mpState;
     if (mPropertyAnimationIndices.empty())
         BuildPropertyAnimationList();
@@ -802,7 +808,7 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
         if (mSettings.mSpriteAnimationType == 1)
             mSpriteSelection = mSpriteAnimationIndices[EmitterDraw() % uint32_t(mSpriteAnimationIndices.size())];
         else if (mBucketKey.mGeometry != 4 && mBucketKey.mGeometry != 5)
-            mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
+            mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount(sprite));
 
         Quaternion orientation;
         Vector3 angles;
@@ -853,10 +859,15 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
 
         if (mSettings.mSpriteAnimationType == 2)
             record.mSpriteAnimationRate = 1.0f;
-        else if (mSettings.mSpriteAnimationCycles > 0.0f && mSpriteSelection >= 0)
-            // A sprite animation of one frame.
-            record.mSpriteAnimationRate =
-                (1.0f * mSettings.mSpriteAnimationCycles - (mBucketKey.mbSpriteAnimationSmooth ? 1.0f : 0.0f)) / lifespan;
+        else if (mSettings.mSpriteAnimationCycles > 0.0f && mSpriteSelection >= 0 &&
+                 mSpriteSelection < int32_t(sprite.mAnimations.GetSize()))
+            // The animation's frames, `cycles` times over the particle's life (one frame fewer
+            // when smoothed: the last frame blends into no next one). A selection the sheet has
+            // no animation for (a sheet without animations) runs at the state's rate.
+            record.mSpriteAnimationRate = (float(sprite.mAnimations[mSpriteSelection].mFrameCount) *
+                                               mSettings.mSpriteAnimationCycles -
+                                           (mBucketKey.mbSpriteAnimationSmooth ? 1.0f : 0.0f)) /
+                                          lifespan;
         else
             record.mSpriteAnimationRate = s.mSpriteAnimationRate;
 
@@ -900,12 +911,9 @@ const RenderObject_Mesh* ParticleEmitter::FindScaleMesh() const {
                                                            : nullptr;
 }
 
-uint32_t ParticleEmitter::SpriteCellCount() const {
-    if (mpBucket == nullptr)
-        return 1u;
-    const ParticleSpriteBlock& block = mpBucket->GetSpriteBlock();
-    return ParticleBucket::IsUsableSpriteGrid(block.mTextureX, block.mTextureY)
-               ? uint32_t(block.mTextureX) * uint32_t(block.mTextureY)
+uint32_t ParticleEmitter::SpriteCellCount(const ParticleSprite& sprite) {
+    return ParticleBucket::IsUsableSpriteGrid(sprite.mTextureX, sprite.mTextureY)
+               ? uint32_t(sprite.mTextureX) * uint32_t(sprite.mTextureY)
                : 1u;
 }
 

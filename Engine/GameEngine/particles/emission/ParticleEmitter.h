@@ -233,7 +233,7 @@ public:
 private:
     void UpdateTransform(float dt, Vector3& teleportOffset, Node* attachment);
     void UpdateVelocityTurbulence(float dts);
-    void Spawn(float dts, int32_t maxCount, float lifeScale);
+    void Spawn(const ParticleSprite& sprite, float dts, int32_t maxCount, float lifeScale);
     void BuildPropertyAnimationList();
     void BuildSpriteAnimationList();
     void UpdateLightingGroup();
@@ -241,9 +241,9 @@ private:
     Vector3 ComputeSpawnDirection(const Vector3& position);
     Color ComputeSpawnColor(float t);
     float SpawnAxisValue(int32_t axis, float r, float sweepScale);
-    // The cells the frame choice draws among: the bucket's sprite sheet's, 1 without a usable
-    // sheet (a refused sheet holds zeros, never divided by).
-    uint32_t SpriteCellCount() const;
+    // The cells the frame choice draws among: the sheet's, 1 for a sheet without cells or with
+    // more than 32 bits count (never divided by zero).
+    static uint32_t SpriteCellCount(const ParticleSprite& sprite);
     // The mesh whose scale "Emitter - Inherit Agent Scale" takes: the agent's, else that of the
     // agent it is attached to; null when neither has one.
     const RenderObject_Mesh* FindScaleMesh() const;

@@ -493,6 +493,10 @@ void VfxGroup::RestartChildren() {
 }
 
 void VfxGroup::RestartEmitters() {
+    // A group of child groups alone has nothing to restart here: its effect scale is not drawn
+    // again (it would reach the children's emitters every frame).
+    if (mEmitters.empty())
+        return;
     ApplyEffectScale();
     for (ParticleEmitter* emitter : mEmitters)
         if (emitter != nullptr)

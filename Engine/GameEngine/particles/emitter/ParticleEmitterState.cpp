@@ -107,8 +107,8 @@ void ParticleEmitterState::ModifyRefCount(int delta) {
 
 void ParticleEmitterState::AttachTo(ParticleEmitter* emitter) {
     mpEmitter = emitter;
-    mGeometryTurbulenceSeed = EmitterStateCounterSeed();
-    mColorTurbulenceSeed = EmitterStateCounterSeed();
+    // One reading for both: they part when their own delays take them again.
+    mGeometryTurbulenceSeed = mColorTurbulenceSeed = EmitterStateCounterSeed();
 }
 
 void ParticleEmitterState::SetFadeNear(float start, float end) {

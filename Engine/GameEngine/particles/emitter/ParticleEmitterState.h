@@ -49,7 +49,7 @@ public:
     // A new state from the pool with the construction values, count 0 (the caller's Ptr
     // takes the first reference). Null, with a console message, when the pool is exhausted.
     static ParticleEmitterState* Create();
-    // Binds the state to its emitter and takes both turbulence seeds from the counter.
+    // Binds the state to its emitter and takes both turbulence seeds from one counter reading.
     void AttachTo(ParticleEmitter* emitter);
     // The turbulence seeds: from the installed source (tests install a fixed one); without one,
     // while the preference "Particle Turbulence Seed" holds a whole number other than 0 (the

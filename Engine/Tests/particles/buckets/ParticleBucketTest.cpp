@@ -290,6 +290,37 @@ TEST_F(ParticleBucketRenderState, BlendModeChoosesClassAndPass) {
     }
 }
 
+// The first draw-flag word: the pass kind of the blend mode (the mesh sets' rule), and the soft
+// depth bit by the capabilities the bucket was made under, not the live device's (none here).
+TEST_F(ParticleBucketRenderState, FirstDrawFlagWordFromBlendModeAndGivenCapabilities) {
+    struct Case {
+        int32_t mBlendMode;
+        bool mbSoftDepth;
+        uint32_t mCapabilities;
+        uint32_t mFlags;
+    };
+    constexpr uint32_t kSoftCaps = particle_bucket_test::kD3D11Caps | (1u << ParticleBucket::kCapSoftDepth);
+    constexpr uint32_t kOpaque = ParticleBucket::kDrawFlagPassOpaque;
+    constexpr uint32_t kBlended = ParticleBucket::kDrawFlagPassBlended;
+    const Case cases[] = {
+        {0, false, kSoftCaps, kOpaque},
+        {1, false, kSoftCaps, kBlended},
+        {2, false, kSoftCaps, kBlended},
+        {3, false, kSoftCaps, kOpaque},
+        {-1, false, kSoftCaps, kOpaque},  // the sprite's "Add"
+        {9, true, kSoftCaps, kBlended | ParticleBucket::kDrawFlagSoftDepth},
+        {9, true, particle_bucket_test::kD3D11Caps, kBlended},
+    };
+    ASSERT_EQ(RenderDevice::GetCapabilitySet() >> ParticleBucket::kCapSoftDepth & 1u, 0u);
+    for (const Case& c : cases) {
+        ParticleBucketKey key = mKey;
+        key.mBlendMode = c.mBlendMode;
+        key.mbSoftDepthTest = c.mbSoftDepth;
+        std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(key, nullptr, c.mCapabilities, true));
+        EXPECT_EQ(bucket->GetDrawFlags(0), c.mFlags) << c.mBlendMode << " " << c.mbSoftDepth;
+    }
+}
+
 TEST_F(ParticleBucketRenderState, SpriteBlockAndSize) {
     std::unique_ptr<ParticleBucket> bucket = Make(mKey);
     EXPECT_EQ(bucket->GetSpriteSize(), Vector2(0.5f, 0.25f));

@@ -12,6 +12,7 @@
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "particles/properties/ParticleProperties.h"
+#include "render/overlay/ParticleSprite.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -48,6 +49,12 @@ protected:
         Handle<ParticleProperties> properties;
         properties.SetObject(ResourceAddress(Symbol("spray.particle")), GetTypeDescription<ParticleProperties>());
         crab->mAgentSceneProps.SetKeyValue(Symbol("Emitter - Properties"), properties);
+        HandleBase sheet = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol("spray.sprite")), new ParticleSprite(), GetTypeDescription<ParticleSprite>());
+        sheet.GetHandleObjectInfo()->SetNonPurgable(true);
+        Handle<ParticleSprite> sprite;
+        sprite.SetObject(ResourceAddress(Symbol("spray.sprite")), GetTypeDescription<ParticleSprite>());
+        crab->mAgentSceneProps.SetKeyValue(Symbol("Emitter - Sprite"), sprite);
         WriteScene(beach, "beach.scene");
         Scene::RequestOpen(ResourceAddress(String("beach.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         for (int i = 0; i < 4; ++i)

@@ -60,6 +60,10 @@ protected:
             ResourceAddress(Symbol("smoke.particle")), properties, GetTypeDescription<ParticleProperties>());
         cached.GetHandleObjectInfo()->SetNonPurgable(true);
         mhProperties.SetObject(ResourceAddress(Symbol("smoke.particle")), GetTypeDescription<ParticleProperties>());
+        HandleBase sheet = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol("ember.sprite")), new ParticleSprite(), GetTypeDescription<ParticleSprite>());
+        sheet.GetHandleObjectInfo()->SetNonPurgable(true);
+        mhSprite.SetObject(ResourceAddress(Symbol("ember.sprite")), GetTypeDescription<ParticleSprite>());
         Scene harbour;
         harbour.mName = "harbour";
         AddRecord(harbour, "torch", {ParticleEmitter::kModuleFile});
@@ -77,6 +81,7 @@ protected:
 
     void TearDown() override {
         mhProperties = Handle<ParticleProperties>();
+        mhSprite = Handle<ParticleSprite>();
         SceneTestGame::TearDown();
         SceneEffectsHooks::Install(SceneEffectsHooks());
         AgentModuleAttach::SetRoutine(ParticleEmitter::kModuleFile, 0, nullptr);
@@ -92,13 +97,20 @@ protected:
         Find(agent)->GetAgentProperties()->SetKeyValue(Symbol(key), value);
         PropertySet::FlushPendingCallbacks();
     }
-    // The torch as a spawning emitter: properties set, count-driven by default.
+    // An emitter that spawns: properties and a sheet set (without both it does nothing),
+    // count-driven by default.
+    static void Arm(const char* agent, const Handle<ParticleProperties>& properties,
+                    const Handle<ParticleSprite>& sprite) {
+        SetKey(agent, "Emitter - Properties", properties);
+        SetKey(agent, "Emitter - Sprite", sprite);
+    }
     ParticleEmitter* Torch() {
-        SetKey("torch", "Emitter - Properties", mhProperties);
+        Arm("torch", mhProperties, mhSprite);
         return EmitterOf("torch");
     }
 
     Handle<ParticleProperties> mhProperties;
+    Handle<ParticleSprite> mhSprite;
     Scene* mpScene = nullptr;
 };
 
@@ -200,7 +212,7 @@ TEST_F(ParticleEmitterTest, TriggerEnableAgentVisFollowsTheAgentOnlyWhenVisibili
 TEST_F(ParticleEmitterTest, LocalSpaceAndTurbulenceTakeABucketOfTheirOwn) {
     ParticleEmitter* torch = Torch();
     ParticleEmitter* lamp = EmitterOf("lamp");
-    SetKey("lamp", "Emitter - Properties", mhProperties);
+    Arm("lamp", mhProperties, mhSprite);
     torch->Update(0.5f);
     lamp->Update(0.5f);
     ASSERT_NE(torch->GetBucket(), nullptr);
@@ -273,12 +285,74 @@ TEST_F(ParticleEmitterTest, ASpriteSheetGivesTheBucketItsCellsAndTheEmitterItsAn
     ASSERT_NE(torch->GetBucket(), nullptr);
     EXPECT_EQ(torch->GetBucket()->GetBlendMode(), BlendMode::eBlendMode_Add);
 
-    // Another sheet, or none, gives up the bucket; without a sheet its cells are zeros.
+    // A particle plays its animation's frames "Emitter - Sprite Animation Cycles" times over
+    // its life (lifespan 1 here), one frame fewer when smoothed.
+    SetKey("torch", "Emitter - Max Particles", int32_t(1));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    struct Rate {
+        float mCycles;
+        bool mbSmooth;
+        float mRate;
+    };
+    for (const Rate& r : {Rate{1.0f, false, 4.0f}, Rate{2.0f, true, 7.0f}}) {
+        SetKey("torch", "Emitter - Sprite Animation Cycles", r.mCycles);
+        SetKey("torch", "Emitter - Sprite Animation Smooth", r.mbSmooth);
+        SetKey("torch", "Emitter - Enabled", false);
+        SetKey("torch", "Emitter - Enabled", true);
+        torch->GetState()->AddParticles(-torch->GetParticleCount());
+        torch->Update(0.1f);
+        ASSERT_EQ(torch->GetLastSpawned().size(), 1u) << r.mCycles;
+        EXPECT_FLOAT_EQ(torch->GetLastSpawned()[0].mSpriteAnimationRate, r.mRate) << r.mCycles;
+    }
+
+    // Another sheet, or none, gives up the bucket; without a sheet the emitter does nothing.
     SetKey("torch", "Emitter - Sprite", Handle<ParticleSprite>());
     EXPECT_EQ(torch->GetBucket(), nullptr);
+    const int32_t before = torch->GetParticleCount();
+    torch->TakeEmittedCount();
+    SetKey("torch", "Emitter - Enabled", false);
+    SetKey("torch", "Emitter - Enabled", true);
     torch->Update(0.5f);
-    ASSERT_NE(torch->GetBucket(), nullptr);
-    EXPECT_EQ(torch->GetBucket()->GetSpriteBlock().mTextureX, 0);
+    EXPECT_EQ(torch->GetBucket(), nullptr);
+    EXPECT_EQ(torch->GetParticleCount(), before);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+}
+
+// Switching on picks a random fixed frame of the sheet (a strip of random frames keeps it for
+// all its particles); the draw comes after the accumulator's and the time's, and before any
+// bucket exists for the key.
+TEST_F(ParticleEmitterTest, SwitchingOnPicksAFrameAmongTheSheetsCells) {
+    auto* sheet = new ParticleSprite();
+    sheet->mTextureX = 4;
+    sheet->mTextureY = 2;
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("sparks.sprite")), sheet,
+                                                                  GetTypeDescription<ParticleSprite>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    Handle<ParticleSprite> sparks;
+    sparks.SetObject(ResourceAddress(Symbol("sparks.sprite")), GetTypeDescription<ParticleSprite>());
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Sprite", sparks);
+    EnumParticleGeometryType strip;
+    strip.mVal = 4;
+    SetKey("torch", "Emitter - Geometry Type", strip);
+    EnumEmitterSpriteAnimationType random;
+    random.mVal = 2;
+    SetKey("torch", "Emitter - Sprite Animation Type", random);
+    SetKey("torch", "Emitter - Max Particles", int32_t(2));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Enabled", false);
+    ASSERT_EQ(torch->GetBucket(), nullptr);
+    RandomGenerator::Global() = RandomGenerator();
+    SetKey("torch", "Emitter - Enabled", true);
+    torch->Update(0.1f);
+    ASSERT_EQ(torch->GetLastSpawned().size(), 2u);
+
+    EmitterTestDraws draws;
+    for (int i = 0; i < 3; ++i)
+        draws.Next();
+    const int32_t frame = ~int32_t(draws.w % 8u);
+    for (const ParticleSpawnInfo& record : torch->GetLastSpawned())
+        EXPECT_EQ(record.mSpriteAnimation, frame);
 }
 
 TEST_F(ParticleEmitterTest, TakeEmittedCountAnswersOnce) {
@@ -386,7 +460,7 @@ TEST_F(ParticleEmitterTest, SpawnDelayAndBurstAndRateLimits) {
 
     // A rate-driven emitter whose maximum is 0 spawns nothing and asks for no bucket.
     ParticleEmitter* lamp = EmitterOf("lamp");
-    SetKey("lamp", "Emitter - Properties", mhProperties);
+    Arm("lamp", mhProperties, mhSprite);
     SetKey("lamp", "Emitter - Max Particles", int32_t(0));
     SetKey("lamp", "Emitter - Spawn Rate", 100.0f);
     lamp->Update(1.0f);
@@ -415,7 +489,7 @@ TEST_F(ParticleEmitterTest, PreRollSpawnsALifeSpanAtOnceAndOnlyOnce) {
     const Case cases[] = {{"torch", true, 20, 3}, {"lamp", false, 2, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpAgent);
-        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        Arm(c.mpAgent, mhProperties, mhSprite);
         SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(100));
         SetKey(c.mpAgent, "Emitter - Spawn Rate", 10.0f);
         SetKey(c.mpAgent, "Emitter - PP Lifespan Min", 2.0f);
@@ -482,7 +556,7 @@ TEST_F(ParticleEmitterTest, InheritAgentScaleTakesTheMeshOfTheAgentOrOfItsAttach
     const Case cases[] = {{"torch", true, 3.0f}, {"lamp", true, 3.0f}, {"torch", false, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mpAgent);
-        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        Arm(c.mpAgent, mhProperties, mhSprite);
         SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
         SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
         SetKey(c.mpAgent, "Emitter - Inherit Agent Scale", c.mbInherit);
@@ -524,7 +598,7 @@ TEST_F(ParticleEmitterTest, TwistHalvesTheSizeAndLifespanShorterThanItsAgeIsSkip
 
     // A frame of 3 s with particles living 1 s: only the last ones of the batch are young enough.
     ParticleEmitter* lamp = EmitterOf("lamp");
-    SetKey("lamp", "Emitter - Properties", mhProperties);
+    Arm("lamp", mhProperties, mhSprite);
     SetKey("lamp", "Emitter - Max Particles", int32_t(10));
     SetKey("lamp", "Emitter - Spawn Randomize Initial", false);
     SetKey("lamp", "Emitter - Spawn Rate", 2.0f);
@@ -630,7 +704,7 @@ TEST_F(ParticleEmitterTest, RandomisedSphereAndCylinderFollowTheDrawOrder) {
     const Case cases[] = {{"torch", EnumEmitterSpawnShape::eSphere}, {"lamp", EnumEmitterSpawnShape::eCylinder}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mShape);
-        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        Arm(c.mpAgent, mhProperties, mhSprite);
         SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
         SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
         SetKey(c.mpAgent, "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));

@@ -238,6 +238,27 @@ TEST_F(VfxGroupTest, AutomaticRestartsAfterTheDelay) {
     }
 }
 
+// A group of child groups only: its automatic restarts leave the children's running emitters
+// alone, their randomised effect scale included.
+TEST_F(VfxGroupTest, AGroupWithoutEmittersKeepsItsChildrensEffectScale) {
+    vfx_group_test::SetList sets;
+    sets.AddElement(SetHandle("e0.prop"));
+    Set("c0.prop").SetKeyValue(Symbol("VFX Properties"), sets);
+    SetChildSets({"c0.prop"});
+    SetKey("Emitters - Effect Scale Rand", 0.5f);
+    SetKey("Emitters - Effect Scale", 2.0f);
+    SetKey("Spawn - Automatic", true);
+    ASSERT_EQ(Group()->GetChildGroups().size(), 1u);
+    const ParticleEmitter* emitter = Group()->GetChildGroups()[0]->GetEmitters()[0];
+    ASSERT_TRUE(emitter->IsEnabled());
+    const float scale = emitter->Settings().mEffectScale;
+    SceneEffectsData* registry = Find("fx")->GetScene()->GetEffectsData();
+    for (int frame = 0; frame < 3; ++frame) {
+        registry->Update(0.1f, 0.1f);
+        EXPECT_EQ(emitter->Settings().mEffectScale, scale) << frame;
+    }
+}
+
 TEST_F(VfxGroupTest, NestingStopsAtItselfAndAtTheDepthLimit) {
     // A child set listing itself: the child is built once, its own copy of itself is not.
     vfx_group_test::SetList self;

@@ -103,12 +103,20 @@ TEST(ParticleEmitterState, FadeFactorsAndLevelsOfDetail) {
     EXPECT_EQ(state->mLODKeys[2], mid);
 }
 
-// Particles keep the state after their emitter let go of it; the last one destroys it.
+// Particles keep the state after their emitter let go of it; the last one destroys it. Binding
+// it to its emitter takes both turbulence seeds from one reading.
 TEST(ParticleEmitterState, OutlivesItsEmitterWhileParticlesHoldIt) {
     auto* emitter = reinterpret_cast<ParticleEmitter*>(alignof(std::max_align_t));  // only compared
     Ptr<ParticleEmitterState> owner(ParticleEmitterState::Create());
     ASSERT_TRUE(owner);
+    // Both turbulence seeds come from one reading of the source.
+    static uint32_t sReadings = 0;
+    ParticleEmitterState::SetSeedSource([]() { return ++sReadings; });
     owner->AttachTo(emitter);
+    ParticleEmitterState::SetSeedSource(nullptr);
+    EXPECT_EQ(sReadings, 1u);
+    EXPECT_EQ(owner->mGeometryTurbulenceSeed, 1u);
+    EXPECT_EQ(owner->mColorTurbulenceSeed, 1u);
     owner->mbKillAll = true;
     EXPECT_EQ(owner->mpEmitter, emitter);
     ParticleEmitterState* state = owner.Get();

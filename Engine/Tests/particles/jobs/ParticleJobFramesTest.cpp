@@ -820,7 +820,8 @@ TEST_F(ParticleJobFrames, LitDrawsCarryTheirFlagsAndLightBuffer) {
         const ParticleDrawRecord* record = bucket.GetFrameViewJobs().mpVertexJobs[0]->mpDrawRecord;
         ASSERT_NE(record->mpDrawItem, nullptr) << level;
         ASSERT_NE(record->mpDepthDrawItem, nullptr) << level;
-        const uint32_t shared = ParticleBucket::kDrawFlagLit | K3LightEnvGroupInstance::kFlagHasLights | 0x4u;
+        const uint32_t shared = ParticleBucket::kDrawFlagPassBlended | ParticleBucket::kDrawFlagLit |
+                                K3LightEnvGroupInstance::kFlagHasLights | 0x4u;
         EXPECT_EQ(record->mDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution, shared) << level;
         EXPECT_EQ(record->mDepthDrawFlags & ~K3LightEnvGroupInstance::kFlagNoContribution,
                   shared | ParticleBucket::kDrawFlagLinearDepthWrite)

@@ -54,7 +54,14 @@ protected:
             ResourceAddress(Symbol("smoke.particle")), properties, GetTypeDescription<ParticleProperties>());
         cached.GetHandleObjectInfo()->SetNonPurgable(true);
         mhProperties.SetObject(ResourceAddress(Symbol("smoke.particle")), GetTypeDescription<ParticleProperties>());
+        for (const char* name : {"spark.sprite", "plain.sprite"}) {
+            HandleBase sheet = HandleObjectCache::Get()->SetCachedObject(
+                ResourceAddress(Symbol(name)), new ParticleSprite(), GetTypeDescription<ParticleSprite>());
+            sheet.GetHandleObjectInfo()->SetNonPurgable(true);
+        }
         mhSprite.SetObject(ResourceAddress(Symbol("spark.sprite")), GetTypeDescription<ParticleSprite>());
+        Handle<ParticleSprite> plain;
+        plain.SetObject(ResourceAddress(Symbol("plain.sprite")), GetTypeDescription<ParticleSprite>());
         Scene harbour;
         harbour.mName = "harbour";
         // Affectors first, then the emitters: the registry lists them in this order.
@@ -69,9 +76,13 @@ protected:
         mpScene = Scene::FindActiveScene(Symbol("harbour")).Get();
         ASSERT_NE(mpScene, nullptr);
         ASSERT_NE(mpScene->GetEffectsData(), nullptr);
-        // Every emitter spawns; only the torch names a sprite, so only its bucket reads one.
-        for (const char* name : {"torch", "lamp", "flare"})
+        // Every emitter spawns (an emitter needs its properties and its sheet); the torch's
+        // sheet is its own, so its bucket is apart from the others'. The torch is walked first:
+        // its bucket's sprite read is the first.
+        for (const char* name : {"torch", "lamp", "flare"}) {
             SetKey(name, "Emitter - Properties", mhProperties);
+            SetKey(name, "Emitter - Sprite", plain);
+        }
         SetKey("torch", "Emitter - Sprite", mhSprite);
     }
 
@@ -135,7 +146,7 @@ TEST_F(SceneEffectsWalk, AgentsDestroyedDuringTheWalkAreSkippedAndUnlinked) {
     registry->Update(0.5f, 0.5f);
     registry->Update(0.5f, 0.5f);
     EXPECT_EQ(registry->GetEmitterCount(), 2);
-    ASSERT_NE(EmitterOf("torch")->GetBucket(), flare->GetBucket());  // one names a sprite
+    ASSERT_NE(EmitterOf("torch")->GetBucket(), flare->GetBucket());  // sheets of their own
     EXPECT_EQ(EmitterOf("torch")->GetBucket()->GetUserCount(), 1);
     EXPECT_EQ(flare->GetBucket()->GetUserCount(), 1);
 }

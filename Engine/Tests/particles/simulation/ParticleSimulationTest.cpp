@@ -622,8 +622,11 @@ TEST_F(ParticleSimulationStep, LocalSpaceViewAndItsScratchFault) {
     state->mWorldMatrix.MakeTranslation(Vector3(0.0f, 0.0f, 5.0f));
     state->mInvWorldMatrix.MakeTranslation(Vector3(0.0f, 0.0f, -5.0f));
 
-    {   // The conversion: a kill plane z = 0 (normal +z) has offset 5 in the emitter's space;
-        // points and collider frames move by -5 in z; the force only turns.
+    // The conversion: a kill plane z = 0 (normal +z) has offset 5 in the emitter's space;
+    // points and collider frames move by -5 in z; the force only turns. With the scratch block
+    // full the copies take the thread's own memory, converted all the same.
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
         SceneEffectsData registry(nullptr);
         ParticleAffectorGroup group(&registry, Symbol("v"));
         ParticleKillPlaneParams plane;
@@ -637,6 +640,9 @@ TEST_F(ParticleSimulationStep, LocalSpaceViewAndItsScratchFault) {
         view.mKillPlaneCount = 1;
         view.mForce = Vector3(0.0f, 1.0f, 0.0f);
         const int32_t mark = ThreadScratch::GetMark();
+        if (full) {
+            ASSERT_NE(ThreadScratch::Alloc(uint64_t(ThreadScratch::GetFreeBytes()), 1), nullptr);
+        }
         ASSERT_TRUE(view.ToEmitterSpace(*state));
         EXPECT_EQ(view.mpKillPlanes[0].mOffset, 5.0f);
         EXPECT_EQ(plane.mOffset, 0.0f);  // the source is not written

@@ -44,7 +44,8 @@ int luaParticleEmitterGetAndResetSpawnCounter(lua_State* L) {
 KV_SCRIPT_FUNCTION(gScriptLibrary_ParticleEmitters, "ParticleEmitterGetCount", luaParticleEmitterGetCount);
 /// ParticleEmitterGetAndResetSpawnCounter(emitter: agent) -> integer
 /// How many particles the agent's emitter has spawned since the last call (or since it started),
-/// and starts the count again from 0.
+/// and starts the count again from 0. An emitter spawns only once its particle properties
+/// ("Emitter - Properties") and its sprite ("Emitter - Sprite") both load; until then it counts 0.
 /// Bad: a missing agent, or one without an emitter, gives 0 quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ParticleEmitters, "ParticleEmitterGetAndResetSpawnCounter",
                    luaParticleEmitterGetAndResetSpawnCounter);

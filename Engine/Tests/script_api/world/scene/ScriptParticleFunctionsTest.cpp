@@ -5,6 +5,7 @@
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/properties/ParticleProperties.h"
+#include "render/overlay/ParticleSprite.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -36,6 +37,12 @@ protected:
         harbour.mName = "harbour";
         PropertySet& flare = AddRecord(harbour, "flare", {ParticleEmitter::kModuleFile})->mAgentSceneProps;
         flare.SetKeyValue(Symbol("Emitter - Properties"), handle);
+        HandleBase sheet = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol("flare.sprite")), new ParticleSprite(), GetTypeDescription<ParticleSprite>());
+        sheet.GetHandleObjectInfo()->SetNonPurgable(true);
+        Handle<ParticleSprite> sprite;
+        sprite.SetObject(ResourceAddress(Symbol("flare.sprite")), GetTypeDescription<ParticleSprite>());
+        flare.SetKeyValue(Symbol("Emitter - Sprite"), sprite);
         flare.SetKeyValue(Symbol("Emitter - Max Particles"), int32_t(20));
         flare.SetKeyValue(Symbol("Emitter - Spawn Burst Duration"), 0.0f);
         AddRecord(harbour, "guy", {});
