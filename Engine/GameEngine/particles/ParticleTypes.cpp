@@ -2,6 +2,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
+#include "meta/containers/ListDescription.h"
 #include "particles/affectors/EnumParticleAffectorType.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorParams.h"
@@ -26,6 +27,7 @@ void Particles_RegisterTypes() {
     GetTypeDescription<EnumEmittersEnableType>();
     GetTypeDescription<EnumParticleAffectorType>();
     GetTypeDescription<ParticleAffector>();
+    GetTypeDescription<List<Ptr<ParticleAffector>>>();  // an affector group's members
     ParticleAffectorParams_RegisterTypes();
     ParticleEntry_InstallDescriptionHooks();
 }

@@ -92,12 +92,11 @@ struct MetaDCArrayDescriptor {
 
     // 15: every element's state CRC in index order, the accumulator incremented (wrapping)
     // after each element, so the count and the boundaries count too. Every element is
-    // visited; 1 when each answered 1, else 0. An empty array adds nothing.
+    // visited; 1 when each answered 1, else 0. An empty array adds nothing, but the element
+    // description is fetched (and so built) all the same.
     static int MetaOperation_StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         Array& array = *static_cast<Array*>(pObj);
         auto& data = *static_cast<MetaStateCrcData*>(pUserData);
-        if (array.IsEmpty())
-            return eMetaOp_Succeed;
         const auto elementCrc = MetaElementOperation::For<T>(eMetaOperation_StateCrc);
         int result = eMetaOp_Succeed;
         for (const T& element : array) {
@@ -129,11 +128,10 @@ struct MetaDCArrayDescriptor {
         return eMetaOp_Succeed;
     }
 
-    // 54: every element's preload with the caller's request; their answers are ignored.
+    // 54: every element's preload with the caller's request; their answers are ignored. The
+    // element description is fetched also for an empty array.
     static int MetaOperation_Preload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         Array& array = *static_cast<Array*>(pObj);
-        if (array.IsEmpty())
-            return eMetaOp_Succeed;
         const auto elementPreload = MetaElementOperation::For<T>(eMetaOperation_Preload);
         for (T& element : array)
             elementPreload.Run(&element, pUserData);

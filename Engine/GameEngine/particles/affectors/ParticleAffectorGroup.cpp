@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "particles/affectors/ParticleAffector.h"
+#include "particles/registry/SceneEffectsData.h"
 
 namespace {
 
@@ -23,16 +24,18 @@ Vector3 KillBoxRow(const Matrix4& matrix, int row) {
 ParticleAffectorGroup::ParticleAffectorGroup(SceneEffectsData* manager, const Symbol& name)
     : mpManager(manager), mName(name) {}
 
+ParticleAffectorGroup::~ParticleAffectorGroup() = default;
+
 void ParticleAffectorGroup::AddAffector(ParticleAffector* affector) {
-    mAffectors.push_back(affector);
+    mAffectors.push_back(Ptr<ParticleAffector>(affector));
     mbDirty = true;
 }
 
 void ParticleAffectorGroup::RemoveAffector(ParticleAffector* affector) {
-    const auto end = std::remove(mAffectors.begin(), mAffectors.end(), affector);
-    if (end == mAffectors.end())
+    const auto held = [affector](const Ptr<ParticleAffector>& entry) { return entry.Get() == affector; };
+    if (std::none_of(mAffectors.begin(), mAffectors.end(), held))
         return;
-    mAffectors.erase(end, mAffectors.end());
+    mAffectors.GetNodes().remove_if(held);
     mbDirty = true;
 }
 
@@ -68,7 +71,7 @@ void ParticleAffectorGroup::Rebuild() {
     mNonUniformSpheres.Truncate(0);
     mCylinders.Truncate(0);
     mKillCounters.Truncate(0);
-    for (const ParticleAffector* affector : mAffectors) {
+    for (const Ptr<ParticleAffector>& affector : mAffectors) {
         const ParticleAffectorBlock& block = affector->GetBlock();
         if (!block.mbEnabled)
             continue;
@@ -120,16 +123,17 @@ void ParticleAffectorGroup::AddKillBox(const ParticleAffectorBlock& block) {
         corners[c] = origin + axes[0] * float(kKillBoxCornerSigns[c][0]) + axes[1] * float(kKillBoxCornerSigns[c][1]) +
                      axes[2] * float(kKillBoxCornerSigns[c][2]);
 
-    // Room for the six planes and their counters first, so that a failed growth leaves no
-    // half box.
-    if (mKillPlanes.GetCapacity() - mKillPlanes.GetSize() < 6 && !mKillPlanes.Resize(std::max(6, mKillPlanes.GetCapacity())))
+    // Room first: a capacity below 6 grows to 6 (the counters too when each plane has its
+    // own); past that, planes and counters grow by their usual rules as they are appended.
+    if (mKillPlanes.GetCapacity() < 6 && !mKillPlanes.Resize(6 - mKillPlanes.GetCapacity()))
         return;
-    const int countersNeeded = block.mbKillInside ? 1 : 6;
-    if (mKillCounters.GetCapacity() - mKillCounters.GetSize() < countersNeeded &&
-        !mKillCounters.Resize(std::max(10, mKillCounters.GetCapacity())))
+    if (!block.mbKillInside && mKillCounters.GetCapacity() < 6 && !mKillCounters.Resize(6 - mKillCounters.GetCapacity()))
         return;
 
-    const uint32_t sharedCounter = uint32_t(mKillCounters.GetSize());
+    const int planesBefore = mKillPlanes.GetSize();
+    const int countersBefore = mKillCounters.GetSize();
+    const uint32_t sharedCounter = uint32_t(countersBefore);
+    bool complete = true;
     for (const auto& face : kKillBoxFaces) {
         const Vector3& a = corners[face[0]];
         Vector3 normal = Vector3::Cross(corners[face[1]] - a, corners[face[3]] - a);
@@ -138,15 +142,23 @@ void ParticleAffectorGroup::AddKillBox(const ParticleAffectorBlock& block) {
             normal = normal * (1.0f / std::sqrt(lengthSquared));
         if (block.mbKillInside)
             normal = -normal;
-        ParticleKillPlaneParams* plane = mKillPlanes.AddElement();
+        ParticleKillPlaneParams* plane = AppendRecord(mKillPlanes);
+        if (plane == nullptr || (!block.mbKillInside && !AddKillCounter(0))) {
+            complete = false;
+            break;
+        }
         plane->mNormal = normal;
         plane->mOffset = -Vector3::Dot(normal, a);
-        plane->mCounterIndex = block.mbKillInside ? sharedCounter : uint32_t(mKillCounters.GetSize());
-        if (!block.mbKillInside)
-            *mKillCounters.AddElement() = 0;
+        plane->mCounterIndex = block.mbKillInside ? sharedCounter : uint32_t(mKillCounters.GetSize() - 1);
     }
-    if (block.mbKillInside)
-        *mKillCounters.AddElement() = 5;
+    if (complete && block.mbKillInside)
+        complete = AddKillCounter(5);
+    // A failed growth leaves no half box: planes without their counters would read the
+    // counters of other affectors.
+    if (!complete) {
+        mKillPlanes.Truncate(planesBefore);
+        mKillCounters.Truncate(countersBefore);
+    }
 }
 
 void ParticleAffectorGroup::AddCollisionPlane(const ParticleAffectorBlock& block) {

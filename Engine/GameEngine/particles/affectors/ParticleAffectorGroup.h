@@ -7,9 +7,10 @@
 // job of the frame takes a view of the records: simulation jobs read the arrays through raw
 // pointers, and a rebuild may move them. Main thread only.
 #include <cstdint>
-#include <vector>
 
 #include "containers/DCArray.h"
+#include "containers/List.h"
+#include "core/base/Ptr.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "particles/affectors/ParticleAffectorParams.h"
@@ -22,7 +23,7 @@ class ParticleAffectorGroup {
 public:
     // Empty, zero force, dirty.
     ParticleAffectorGroup(SceneEffectsData* manager, const Symbol& name);
-    ~ParticleAffectorGroup() = default;
+    ~ParticleAffectorGroup();
     ParticleAffectorGroup(const ParticleAffectorGroup&) = delete;
     ParticleAffectorGroup& operator=(const ParticleAffectorGroup&) = delete;
 
@@ -53,7 +54,8 @@ public:
     void AddCollisionCylinder(const ParticleAffectorBlock& block);
 
     const Symbol& GetName() const { return mName; }
-    const std::vector<ParticleAffector*>& GetAffectors() const { return mAffectors; }
+    // A described list: reflection and generic container code reach the members through it.
+    const List<Ptr<ParticleAffector>>& GetAffectors() const { return mAffectors; }
     const Vector3& GetForce() const { return mForce; }
     const DCArray<ParticleAttractorParams>& GetAttractors() const { return mAttractors; }
     const DCArray<ParticleKillPlaneParams>& GetKillPlanes() const { return mKillPlanes; }
@@ -75,9 +77,9 @@ private:
     template <class Record>
     static void AppendCollider(DCArray<Record>& records, const ParticleAffectorBlock& block);
 
-    SceneEffectsData* mpManager = nullptr;  // not owned
+    Ptr<SceneEffectsData> mpManager;  // counts nothing: the manager owns the group
     Symbol mName;
-    std::vector<ParticleAffector*> mAffectors;  // in joining order; not owned
+    List<Ptr<ParticleAffector>> mAffectors;  // in joining order; the references count nothing
     DCArray<ParticleAttractorParams> mAttractors;
     DCArray<ParticleKillPlaneParams> mKillPlanes;
     DCArray<ParticleCollisionPlaneParams> mCollisionPlanes;

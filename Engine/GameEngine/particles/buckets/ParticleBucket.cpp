@@ -213,7 +213,7 @@ int32_t ParticleBucket::GetStripSubdivisions() const {
     return RoundStripSubdivisions(owner->mStripSubdivisions, owner->mLODKeys[level].mDivisionScale);
 }
 
-bool ParticleBucket::GetNearestParticle(float, Vector3*, Vector3*) const { return false; }
+bool ParticleBucket::SampleNearest(float, Vector3*, Vector3*) const { return false; }
 
 bool ParticleBucket::GetPointAlongParticles(float, Vector3*, Vector3*) const { return false; }
 

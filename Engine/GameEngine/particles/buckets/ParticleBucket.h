@@ -212,7 +212,7 @@ public:
     // The particle nearest `t` (clamped to [0, 1]; not a number counts as 0), halves rounded
     // up: its position and its velocity at unit length (a squared length below 1e-20 is
     // written as stored). False, outputs untouched, when the bucket is empty.
-    virtual bool GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const;
+    virtual bool SampleNearest(float t, Vector3* pOutPosition, Vector3* pOutDirection) const;
     // The point and unit direction between the two particles around `t`, interpolated. False,
     // outputs untouched, when there is no segment at `t`: fewer than two particles, `t` below
     // 0, at 1 or above, or not a number.

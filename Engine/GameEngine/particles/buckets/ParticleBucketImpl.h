@@ -10,9 +10,10 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/buckets/ParticleEntry.h"
 
-// The most particles one AddParticles call appends: the batch is cut to the smaller of this
-// and the spawning emitter's "Emitter - Max Particles" (when that is positive), so that a
-// damaged emitter setting cannot make one frame allocate without bound.
+// The most particles one AddParticles call appends, so that a damaged count cannot make one
+// frame allocate without bound. Below it every record is appended, also past the emitter's
+// "Emitter - Max Particles" and the bucket's reservation: the emitter has already counted
+// them as live.
 inline constexpr int32_t kParticleBatchCeiling = 65536;
 
 class Matrix4;
@@ -37,7 +38,7 @@ public:
     void AddParticles(const ParticleSpawnInfo* records, int32_t count) override;
     void KillParticles(ParticleEmitterState* state) override;
     int32_t GetParticleCount() const override { return mParticles.GetSize(); }
-    bool GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;
+    bool SampleNearest(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;
     bool GetPointAlongParticles(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;
 
     // One simulation step of `dt` seconds (the caller's frame time, above 0): every particle
@@ -49,7 +50,7 @@ public:
     void Simulate(float dt);
     // The chain constraint of the first particle's emitter ("Emitter - Constraint Type"):
     // false when the bucket holds fewer than two particles or the type is None.
-    bool ApplyConstraint(float dt);
+    bool ApplyEmitterConstraint(float dt);
 
     // The draw list of one view (particles/geometry/ParticleDrawList.cpp): the visible
     // particles inside their emitter's fade window, in slot order, keyed and sorted by the

@@ -24,11 +24,8 @@ inline void ParticleBucketAdvanceOrientation(Quaternion& orientation, const Vect
 }
 
 // The batch an AddParticles call may append (kParticleBatchCeiling).
-inline int32_t ParticleBucketBatchLimit(const ParticleSpawnInfo* records, int32_t count) {
-    int32_t limit = kParticleBatchCeiling;
-    if (count > 0 && records[0].mpEmitterState != nullptr && records[0].mpEmitterState->mMaxParticles > 0)
-        limit = std::min(limit, records[0].mpEmitterState->mMaxParticles);
-    return std::min(count, limit);
+inline int32_t ParticleBucketBatchLimit(int32_t count) {
+    return std::min(count, kParticleBatchCeiling);
 }
 
 
@@ -62,7 +59,7 @@ void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnInfo* records, int32
     if (mpAffectorGroup != nullptr)
         acceleration = mpAffectorGroup->GetForce();
 
-    const int32_t batch = records != nullptr ? ParticleBucketBatchLimit(records, count) : 0;
+    const int32_t batch = records != nullptr ? ParticleBucketBatchLimit(count) : 0;
     const int32_t target = std::max(mReservedCount, mParticles.GetSize() + std::max(batch, 0));
     if (mParticles.GetCapacity() < target)
         mParticles.Resize(target - mParticles.GetCapacity());
@@ -149,7 +146,7 @@ void ParticleBucketImpl<N>::KillParticles(ParticleEmitterState* state) {
 // extern declarations of ParticleBucketImpl.h.
 
 template <int N>
-bool ParticleBucketImpl<N>::GetNearestParticle(float t, Vector3* pOutPosition, Vector3* pOutDirection) const {
+bool ParticleBucketImpl<N>::SampleNearest(float t, Vector3* pOutPosition, Vector3* pOutDirection) const {
     const int32_t count = mParticles.GetSize();
     if (count == 0)
         return false;

@@ -32,6 +32,7 @@ Vector3 ChainUnitDirection(const Vector3& v) {
     const float s = v.LengthSquared();
     if (!(s - kNormalizeMinLengthSquared >= 0.0f))
         return v;
-    const float length = std::sqrt(s);
-    return Vector3(v.x / length, v.y / length, v.z / length);
+    // Scaled by the reciprocal, as Vector3::SetLength scales (not divided: the last bit differs).
+    const float scale = 1.0f / std::sqrt(s);
+    return Vector3(v.x * scale, v.y * scale, v.z * scale);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The arithmetic of the two chain queries of a bucket (ParticleBucket::GetNearestParticle and
+// The arithmetic of the two chain queries of a bucket (ParticleBucket::SampleNearest and
 // GetPointAlongParticles): which entries of a particle array of `count` entries lie at a
 // fraction of the way along it, and the unit direction of a velocity. The buckets read their
 // own entries with the answers, so one body serves every entry layout.
@@ -17,5 +17,5 @@ int32_t FindNearestChainIndex(int32_t count, float t);
 // number, or at or past the last entry (one entry has no segment).
 bool FindChainSegment(int32_t count, float t, int32_t* pOutIndex, float* pOutFraction);
 
-// `v` divided by its length when its squared length is at least 1e-20, else `v` unchanged.
+// `v` times 1 / its length when its squared length is at least 1e-20, else `v` unchanged.
 Vector3 ChainUnitDirection(const Vector3& v);

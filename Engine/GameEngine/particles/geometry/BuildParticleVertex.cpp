@@ -48,16 +48,18 @@ float LifeFraction(float age, float lifetime) {
     return std::isfinite(fraction) ? fraction : 0.0f;
 }
 
-// (1 - T) + u T from one draw when the turbulence T is above 0, else exactly 1.
+// The factor from one draw when the turbulence is above 0, else exactly 1 with no draw.
 float TurbulenceFactor(float turbulence, RandomGenerator& random) {
     if (!(turbulence > 0.0f))
         return 1.0f;
-    const float u = float(random.NextUInt32()) * 0x1p-32f;
-    const float e = 1.0f - turbulence;
-    return u * (1.0f - e) + e;
+    return ComputeColorTurbulenceFactor(turbulence, float(random.NextUInt32()) * 0x1p-32f);
 }
 
 }  // namespace
+
+float ComputeColorTurbulenceFactor(float turbulence, float u) {
+    return (1.0f - turbulence) + u * turbulence;
+}
 
 uint32_t PackParticleChannel(float value) {
     if (!(value >= 0.0f))

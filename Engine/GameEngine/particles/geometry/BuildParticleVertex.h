@@ -36,6 +36,10 @@ struct ParticleSpriteFrames {
 ParticleSpriteFrames ComputeParticleSpriteFrames(const ParticleSprite* sprite, int32_t spriteAnimation, float rate,
                                                  float time);
 
+// A colour turbulence factor, (1 - turbulence) + u x turbulence, for the draw u in [0, 1]
+// (the turbulence itself, not 1 - (1 - turbulence), which is not always it in floats).
+float ComputeColorTurbulenceFactor(float turbulence, float u);
+
 // One colour channel as a byte: 0 for a value that is negative or not a number, 255 from 1,
 // else truncated.
 uint32_t PackParticleChannel(float value);

@@ -23,8 +23,10 @@ float ComputeCameraAngleFade(float g, float c, float e) {
         f = 1.1920929e-7f;
     const float m1 = (g - f < 0.0f ? g : f) / f;
     const float m2 = ((g - (1.0f - f) >= 0.0f ? g : 1.0f - f) - (1.0f - f)) / f;
-    // A falloff of 0 or more fades in towards side-on, a negative one (or NaN) out.
-    const float t = e >= 0.0f ? c * m1 : c * (1.0f - m2);
+    // A falloff of 0 or more fades in towards side-on, a negative one (or NaN) out. Blended
+    // by the selector, not chosen: (1 - m2 - m1) + m1 is not always 1 - m2 in floats.
+    const float sel = e >= 0.0f ? 0.0f : 1.0f;
+    const float t = ((1.0f - m2 - m1) * sel + m1) * c;
     const float l = (c + 1.0f) * 0.5f;
     const float k = (1.0f - std::fabs(t)) * (1.0f - l) + l * t + (1.0f - std::fabs(c));
     return k - 1.0f >= 0.0f ? 1.0f : k;

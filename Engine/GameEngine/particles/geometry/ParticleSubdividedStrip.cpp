@@ -23,6 +23,18 @@ Vector3 DrawSubdividedStripJitter(RandomGenerator& random, const Vector3& e, flo
     return Vector3(x, y, z);
 }
 
+// The pull of a point towards the target: by its place along the array (pA) and by its age
+// (pB), blended by the life flag as a product, so that with the flag set the point is
+// pA + (pB - pA), which need not be pB to the last bit.
+Vector3 PullSubdividedStripPoint(const Vector3& p, const Vector3& target, float pull, float indexFraction,
+                                 float lifeRatio, bool lifeFlag) {
+    const Vector3 byIndex = PullParticleStripPoint(p, target, pull * indexFraction);
+    const Vector3 byAge = PullParticleStripPoint(p, target, pull * lifeRatio);
+    const float flag = lifeFlag ? 1.0f : 0.0f;
+    return Vector3(byIndex.x + (byAge.x - byIndex.x) * flag, byIndex.y + (byAge.y - byIndex.y) * flag,
+                   byIndex.z + (byAge.z - byIndex.z) * flag);
+}
+
 }  // namespace
 
 template <int N>
@@ -80,8 +92,9 @@ uint32_t ParticleBucketImpl<N>::BuildSubdividedStripVertices(const ParticleVerte
         for (uint64_t i = 0; i <= n; ++i) {
             const float k = float(i) * inverseSteps;
             const Vector3 onCurve = curve.Evaluate(k);
-            const float pull = settings.mbLifePull ? life : ((endSlot - startSlot) * k + startSlot) * inverseCount;
-            const Vector3 x = PullParticleStripPoint(onCurve, request.mTarget, settings.mPull * pull);
+            const float indexFraction = ((endSlot - startSlot) * k + startSlot) * inverseCount;
+            const Vector3 x = PullSubdividedStripPoint(onCurve, request.mTarget, settings.mPull, indexFraction, life,
+                                                       settings.mbLifePull);
 
             const Vector3 d = x - previous;
             const ParticleStripStep measured = MeasureParticleStripStep(d);
@@ -119,8 +132,8 @@ uint32_t ParticleBucketImpl<N>::BuildSubdividedStripVertices(const ParticleVerte
     // direction and its own draw value.
     const ParticleDrawItem& lastItem = items[last];
     const ParticleEntry& lastParticle = mParticles[lastItem.mSlotIndex];
-    const float pull = settings.mbLifePull ? ParticleStripLifeFraction(lastParticle) : 1.0f;
-    const Vector3 x = PullParticleStripPoint(lastParticle.mPosition, request.mTarget, settings.mPull * pull);
+    const Vector3 x = PullSubdividedStripPoint(lastParticle.mPosition, request.mTarget, settings.mPull, 1.0f,
+                                               ParticleStripLifeFraction(lastParticle), settings.mbLifePull);
     const Vector3 d = x - previous;
     length += MeasureParticleStripStep(d).mLength;
     const float u = settings.mbTileByDistance ? (length * settings.mTileFactor - 1.0f) + 1.0f + settings.mUOffset

@@ -1,4 +1,4 @@
-// ParticleBucketImpl<N>::Simulate and ApplyConstraint: the per-frame step of a bucket's
+// ParticleBucketImpl<N>::Simulate and ApplyEmitterConstraint: the per-frame step of a bucket's
 // particles and the chain constraint, compiled for each of the thirty-two masks. Only bits 1
 // and 2 of N change them (the entry layout and its rotation members).
 #include <cfloat>
@@ -159,14 +159,14 @@ void ParticleBucketImpl<N>::Simulate(float dt) {
         ++i;
     }
 
-    ApplyConstraint(dt);
+    ApplyEmitterConstraint(dt);
     mBoundsMin = boundsMin;
     mBoundsMax = boundsMax;
     ThreadScratch::SetMark(mark);
 }
 
 template <int N>
-bool ParticleBucketImpl<N>::ApplyConstraint(float dt) {
+bool ParticleBucketImpl<N>::ApplyEmitterConstraint(float dt) {
     if (mParticles.GetSize() < 2)
         return false;
     const ParticleEmitterState* state = mParticles[0].mpEmitterState.Get();
@@ -184,7 +184,7 @@ bool ParticleBucketImpl<N>::ApplyConstraint(float dt) {
 #define KV_BUCKET_SIMULATE_INSTANCE(N)                              \
     template void ParticleBucketImpl<N>::RemoveParticle(int32_t);    \
     template void ParticleBucketImpl<N>::Simulate(float);            \
-    template bool ParticleBucketImpl<N>::ApplyConstraint(float);
+    template bool ParticleBucketImpl<N>::ApplyEmitterConstraint(float);
 KV_BUCKET_SIMULATE_INSTANCE(0)
 KV_BUCKET_SIMULATE_INSTANCE(1)
 KV_BUCKET_SIMULATE_INSTANCE(2)

@@ -56,6 +56,27 @@ struct MetaTypeDescriptor<opstest::Probe> {
     static MetaClassDescription* Get() { return MetaBuildDescription<opstest::Probe>(&Describe); }
 };
 
+namespace opstest {
+// An element that counts how often its description is asked for.
+struct Fetched {
+    int32_t mValue = 0;
+};
+inline int sFetchedLookups = 0;
+}  // namespace opstest
+
+KV_META_STRUCT_NAME(opstest::Fetched)
+
+template <>
+struct MetaTypeDescriptor<opstest::Fetched> {
+    static void Describe(MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<opstest::Fetched>::kTable;
+    }
+    static MetaClassDescription* Get() {
+        ++opstest::sFetchedLookups;
+        return MetaBuildDescription<opstest::Fetched>(&Describe);
+    }
+};
+
 namespace container_operations_test {
 
 namespace {
@@ -301,6 +322,27 @@ TEST_F(ContainerOperations, PreloadReachesEveryArrayElement) {
     numbers.AddElement(1);
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_Preload, &numbers, GetTypeDescription<DCArray<int>>(), nullptr, nullptr),
               eMetaOp_Succeed);
+}
+
+// State CRC and preload look the element's operation up also for an empty array (so its
+// description is built on that first request); the second pass of an empty array does not.
+TEST_F(ContainerOperations, EmptyArrayOperationsThatFetchTheElementDescription) {
+    DCArray<opstest::Fetched> empty;
+    MetaClassDescription* desc = GetTypeDescription<DCArray<opstest::Fetched>>();
+    MetaStateCrcData crc{};
+    crc.mCrc = kSeed;
+    const struct {
+        int32_t mId;
+        void* mpUserData;
+        int mLookups;
+    } cases[] = {{eMetaOperation_StateCrc, &crc, 1}, {eMetaOperation_Preload, nullptr, 1},
+                 {eMetaOperation_SerializeFinish, nullptr, 0}};
+    for (const auto& c : cases) {
+        opstest::sFetchedLookups = 0;
+        EXPECT_EQ(Meta_RunOperation(c.mId, &empty, desc, nullptr, c.mpUserData), eMetaOp_Succeed) << c.mId;
+        EXPECT_EQ(opstest::sFetchedLookups, c.mLookups) << c.mId;
+    }
+    EXPECT_EQ(crc.mCrc, kSeed);
 }
 
 // ---- Conversion ---------------------------------------------------------------------------

@@ -4,14 +4,17 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/math/vectors/Quaternion.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/ListDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "scene/base/Node.h"
+#include "support/engine/LayoutTestSupport.h"
 
 // An affector on a node of its own (no agent, no registry), enabled, of `type`, moved to
 // `position` with `rotation`, its block refreshed by one update.
@@ -219,6 +222,32 @@ TEST(ParticleAffectorGroup, KillBoxes) {
     }
 }
 
+// A kill box first makes a capacity below 6 up to 6 (planes, and counters when each plane has
+// its own); past that the arrays grow by their own rules: planes by max(4, capacity), counters
+// by max(10, capacity).
+TEST(ParticleAffectorGroup, KillBoxesMakeRoomForSixPlanes) {
+    const struct {
+        bool mbPlaneFirst;
+        bool mbKillInside;
+        int mPlaneCapacity;
+        int mCounterCapacity;
+    } cases[] = {{false, false, 6, 6}, {false, true, 6, 10}, {true, false, 12, 10}};
+    for (const auto& c : cases) {
+        GroupTestAffector plane(EnumParticleAffectorType::eKillPlane, Vector3());
+        GroupTestAffector box(EnumParticleAffectorType::eKillBox, Vector3());
+        box.mAffector.SetKillVolumeExtents(Vector3(1, 1, 1));
+        box.mAffector.SetKillVolumeKillInside(c.mbKillInside);
+        ParticleAffectorGroup group(nullptr, Symbol("room"));
+        if (c.mbPlaneFirst)
+            group.AddAffector(&plane.mAffector);
+        group.AddAffector(&box.mAffector);
+        group.Rebuild();
+        EXPECT_EQ(group.GetKillPlanes().GetSize(), c.mbPlaneFirst ? 7 : 6);
+        EXPECT_EQ(group.GetKillPlanes().GetCapacity(), c.mPlaneCapacity) << c.mbPlaneFirst << c.mbKillInside;
+        EXPECT_EQ(group.GetKillCounters().GetCapacity(), c.mCounterCapacity) << c.mbPlaneFirst << c.mbKillInside;
+    }
+}
+
 // A turned kill box in 32-bit floats: the quaternion (0, 0, 0.6, 0.8) gives the axes X =
 // (0.28, 0.96, 0) and Y = (-0.96, 0.28, 0) (each to its float), and every corner is the centre
 // plus a e.x X, plus b e.y Y, plus c e.z Z, in that order. The +Y face of the box at (3, 0, 0)
@@ -265,6 +294,23 @@ TEST(ParticleAffectorGroup, MembershipAndRebuildKeepStorage) {
     group.AddAffector(&attractor.mAffector);
     group.Rebuild();
     EXPECT_EQ(&group.GetAttractors()[0], storage);  // capacity kept: no allocation
+}
+
+// The member list is a described List of affector references: generic container code sees
+// its count and its description with the list operations.
+TEST(ParticleAffectorGroup, AffectorListIsDescribed) {
+    GroupTestAffector force(EnumParticleAffectorType::eForce, Vector3());
+    ParticleAffectorGroup group(nullptr, Symbol("listed"));
+    group.AddAffector(&force.mAffector);
+    group.AddAffector(&force.mAffector);
+    using Members = std::remove_cvref_t<decltype(group.GetAffectors())>;
+    const ContainerInterface& members = group.GetAffectors();
+    EXPECT_EQ(members.GetNumElements(), 2);
+    MetaClassDescription* type = GetTypeDescription<Members>();
+    EXPECT_STREQ(type->mpTypeInfoName, "class List<class Ptr<class ParticleAffector> >");
+    EXPECT_NE(type->GetFlags() & 0x100u, 0u);
+    EXPECT_EQ(layouttest::OperationIds(type), (std::vector<int32_t>{74, 75, 9, 15}));
+    EXPECT_EQ(GetElementTypeDescription<Members::value_type>(), GetTypeDescription<Ptr<PtrBase>>());
 }
 
 TEST(ParticleAffectorGroup, RecordTypesAreDescribed) {

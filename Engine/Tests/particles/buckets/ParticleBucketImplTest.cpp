@@ -363,17 +363,18 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
       EXPECT_EQ(bucket->GetTimeEmpty(), 0.0f);
       EXPECT_EQ(bucket->GetParticleCount(), 0);
     }
-    { // The batch is cut to the emitter's "Max Particles".
+    { // Every record goes in, also past the emitter's "Max Particles" (which the emitter
+      // has already applied when it counted them as live).
       auto bucket = fixture.Make(false);
       state->mMaxParticles = 3;
       std::vector<ParticleSpawnInfo> many(8, record);
       bucket->AddParticles(many.data(), 8);
-      EXPECT_EQ(bucket->GetParticleCount(), 3);
-      EXPECT_EQ(state->GetRefCount(), 4);
+      EXPECT_EQ(bucket->GetParticleCount(), 8);
+      EXPECT_EQ(state->GetRefCount(), 9);
       state->mMaxParticles = 0;
     }
-    { // Without a maximum, or with one above it, the batch stops at the ceiling.
-      for (int32_t maximum : {0, kParticleBatchCeiling + 100}) {
+    { // With or without a maximum, the batch stops at the ceiling.
+      for (int32_t maximum : {0, 3, kParticleBatchCeiling + 100}) {
           auto bucket = fixture.Make(false);
           state->mMaxParticles = maximum;
           std::vector<ParticleSpawnInfo> huge(size_t(kParticleBatchCeiling) + 5, record);

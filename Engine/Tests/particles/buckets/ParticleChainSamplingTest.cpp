@@ -1,4 +1,4 @@
-// The two chain queries of a bucket, GetNearestParticle and GetPointAlongParticles, against
+// The two chain queries of a bucket, SampleNearest and GetPointAlongParticles, against
 // values worked out by hand, on the three entry layouts (masks 0, 4 and 6), and the base
 // class's answer.
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ void CheckLayout() {
     {  // Empty: both false, outputs untouched.
         auto bucket = Chain<N>(0, AlongX);
         Vector3 p = kUntouched, d = kUntouched;
-        EXPECT_FALSE(bucket->GetNearestParticle(0.5f, &p, &d));
+        EXPECT_FALSE(bucket->SampleNearest(0.5f, &p, &d));
         EXPECT_FALSE(bucket->GetPointAlongParticles(0.5f, &p, &d));
         EXPECT_EQ(p, kUntouched);
         EXPECT_EQ(d, kUntouched);
@@ -55,7 +55,7 @@ void CheckLayout() {
         auto bucket = Chain<N>(1, AlongX);
         for (float t : {0.0f, 0.5f, 1.0f}) {
             Vector3 p = kUntouched, d = kUntouched;
-            EXPECT_TRUE(bucket->GetNearestParticle(t, &p, &d));
+            EXPECT_TRUE(bucket->SampleNearest(t, &p, &d));
             EXPECT_EQ(d, Vector3(1, 0, 0));
             p = kUntouched;
             EXPECT_FALSE(bucket->GetPointAlongParticles(t, &p, &d));
@@ -74,9 +74,9 @@ void CheckLayout() {
         EXPECT_FLOAT_EQ(d.y, std::sqrt(0.5f));
         ASSERT_TRUE(bucket->GetPointAlongParticles(0.99f, &p, &d));
         EXPECT_LT(p.x, 1.0f);
-        EXPECT_TRUE(bucket->GetNearestParticle(0.49f, &p, &d));
+        EXPECT_TRUE(bucket->SampleNearest(0.49f, &p, &d));
         EXPECT_EQ(p, Vector3(0, 0, 0));
-        EXPECT_TRUE(bucket->GetNearestParticle(0.5f, &p, &d));
+        EXPECT_TRUE(bucket->SampleNearest(0.5f, &p, &d));
         EXPECT_EQ(p, Vector3(1, 2, 0));
     }
     {  // Five particles: segments, nearest entries, the ends and damaged fractions.
@@ -96,7 +96,7 @@ void CheckLayout() {
             int mEntry;
         } nearest[] = {{0.375f, 2}, {0.3f, 1}, {0.0f, 0}, {1.0f, 4}, {1.5f, 4}, {-2.0f, 0}, {NAN, 0}, {INFINITY, 4}};
         for (const auto& c : nearest) {
-            ASSERT_TRUE(bucket->GetNearestParticle(c.mT, &p, &d)) << c.mT;
+            ASSERT_TRUE(bucket->SampleNearest(c.mT, &p, &d)) << c.mT;
             EXPECT_EQ(p, Vector3(float(c.mEntry), float(2 * c.mEntry), 0)) << c.mT;
         }
     }
@@ -106,7 +106,7 @@ void CheckLayout() {
         EXPECT_TRUE(bucket->GetPointAlongParticles(0.25f, &p, &d));
         EXPECT_EQ(d, Vector3());
         d = kUntouched;
-        EXPECT_TRUE(bucket->GetNearestParticle(0.25f, &p, &d));
+        EXPECT_TRUE(bucket->SampleNearest(0.25f, &p, &d));
         EXPECT_EQ(d, Vector3());
     }
 }
@@ -123,15 +123,17 @@ TEST(ParticleChainSampling, Directions) {
     // (0, 3, 4) is normalised; below 1e-20 squared length the velocity comes back as stored.
     EXPECT_EQ(ChainUnitDirection(Vector3(0, 3, 4)), Vector3(0, 0.6f, 0.8f));
     EXPECT_EQ(ChainUnitDirection(Vector3(1e-11f, 0, 0)), Vector3(1e-11f, 0, 0));
+    // Scaled by the reciprocal of the length: 6 / sqrt(37) would end in ...869.
+    EXPECT_EQ(ChainUnitDirection(Vector3(0, 1, 6)).z, 0.986393929f);
     std::unique_ptr<ParticleBucketImpl<0>> bucket = chain_sampling_test::MakeChainBucket<0>();
     bucket->GetParticles().AddElement()->mVelocity = Vector3(0, 3, 4);
     Vector3 p, d;
-    ASSERT_TRUE(bucket->GetNearestParticle(0.0f, &p, &d));
+    ASSERT_TRUE(bucket->SampleNearest(0.0f, &p, &d));
     EXPECT_EQ(d, Vector3(0, 0.6f, 0.8f));
     // The base class holds no particles.
     const ParticleBucket& base = *bucket;
-    EXPECT_TRUE(base.GetNearestParticle(0.0f, &p, &d));
+    EXPECT_TRUE(base.SampleNearest(0.0f, &p, &d));
     bucket->GetParticles().Truncate(0);
-    EXPECT_FALSE(base.ParticleBucket::GetNearestParticle(0.0f, &p, &d));
+    EXPECT_FALSE(base.ParticleBucket::SampleNearest(0.0f, &p, &d));
     EXPECT_FALSE(base.ParticleBucket::GetPointAlongParticles(0.0f, &p, &d));
 }

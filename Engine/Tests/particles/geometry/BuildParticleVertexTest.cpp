@@ -331,6 +331,10 @@ TEST(BuildParticleVertex, ColourTurbulence) {
     EXPECT_EQ(ColourByte(v.mColor, 2), PackParticleChannel(first * 0.5f + 0.5f));
     EXPECT_EQ(ColourByte(v.mColor, 3), PackParticleChannel(second));
     EXPECT_TRUE(SameGenerator(expected, random));
+
+    // The factor in 32-bit floats: (1 - 0.1) + 0.3 x 0.1 is 0.929999948 (taking 1 - 0.9 for
+    // the turbulence would give 0.930000007).
+    EXPECT_EQ(ComputeColorTurbulenceFactor(0.1f, 0.3f), 0.929999948f);
 }
 
 TEST(BuildParticleVertex, OptionalFields) {

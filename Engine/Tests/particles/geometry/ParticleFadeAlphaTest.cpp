@@ -23,9 +23,11 @@ TEST(ParticleFadeAlpha, CameraAngleTerm) {
     for (const auto& c : cases)
         EXPECT_NEAR(ComputeCameraAngleFade(c.mG, c.mC, c.mFalloff), c.mK, 1e-6f)
             << "c " << c.mC << " falloff " << c.mFalloff << " g " << c.mG;
-    // In 32-bit floats, a negative falloff: f = 0.9, k2 = (0.2 - 0.1) / 0.9, t = 0.6 x (1 - k2)
-    // = 0.533333361, l = 0.8: (1 - t) x 0.2 + 0.8 t + 0.4 = 0.920000017.
-    EXPECT_EQ(ComputeCameraAngleFade(0.2f, 0.6f, -0.9f), 0.920000017f);
+    // In 32-bit floats, a negative falloff: f = 0.9, m1 = 0.2 / 0.9, m2 = (0.2 - 0.1) / 0.9,
+    // t = ((1 - m2 - m1) x 1 + m1) x 0.6, l = 0.8: (1 - t) x 0.2 + 0.8 t + 0.4 = 0.919999957
+    // (0.920000017 if t were taken as 0.6 x (1 - m2)). With c = 1, k is t itself.
+    EXPECT_EQ(ComputeCameraAngleFade(0.2f, 0.6f, -0.9f), 0.919999957f);
+    EXPECT_EQ(ComputeCameraAngleFade(0.32f, 1.0f, -0.7f), 0.971428514f);
 }
 
 namespace particle_fade_alpha_test {

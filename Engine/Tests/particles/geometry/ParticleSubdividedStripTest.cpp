@@ -274,6 +274,21 @@ TEST(ParticleSubdividedStrip, PullBySlotAndByAge) {
     EXPECT_EQ(rig.Point(2), Vector3(3, 2, 0));
 }
 
+// By age the point is the pull by slot plus the difference to the pull by age (the flag blends
+// them), in 32-bit floats: the closing point from -4 towards 1.71428573 is by slot 1.71428573
+// and by age (1/4) -2.57142854, so -2.5714283.
+TEST(ParticleSubdividedStrip, PullByAgeBlendsFromThePullBySlot) {
+    StripRig<10> rig;
+    rig.State().mTargetRenderLerp = 1.0f;
+    rig.State().mGlobalLifeUpdate = 1.0f;
+    rig.Add(Vector3(0, 0, 0));
+    rig.Add(Vector3(-4, 0, 0));
+    rig.mRequest.mTarget = Vector3(1.71428573f, 0, 0);
+    rig.mRequest.mSubdivisions = 1;
+    ASSERT_EQ(rig.Build(true), 6u);
+    EXPECT_EQ(rig.Point(2).x, -2.5714283f);
+}
+
 TEST(ParticleSubdividedStrip, BlendedEntriesHoldTheirStates) {
     // Points of a segment are drawn with its start particle's state, the closing pair with the
     // last particle's: here told apart by their tints.

@@ -56,15 +56,15 @@ TEST(ParticleChainConstraint, NothingForOneParticleOrNone) {
     Chain none(EnumEmitterConstraintType::eNone, 1.0f);
     none.Add(Vector3());
     none.Add(Vector3(5.0f, 0.0f, 0.0f));
-    EXPECT_FALSE(none.mBucket.ApplyConstraint(0.1f));
+    EXPECT_FALSE(none.mBucket.ApplyEmitterConstraint(0.1f));
     EXPECT_EQ(none[1].mPosition, Vector3(5.0f, 0.0f, 0.0f));
     Chain one(EnumEmitterConstraintType::e0Point, 1.0f);
     one.Add(Vector3(5.0f, 0.0f, 0.0f));
-    EXPECT_FALSE(one.mBucket.ApplyConstraint(0.1f));
+    EXPECT_FALSE(one.mBucket.ApplyEmitterConstraint(0.1f));
     Chain unknown(9, 1.0f);
     unknown.Add(Vector3());
     unknown.Add(Vector3(5.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(unknown.mBucket.ApplyConstraint(0.1f));
+    EXPECT_TRUE(unknown.mBucket.ApplyEmitterConstraint(0.1f));
     EXPECT_EQ(unknown[1].mPosition, Vector3(5.0f, 0.0f, 0.0f));
 }
 
@@ -75,7 +75,7 @@ TEST(ParticleChainConstraint, FollowThePredecessor) {
     chain.Add(Vector3(1.0f, 0.0f, 0.0f), Vector3(0.0f, 2.0f, 0.0f));
     chain.Add(Vector3(1.0f, 4.0f, 0.0f), Vector3(0.0f, 6.0f, 0.0f));
     chain.Add(Vector3(1.0f, 1.0f, 0.5f), Vector3(0.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(chain.mBucket.ApplyConstraint(0.1f));
+    EXPECT_TRUE(chain.mBucket.ApplyEmitterConstraint(0.1f));
     EXPECT_EQ(chain[0].mPosition, Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(chain[1].mPosition, Vector3(1.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(chain[1].mVelocity.y, 2.0f + (6.0f - 2.0f) * 0.25f);
@@ -89,7 +89,7 @@ TEST(ParticleChainConstraint, FollowThePredecessor) {
     pinned.mpState->mTurbulenceVelocity = Vector3(0.0f, 1.0f, 0.0f);
     pinned.Add(Vector3());
     pinned.Add(Vector3(0.0f, 0.0f, 0.0f));  // on the head: a zero link keeps its length rule
-    EXPECT_TRUE(pinned.mBucket.ApplyConstraint(0.1f));
+    EXPECT_TRUE(pinned.mBucket.ApplyEmitterConstraint(0.1f));
     EXPECT_EQ(pinned[0].mPosition, Vector3(0.0f, 0.0f, 3.0f));
     EXPECT_EQ(pinned[0].mVelocity, Vector3(1.0f, 1.0f, 0.0f));
     EXPECT_NEAR(std::sqrt((pinned[1].mPosition - pinned[0].mPosition).LengthSquared()), 1.0f, 1e-6f);
@@ -101,7 +101,7 @@ TEST(ParticleChainConstraint, SpringChainWithoutATarget) {
         chain.mpState->mVelocity = Vector3(2.0f, 0.0f, 0.0f);
         chain.Add(Vector3(5.0f, 5.0f, 5.0f), Vector3(9.0f, 9.0f, 9.0f));
         chain.Add(Vector3(6.0f, 6.0f, 6.0f), Vector3(9.0f, 9.0f, 9.0f));
-        EXPECT_TRUE(chain.mBucket.ApplyConstraint(0.1f));
+        EXPECT_TRUE(chain.mBucket.ApplyEmitterConstraint(0.1f));
         EXPECT_EQ(chain[0].mPosition, Vector3());
         EXPECT_EQ(chain[0].mVelocity, Vector3(2.0f, 0.0f, 0.0f));
         EXPECT_EQ(chain[1].mPosition, Vector3());
@@ -115,7 +115,7 @@ TEST(ParticleChainConstraint, SpringChainWithoutATarget) {
         chain.Add(Vector3());
         chain.Add(Vector3(6.0f, 0.0f, 0.0f));
         chain.Add(Vector3());
-        chain.mBucket.ApplyConstraint(dt);
+        chain.mBucket.ApplyEmitterConstraint(dt);
         EXPECT_EQ(chain[1].mPosition, Vector3(6.0f, 0.0f, 0.0f));  // K = 0 without tautness
         return chain[1].mVelocity.x;
     };
@@ -132,7 +132,7 @@ TEST(ParticleChainConstraint, SpringChainWithoutATarget) {
     broken.Add(Vector3());
     broken.Add(Vector3(20.0f, 0.0f, 0.0f), Vector3(1.0f, 1.0f, 1.0f));
     broken.Add(Vector3());
-    broken.mBucket.ApplyConstraint(0.01f);
+    broken.mBucket.ApplyEmitterConstraint(0.01f);
     EXPECT_EQ(broken[1].mPosition, Vector3());
     EXPECT_EQ(broken[1].mVelocity, Vector3());
     EXPECT_EQ(broken[2].mVelocity, Vector3());

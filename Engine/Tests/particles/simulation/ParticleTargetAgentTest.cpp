@@ -57,7 +57,7 @@ TEST_F(ParticleTargetAgentTest, ATautTwoPointChainLiesOnTheLine) {
         entry.mVelocity = Vector3(0.0f, 1.0f, 0.0f);
         bucket.GetParticles().AddElement(entry);
     }
-    EXPECT_TRUE(bucket.ApplyConstraint(0.02f));
+    EXPECT_TRUE(bucket.ApplyEmitterConstraint(0.02f));
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(bucket.GetParticles()[i].mPosition.x, float(i), 1e-5f);
@@ -72,6 +72,6 @@ TEST_F(ParticleTargetAgentTest, ATautTwoPointChainLiesOnTheLine) {
     // The target gone: the tail folds back onto the emitter.
     mpTarget->GetNode()->SetWorldPosition(Vector3(), true);
     mpState->mpTargetAgent = nullptr;
-    bucket.ApplyConstraint(0.02f);
+    bucket.ApplyEmitterConstraint(0.02f);
     EXPECT_EQ(bucket.GetParticles()[4].mPosition, Vector3());
 }
