@@ -188,6 +188,7 @@ void SoundSystemImplementation::LoadMasterBusHolder() {
         return;  // the audio thread builds its default buses
     mpMasterBusHolder = Ptr<SoundBusSystem::BusHolder>(new SoundBusSystem::BusHolder(*loaded));
     mContext.mpBusDescription = &mpMasterBusHolder->masterBus;
+    mContext.mpBusAssetMap = &mpMasterBusHolder->assetMap;
 }
 
 void SoundSystemImplementation::Start(double limitSeconds) {
