@@ -276,4 +276,26 @@ TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound)
     PlaybackController::ProcessPendingAll();
 }
 
+// A voice's sound file is freed on the audio thread once its last play ends; others stay.
+TEST_F(SoundResourceFolderTest, AVoicesSoundIsFreedWithItsLastUse) {
+    WriteFile("tone.wav");
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("tone.wav"));
+    std::vector<uint8_t> unloadBytes;
+    for (uint32_t flags : {0u, uint32_t(ePlaybackVoice)}) {
+        SoundPlayParams params;
+        params.mControllerFlags = flags;
+        params.mbAutoPlay = true;
+        SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+        SoundSystem::Update();
+        for (const Record& record : SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA)) {
+            if (record.mId == Msg::kPlaySoundData)
+                unloadBytes.push_back(record.mPayload[24]);
+        }
+    }
+    EXPECT_EQ(unloadBytes, (std::vector<uint8_t>{0, 1}));
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
 }  // namespace
