@@ -329,6 +329,9 @@ public:
     // thread did not answer in time.
     static CriticalSection* BeginHold(Context& context, double limitSeconds = MessageWait::kDefaultLimitSeconds);
     static void EndHold(CriticalSection* hold);
+    // The receiving side of "Synchronize", on either thread: {reply slot; critical section}.
+    // Answers 1, then holds until the sender leaves the section, and frees it.
+    static void Rendezvous(void* owner, const uint8_t* payload);
 
     static MasterBankLocations FindMasterBanks();
     // The seed of the context's generator from a counter value q: x the low word of q, y q XOR

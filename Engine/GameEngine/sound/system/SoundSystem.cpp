@@ -167,6 +167,7 @@ SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnChannelPlayed);
     mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
+    mHandlers.Add(SoundMessage::kSynchronize, &AudioThread::Rendezvous);
     mHandlers.Add(SoundMessage::kEventBankLoadFailed, &SoundSysOnEventBankLoadFailed);
     mContext.mpWaveMaps = &mWaveMapView;
 }
