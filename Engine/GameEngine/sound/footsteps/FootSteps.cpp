@@ -108,9 +108,11 @@ bool FootSteps::FootStepMonitor::Update(const FootSteps& module) {
         return false;
     const Vector3 relative = RelativeFootPosition(*mpFootNode, *agent);
     bool landed = false;
-    if (mbFootDown && relative.y > mMaxHeight) {
+    // Two tests in turn: with a minimum above the maximum a foot between them lifts and lands
+    // in one frame.
+    if (mbFootDown && relative.y > mMaxHeight)
         mbFootDown = false;
-    } else if (!mbFootDown && relative.y < mMinHeight) {
+    if (!mbFootDown && relative.y < mMinHeight) {
         mbFootDown = true;
         landed = true;
     }
