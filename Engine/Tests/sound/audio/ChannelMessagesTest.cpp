@@ -723,6 +723,7 @@ TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
     auto* child = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByAudioNumber(states[0].mChild));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetMainId(), -1);
+    EXPECT_EQ(child->GetRequest().mbLooping, 1);  // it waits through a temporary shutdown too
     EXPECT_EQ(child->GetParameters().at(Symbol("Speed")), speed);
     // A play chance of 100 is never silent.
     for (int i = 0; i < 10; ++i) {
