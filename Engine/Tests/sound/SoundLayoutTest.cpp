@@ -12,6 +12,7 @@
 #include "sound/SoundTypes.h"
 #include "sound/footsteps/FootSteps.h"
 #include "sound/footsteps/Footsteps2.h"
+#include "sound/modules/VoiceSpeaker.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
@@ -240,6 +241,25 @@ TEST_F(SoundLayout, FootstepBanksStoreTheirTwoListsAndNotTheirPlaces) {
     ASSERT_EQ(read.mMaterialFootsteps.count(material), 1u);
     EXPECT_EQ(read.mMaterialFootsteps[material][0].GetObjectName(), Symbol("grass1.wav"));
     EXPECT_EQ(read.mDefaultIndex, 0);
+}
+
+// The modules of agents that describe a member name their agent (a shared pointer, never
+// stored); the event-based footsteps describe none.
+TEST_F(SoundLayout, AgentModulesDescribeTheirAgent) {
+    const struct {
+        MetaClassDescription* mpType;
+        std::vector<std::string> mMembers;
+    } cases[] = {{GetTypeDescription<VoiceSpeaker>(), {"mpAgent"}},
+                 {GetTypeDescription<FootSteps>(), {"mpAgent"}},
+                 {GetTypeDescription<Footsteps2>(), {}}};
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const MetaMemberRecord* m = c.mpType->mpFirstMember; m != nullptr; m = m->mpNextMember) {
+            names.push_back(m->mpName);
+            EXPECT_EQ(m->mpMemberDesc, GetTypeDescription<Ptr<PtrBase>>()) << m->mpName;
+        }
+        EXPECT_EQ(names, c.mMembers) << c.mpType->mpTypeInfoName;
+    }
 }
 
 // The event-based bank: its default event, then its events by material.

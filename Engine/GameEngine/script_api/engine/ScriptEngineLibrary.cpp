@@ -170,7 +170,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SetSourceSafeNoToAll", ScriptDebug
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetTimeScale", ScriptEngineStateFunctions::GetTimeScale);
 /// SetTimeScale(scale: number) -> nothing
 /// Sets the game's time scale, from 0 (game time stands still) to 10: every frame's step, and so every sleep,
-/// controller and fade, runs that much faster or slower. It also starts GetAverageFrameTime's history again.
+/// controller and fade, runs that much faster or slower. Playing sounds pause while the scale is below
+/// 0.01. It also starts GetAverageFrameTime's history again.
 /// Bad: a value below 0, a missing or non-number `scale` sets 0, which stops game time; a value above 10
 /// sets 10.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SetTimeScale", ScriptEngineStateFunctions::SetTimeScale);

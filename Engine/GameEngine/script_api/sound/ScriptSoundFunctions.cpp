@@ -378,8 +378,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "GetVoiceLength", luaGetVoiceLengt
 /// [stream: bool = false], [bus: string]) -> controller|nil
 /// Plays a sound file at once and gives its playback controller; a name without extension plays
 /// the ".wav" of that name. `volume` is 0 to 1, `fadeIn` in seconds; the play belongs to `scene`
-/// (else the bottom scene), whose time scale and pause reach it; `bus` names a mix bus. `stream`
-/// is a setting of the sound resource itself: every play of that sound sets it again.
+/// (else the bottom scene), whose time scale and pause reach it; `bus` names a mix bus of the game's
+/// bus description (or, with event banks, a bus path such as "/Music"); over the five default buses
+/// it is not used: the sound goes by its controller's kind (voice, music, ambient, else "sfx").
+/// `stream` is a setting of the sound resource itself: every play of that sound sets it again.
 /// Bad: a sound that cannot be found or loaded gives nil (the first attempt prints "Failed to load
 /// <name>"); a `volume` or `fadeIn` that is not a number counts as 1 and 0, a volume outside 0 to 1
 /// is held to it; a scene that is not found means the bottom scene. With sound off it gives nil.

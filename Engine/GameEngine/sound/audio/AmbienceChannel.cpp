@@ -87,10 +87,11 @@ void AmbienceChannel::UpdateState(State& state) {
         state.mTimer = RandomInRange(context.mPlayTimeRange, random);
         return;
     } else {
+        // The ambience's own request: its children wait through a temporary shutdown as it does.
+        // With no main id they send no notices.
         ChannelRequest request = mRequest;
         request.mMainId = -1;
         request.mbReportPlayback = 0;
-        request.mbLooping = 0;
         state.mChild = mContext.PlayEvent(request, context.mEventname.mEventGuid, 0);
         child = mContext.FindChannelByAudioNumber(state.mChild);
         if (child != nullptr)

@@ -77,9 +77,11 @@ void AudioThreadUpdateListener(void* owner, const uint8_t* payload) {
     SoundBackendServices::UpdateListener(*static_cast<AudioThread::Context*>(owner), listener);
 }
 
+}  // namespace
+
 // "Synchronize": answers, then waits on the sender's critical section until the sender leaves
 // it, and frees it. The wait has a limit; a section still held then is left to its sender.
-void AudioThreadSynchronize(void*, const uint8_t* payload) {
+void AudioThread::Rendezvous(void*, const uint8_t* payload) {
     CriticalSection* hold = nullptr;
     std::memcpy(&hold, payload + sizeof(void*), sizeof(hold));
     ReplySlot::Answer<uint8_t>(payload, 1);
@@ -89,13 +91,15 @@ void AudioThreadSynchronize(void*, const uint8_t* payload) {
         return const_cast<CriticalSection*>(static_cast<const CriticalSection*>(section))->TryEnter();
     };
     if (!MessageWait::Until(entered, hold)) {
-        ConsolePrintf("Sound: the main thread held the audio thread for more than %.1f s; going on\n",
+        ConsolePrintf("Sound: a sound thread was held for more than %.1f s at a rendezvous; going on\n",
                       MessageWait::kDefaultLimitSeconds);
         return;
     }
     hold->Leave();
     delete hold;
 }
+
+namespace {
 
 // "SoundEventGuidFromDisplayName" {reply slot; path key}: the GUID key, or the empty Symbol.
 void AudioThreadGuidFromDisplayName(void* owner, const uint8_t* payload) {
@@ -235,7 +239,7 @@ const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
 const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kShutdownTemporarily, &AudioThreadShutdownTemporarily},
     {&SoundMessage::kRestartFromTemporaryShutdown, &AudioThreadRestart},
-    {&SoundMessage::kSynchronize, &AudioThreadSynchronize},
+    {&SoundMessage::kSynchronize, &AudioThread::Rendezvous},
     {&SoundMessage::kSoundEventGuidFromDisplayName, &AudioThreadGuidFromDisplayName},
     {&SoundMessage::kSoundEventLength, &AudioThreadEventLength},
     {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},

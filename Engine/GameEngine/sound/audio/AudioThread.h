@@ -258,6 +258,14 @@ public:
         std::map<Symbol, Ptr<Bus>> mBuses;
         Symbol mUserSlots[eSlotCount];
         const SoundBusSystem::BusDescription* mpBusDescription = nullptr;
+        // The bus description's map from sound name to bus name (null without a description):
+        // a sound file whose play names no bus goes to its bus there.
+        const Map<Symbol, Symbol>* mpBusAssetMap = nullptr;
+        // With the Studio banks loaded: the map key of the bus a path names ("/Music", the
+        // part after "bus:"); empty when no loaded bank has it. Otherwise empty.
+        Symbol TranslateBusName(const Symbol& name) const {
+            return mbStudioBanksLoaded ? FindBusKeyByPath(name) : Symbol();
+        }
         Bus* FindBus(const Symbol& key) const;
         Bus* GetUserBus(int32_t slot) const;
         // Builds the Studio buses when the event system is in use, else the low-level tree.
@@ -321,6 +329,9 @@ public:
     // thread did not answer in time.
     static CriticalSection* BeginHold(Context& context, double limitSeconds = MessageWait::kDefaultLimitSeconds);
     static void EndHold(CriticalSection* hold);
+    // The receiving side of "Synchronize", on either thread: {reply slot; critical section}.
+    // Answers 1, then holds until the sender leaves the section, and frees it.
+    static void Rendezvous(void* owner, const uint8_t* payload);
 
     static MasterBankLocations FindMasterBanks();
     // The seed of the context's generator from a counter value q: x the low word of q, y q XOR

@@ -110,7 +110,9 @@ bool AudioThread::EventChannel::Start(float startPosition) {
     ApplyParameterTable();
     mpInstance->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
     mpInstance->SetPaused(IsEffectivelyPaused());
-    if (mRequest.mb3D != 0)
+    // The bank says whether an event is placed in space; the request's own 3D byte is for
+    // sound files.
+    if (mpInstance->GetDescription()->Is3D())
         Set3DPosition(mRequest.mPosition);
     if (mpInstance->Start() != eSoundBackend_Ok) {
         ReleasePlayback();
@@ -134,7 +136,8 @@ bool AudioThread::EventChannel::IgnoresPlayerOrigin() const {
 }
 
 void AudioThread::EventChannel::Apply3DPosition(const Vector3& position) {
-    if (SoundBackendEventInstance* instance = GetInstance())
+    SoundBackendEventInstance* instance = GetInstance();
+    if (instance != nullptr && instance->GetDescription()->Is3D())
         instance->Set3DPosition({position.x, position.y, position.z});
 }
 

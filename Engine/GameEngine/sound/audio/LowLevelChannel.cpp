@@ -199,11 +199,22 @@ void AudioThread::LowLevelChannel::Update(float) {
         SetReverbWet(mRequest.mReverbWetLevel);
 }
 
+Symbol AudioThread::LowLevelChannel::FindBusKey(const Symbol& name) const {
+    if (!name.IsEmpty()) {
+        const Symbol key = mContext.mbStudioBanksLoaded ? mContext.TranslateBusName(name) : name;
+        return mContext.FindBus(key) != nullptr ? key : Symbol();
+    }
+    // No bus named: the bus description may route this sound by its name.
+    if (mContext.mbStudioBanksLoaded || mContext.mpBusAssetMap == nullptr)
+        return Symbol();
+    auto found = mContext.mpBusAssetMap->find(mName);
+    return found != mContext.mpBusAssetMap->end() && mContext.FindBus(found->second) != nullptr ? found->second
+                                                                                                : Symbol();
+}
+
 void AudioThread::LowLevelChannel::SetBus(const Symbol& name) {
     mRequest.mBusName = name;
-    Symbol key;
-    if (!name.IsEmpty() && !mContext.mbStudioBanksLoaded && mContext.FindBus(name) != nullptr)
-        key = name;
+    Symbol key = FindBusKey(name);
     if (key.IsEmpty())
         key = mContext.mUserSlots[eSlot_Sfx];
     if (key == mCurrentBus)

@@ -57,8 +57,9 @@ public:
     void SetPanEffectEnabled(bool enabled) { mRequest.mbSurroundPanner = enabled ? 1 : 0; }
     void SetLowPassEnabled(bool enabled);
     void SetHighPassEnabled(bool enabled);
-    // Routes the channel to the bus of that name; a name not in the bus map (or empty) routes
-    // it to the sfx bus.
+    // Routes the channel to the bus of that name (with the Studio banks, the bus of that path);
+    // without a name, to the bus the bus description's asset map gives the sound; a name not
+    // in the bus map, or none found, routes it to the sfx bus.
     void SetBus(const Symbol& name);
     const Symbol& GetCurrentBus() const { return mCurrentBus; }
     // Takes the snapshot (null removes the one held) and binds the channel to it.
@@ -69,6 +70,9 @@ public:
     SoundBackendChannel* GetBackendChannel() const;
 
 private:
+    // The bus-map key SetBus routes a name to; empty when none is found.
+    Symbol FindBusKey(const Symbol& name) const;
+
     SoundCache::Key mKey;
     bool mbUnloadAtZero = false;
     bool mbStream = false;

@@ -20,10 +20,6 @@ namespace {
 constexpr float kFootstepProbeRadius = 0.1f;
 constexpr float kFootstepNoHeightWindow = -1.0f;
 
-// Made only by its attach routine: a copy through the description would hold the agent's key
-// callbacks without having registered them.
-void DescribeFootSteps(MetaClassDescription* desc) { desc->mpLifecycle = &AgentModuleLifecycle<FootSteps>::kTable; }
-
 void DescribeFootstepBank(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     using Bank = FootSteps::FootstepBank;
@@ -49,8 +45,16 @@ void FootstepsReleaseList(const FootSteps::SoundList& sounds) {
 
 }  // namespace
 
+// The agent is described for tools (a shared pointer is never stored). Made only by its attach
+// routine: a copy through the description would hold the agent's key callbacks without having
+// registered them.
 MetaClassDescription* MetaTypeDescriptor<FootSteps>::Get() {
-    return MetaBuildDescription<FootSteps>(&DescribeFootSteps);
+    return MetaBuildDescription<FootSteps>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &AgentModuleLifecycle<FootSteps>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mpAgent", KV_META_OFFSET_OF(FootSteps, mpAgent), GetTypeDescription<Ptr<PtrBase>>());
+    });
 }
 
 MetaClassDescription* MetaTypeDescriptor<FootSteps::FootstepBank>::Get() {
@@ -104,9 +108,11 @@ bool FootSteps::FootStepMonitor::Update(const FootSteps& module) {
         return false;
     const Vector3 relative = RelativeFootPosition(*mpFootNode, *agent);
     bool landed = false;
-    if (mbFootDown && relative.y > mMaxHeight) {
+    // Two tests in turn: with a minimum above the maximum a foot between them lifts and lands
+    // in one frame.
+    if (mbFootDown && relative.y > mMaxHeight)
         mbFootDown = false;
-    } else if (!mbFootDown && relative.y < mMinHeight) {
+    if (!mbFootDown && relative.y < mMinHeight) {
         mbFootDown = true;
         landed = true;
     }

@@ -119,6 +119,8 @@ public:
     float GetVolume() const { return mVolume; }
 
 private:
+    friend struct MetaTypeDescriptor<FootSteps>;  // the description names mpAgent
+
     // The walk animator, when it is consulted, says the agent is walking.
     bool WalkAllowsSteps() const;
 

@@ -108,9 +108,10 @@ void Footsteps2::UpdateMonitor(FootMonitor& monitor) {
     if (!mpAgent || !monitor.mpFootNode || !FootSteps::SceneMoves(*mpAgent))
         return;
     const float height = FootSteps::RelativeFootPosition(*monitor.mpFootNode, *mpAgent).y;
-    if (monitor.mbFootDown && height > mMaxHeight) {
+    // As for the other footsteps: the lift and the landing are tested in turn.
+    if (monitor.mbFootDown && height > mMaxHeight)
         monitor.mbFootDown = false;
-    } else if (!monitor.mbFootDown && height < mMinHeight) {
+    if (!monitor.mbFootDown && height < mMinHeight) {
         monitor.mbFootDown = true;
         Ptr<Node> foot = monitor.mpFootNode;  // the play may change the monitors
         OnFootstep(foot->GetWorldPosition());

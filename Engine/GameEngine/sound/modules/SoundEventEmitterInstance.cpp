@@ -106,8 +106,9 @@ void SoundEventEmitterInstance::ForwardEventParameters(int32_t channelId) {
     props->GetKeys(keys, true);
     MetaClassDescription* floatType = GetTypeDescription<float>();
     for (const Symbol& key : keys) {
-        if (key == kEmitterVolumeKey || key == kEmitterMinKey || key == kEmitterMaxKey ||
-            SoundReverbInterface::IsModuleKey(key) || SoundListenerInterface::IsOwnKey(key))
+        // Only the module's own volume and distances stay out: any other float key of the agent,
+        // another module's too, may be a parameter of the event.
+        if (key == kEmitterVolumeKey || key == kEmitterMinKey || key == kEmitterMaxKey)
             continue;
         if (props->GetKeyValueType(key) != floatType)
             continue;

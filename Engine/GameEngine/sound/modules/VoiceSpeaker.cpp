@@ -16,10 +16,6 @@
 
 namespace {
 
-// Made only by its attach routine: a copy through the description would release the agent's
-// bank references a second time when it goes.
-void DescribeVoiceSpeaker(MetaClassDescription* desc) { desc->mpLifecycle = &AgentModuleLifecycle<VoiceSpeaker>::kTable; }
-
 // The banks of `from` that `without` lacks, in set order.
 std::vector<FileName<SoundEventBankDummy>> VoiceSpeakerDifference(const VoiceSpeaker::BankSet& from,
                                                                    const VoiceSpeaker::BankSet& without) {
@@ -30,8 +26,16 @@ std::vector<FileName<SoundEventBankDummy>> VoiceSpeakerDifference(const VoiceSpe
 
 }  // namespace
 
+// The agent is described for tools and not stored. Made only by its attach routine: a copy
+// through the description would release the agent's bank references a second time when it goes.
 MetaClassDescription* MetaTypeDescriptor<VoiceSpeaker>::Get() {
-    return MetaBuildDescription<VoiceSpeaker>(&DescribeVoiceSpeaker);
+    return MetaBuildDescription<VoiceSpeaker>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &AgentModuleLifecycle<VoiceSpeaker>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mpAgent", KV_META_OFFSET_OF(VoiceSpeaker, mpAgent), GetTypeDescription<Ptr<PtrBase>>(),
+                    kMetaMember_NotSerialized);
+    });
 }
 
 void VoiceSpeaker::CreateModuleProps(PropertySet& set) {

@@ -46,6 +46,8 @@ public:
     const BankSet& GetSoundBanks() const { return mSoundBanks; }
 
 private:
+    friend struct MetaTypeDescriptor<VoiceSpeaker>;  // the description names mpAgent
+
     Symbol OwnerName() const;
 
     Ptr<Agent> mpAgent;

@@ -32,11 +32,13 @@ void SoundBackendServices::UpdateListener(SoundSystemInternal::AudioThread::Cont
     context.mListenerReferencePoint = listener.mReferencePoint;
     const Vector3 forward = listener.mOrientation * Vector3{0.0f, 0.0f, 1.0f};
     const Vector3 up = listener.mOrientation * Vector3{0.0f, 1.0f, 0.0f};
-    if (context.mpStudioSystem == nullptr)
-        return;
-    // The back end re-applies every channel's placement against the new listener.
-    context.mpStudioSystem->SetListener({listener.mPosition.x, listener.mPosition.y, listener.mPosition.z}, {},
-                                        {forward.x, forward.y, forward.z}, {up.x, up.y, up.z});
+    if (context.mpStudioSystem != nullptr)
+        context.mpStudioSystem->SetListener({listener.mPosition.x, listener.mPosition.y, listener.mPosition.z}, {},
+                                            {forward.x, forward.y, forward.z}, {up.x, up.y, up.z});
+    // Where a sound is given to the back end depends on the listener once it uses its
+    // reference point: every channel is placed again from its own position.
+    for (auto& pair : context.mChannels)
+        pair.second->Reapply3DPosition();
 }
 
 bool SoundBackendServices::IsTriggerParameterName(const Symbol& name) {

@@ -29,7 +29,8 @@ public:
                                    const SoundBackendGuid& guid);
 
     // Stores the listener in the context and hands it to the back end: forward is the
-    // orientation applied to (0, 0, 1), up to (0, 1, 0), velocity 0.
+    // orientation applied to (0, 0, 1), up to (0, 1, 0), velocity 0; then every channel of the
+    // context's map, in map order, is placed again from its stored position.
     static void UpdateListener(SoundSystemInternal::AudioThread::Context& context,
                                const SoundSystemInternal::AudioThread::ListenerPayload& listener);
 

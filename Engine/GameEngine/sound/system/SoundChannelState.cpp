@@ -4,6 +4,7 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/ChoreResource.h"
+#include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
 #include "containers/Set.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -98,8 +99,8 @@ float StateSceneReverbScale(PlaybackController& controller) {
 }
 
 // The bus of a sound file: the play's own bus with the Studio banks; with a bus description the
-// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise by the
-// controller's kind: voice, music, ambient, else sfx.
+// play's bus, else its "Sound Data: Bus Override", when the bus exists; otherwise (the five
+// default buses) by the controller's kind alone: voice, music, ambient, else sfx.
 Symbol StateSoundDataBus(const SoundInstanceParams& play, const PlaybackController& controller,
                          const SoundSystemImplementation& impl) {
     if (impl.mbStudioMasterBanksLoaded)
@@ -222,8 +223,11 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mParameters.RequestStop();
         return;
     }
+    // The engine's time scale and, for a play a scene owns, the scene's (0 while inactive): a
+    // game whose time stands still pauses its sounds.
     PlaybackClockOwner* owner = controller->GetRootOwnerObject();
-    const float timeFactor = owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f;
+    const float timeFactor =
+        FrameTimer::Get().GetTimeScale() * (owner != nullptr ? owner->GetPlaybackTimeFactor() : 1.0f);
     const bool paused = controller->IsRootPaused() || timeFactor < 0.01f;
     if (!force && mbSteady && mParameters.GetChangeBits() == 0 && SteadyInputsHold(*play, *controller, timeFactor, paused)) {
         // The gains as below: the curves are none and the property set's factor is 1.
@@ -392,7 +396,7 @@ void SoundChannelState::UpdateSoundData(const SoundSystemImplementation& impl, P
     const float lowTrack = play.GetTrack(SoundInstanceParams::eTrack_LowPassCutoff).Value(chore, 1.0f);
     mParameters.SetLowPassCutoff(lowCut + (kStateDefaultLowPass - lowCut) * (1.0f - lowTrack));
     mParameters.SetHighPassCutoff(highCut * play.GetTrack(SoundInstanceParams::eTrack_HighPassCutoff).Value(chore, 1.0f));
-    const Symbol bus = play.mBus.IsEmpty() || impl.mpMasterBusHolder ? StateSoundDataBus(play, controller, impl) : play.mBus;
+    const Symbol bus = StateSoundDataBus(play, controller, impl);
     mParameters.SetBus(bus);
     if (busDescription)
         mParameters.SetSnapshot(StateSnapshotOverride(play, controller, bus));

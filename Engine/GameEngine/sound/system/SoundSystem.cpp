@@ -167,6 +167,7 @@ SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnChannelPlayed);
     mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
+    mHandlers.Add(SoundMessage::kSynchronize, &AudioThread::Rendezvous);
     mHandlers.Add(SoundMessage::kEventBankLoadFailed, &SoundSysOnEventBankLoadFailed);
     mContext.mpWaveMaps = &mWaveMapView;
 }
@@ -188,6 +189,7 @@ void SoundSystemImplementation::LoadMasterBusHolder() {
         return;  // the audio thread builds its default buses
     mpMasterBusHolder = Ptr<SoundBusSystem::BusHolder>(new SoundBusSystem::BusHolder(*loaded));
     mContext.mpBusDescription = &mpMasterBusHolder->masterBus;
+    mContext.mpBusAssetMap = &mpMasterBusHolder->assetMap;
 }
 
 void SoundSystemImplementation::Start(double limitSeconds) {
@@ -554,14 +556,17 @@ bool SoundSysPostSnapshot(SoundSystemImplementation& impl, const SoundSystemImpl
 }
 
 // "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
+// A voice's sound is freed on the audio thread with its last use: a line is seldom heard twice.
 bool SoundSysStartSound(SoundSystemImplementation& impl, SoundSystemImplementation::SoundChannelState& channel) {
     const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
     if (sound == nullptr)
         return false;
+    const PlaybackController* controller = channel.mpPlayData->mpController.Get();
     uint8_t payload[152] = {};
     SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
     SoundSysPut(payload, 8, sound->GetName());
     SoundSysPut(payload, 16, sound->GetLocation() ? sound->GetLocation()->GetName() : Symbol());
+    payload[24] = controller != nullptr && controller->mFlags.Test(ePlaybackVoice) ? 1 : 0;
     payload[25] = sound->GetKind() == 1 ? 1 : 0;
     std::memcpy(payload + 32, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
     impl.PostA(SoundMessage::kPlaySoundData, payload, sizeof(payload));

@@ -15,7 +15,9 @@
 #include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundTypes.h"
@@ -79,6 +81,14 @@ void PlaysBindEventParameterTracks(SoundInstanceParams& data) {
     }
 }
 
+// Loaded, or loaded now; a set no location holds is not asked for (nor reported missing).
+bool PlaysPropertiesAvailable(const HandleBase& properties) {
+    HandleObjectInfo* info = properties.GetHandleObjectInfo();
+    if (info == nullptr || (!info->IsLoaded() && !info->ResourceExists()))
+        return false;
+    return Handle<PropertySet>(properties).GetObject() != nullptr;
+}
+
 bool PlaysIsStudioEvent(const SoundSource& source) {
     if (source.mKind == SoundSource::eKind_EventName)
         return !source.mEventName.mEventGuid.IsEmpty();
@@ -92,6 +102,12 @@ namespace SoundSystemInternal::MainThread {
 
 void BindAgentParameterTracks(SoundSystemImplementation&, PlaybackScheduler& scheduler) {
     SoundInstanceParams& data = *scheduler.GetPlayData();
+    // A sound file's play that brings no property set (a script's, a module's) reads the
+    // sound's own: "<name>.prop", else the game's default sound set.
+    if (data.mSource.mKind == SoundSource::eKind_SoundData && !PlaysPropertiesAvailable(data.mProperties)) {
+        data.mProperties = SoundData::FindPropertySet(data.mSource.mResource.GetObjectName());
+        PlaysPropertiesAvailable(data.mProperties);  // loaded now: the frame reads only a loaded set
+    }
     if (data.mpChoreResource != nullptr) {
         Animation& control = data.mpChoreResource->GetControlAnimation();
         AnimationValueInterfaceBase* contribution = control.FindAnimatedValue(Symbol("voice contribution"), nullptr, 0, 0);

@@ -55,12 +55,17 @@ event {00000003-0000-0000-0000-000000000012} event:/Hum
 event {00000003-0000-0000-0000-000000000013} event:/Tail
     sound beep
     parameter "Stop Trigger" 0 1 0
+event {00000003-0000-0000-0000-000000000014} event:/Buoy
+    sound hum
+    loop
+    3d
 snapshot {00000003-0000-0000-0000-000000000021} snapshot:/Quiet
     level bus:/Music 0.0
 )";
 const Symbol kMessagesBeep("{00000003-0000-0000-0000-000000000011}");
 const Symbol kMessagesHum("{00000003-0000-0000-0000-000000000012}");
 const Symbol kMessagesTail("{00000003-0000-0000-0000-000000000013}");
+const Symbol kMessagesBuoy("{00000003-0000-0000-0000-000000000014}");
 const Symbol kMessagesQuiet("{00000003-0000-0000-0000-000000000021}");
 
 using AudioMessageTest::Put;
@@ -291,6 +296,28 @@ TEST_F(ChannelMessagesTest, ParametersGivenBeforeTheStartAreAppliedWithoutCase) 
     EXPECT_FALSE(mContext.FindChannelByMainId(9)->IgnoresPlayerOrigin());
 }
 
+// A 3D event of the bank starts where its request puts it, whatever the request's own 3D byte
+// (which is for sound files); a listener that then takes a reference point places it again.
+TEST_F(ChannelMessagesTest, A3dEventStartsAtItsPositionAndFollowsTheListenersReferencePoint) {
+    auto payload = EventPayload(4, kMessagesBuoy, 0);
+    Put(payload, 16 + 44, 0.0f);  // position (0, 0, 4), the 3D byte left clear
+    Put(payload, 16 + 52, 4.0f);
+    Send(Msg::kPlaySoundEventData, payload);
+    Pass(0.0);
+    ASSERT_NE(InstanceOf(4), nullptr);
+    EXPECT_FLOAT_EQ(InstanceOf(4)->Get3DPosition().z, 4.0f);
+    AudioThread::ListenerPayload listener;
+    listener.mOrientation = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+    listener.mbUseReferencePoint = 1;
+    listener.mReferencePoint = Vector3(10.0f, 0.0f, 0.0f);
+    std::array<uint8_t, sizeof(listener)> update{};
+    std::memcpy(update.data(), &listener, sizeof(listener));
+    Send(Msg::kUpdateListener, update);
+    // The bearing from the listener, the distance from the reference point.
+    EXPECT_NEAR(InstanceOf(4)->Get3DPosition().z, std::sqrt(116.0f), 1e-4);
+    EXPECT_NEAR(InstanceOf(4)->Get3DPosition().x, 0.0f, 1e-4);
+}
+
 TEST_F(ChannelMessagesTest, ASnapshotAtHalfIntensityHalvesItsBus) {
     Send(Msg::kPlaySoundEventData, EventPayload(1, kMessagesHum, 0));
     Pass(0.0);
@@ -431,6 +458,45 @@ TEST_F(ChannelMessagesTest, ALowLevelChannelsSnapshotDucksItsBusWhileItPlays) {
     Pass(0.02);
     mContext.mChannels.clear();
     mContext.RemoveAllBuses();
+}
+
+// Where a sound file's channel goes: a play without a bus follows the bus description's asset
+// map; with the Studio banks, a bus is named by its path.
+TEST_F(ChannelMessagesTest, ASoundFilesBusComesFromTheAssetMapOrTheStudioPath) {
+    StoreMessagesTone("tide.wav", 440.0f, 0.5f);
+    SoundBusSystem::BusDescription description;
+    description.children[String("music")] = SoundBusSystem::BusDescription();
+    Map<Symbol, Symbol> assets;
+    assets[Symbol("tide.wav")] = Symbol("music");
+    mContext.mpBusDescription = &description;
+    mContext.mpBusAssetMap = &assets;
+    mContext.BuildLowLevelBuses();
+    auto busOf = [&](int32_t id, const char* bus) {
+        auto payload = SoundPayload(id, "tide.wav", true);
+        Put(payload, 32 + 56, Symbol(bus));
+        Send(Msg::kPlaySoundData, payload);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        auto* channel = dynamic_cast<AudioThread::LowLevelChannel*>(mContext.FindChannelByMainId(id));
+        return channel != nullptr ? channel->GetCurrentBus() : Symbol("none");
+    };
+    EXPECT_EQ(busOf(1, ""), Symbol("music"));
+    EXPECT_EQ(busOf(2, "sfx"), Symbol("sfx"));
+    mContext.mChannels.clear();
+    mContext.mChannelLookup.clear();
+    mContext.RemoveAllBuses();
+    mContext.mpBusDescription = nullptr;
+    mContext.mpBusAssetMap = nullptr;
+    mContext.mbStudioBanksLoaded = true;
+    mContext.BuildBuses();
+    const Symbol music("{00000003-0000-0000-0000-000000000001}");
+    ASSERT_NE(mContext.FindBus(music), nullptr);
+    EXPECT_EQ(busOf(3, "/Music"), music);
+    EXPECT_EQ(busOf(4, ""), mContext.mUserSlots[AudioThread::eSlot_Sfx]);
+    mContext.mChannels.clear();
+    mContext.mChannelLookup.clear();
+    mContext.RemoveAllBuses();
+    mContext.mbStudioBanksLoaded = false;
 }
 
 // A soft stop of a looping low-level sound: one whose loop covers it is cut at once; one with an
@@ -657,6 +723,7 @@ TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
     auto* child = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByAudioNumber(states[0].mChild));
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetMainId(), -1);
+    EXPECT_EQ(child->GetRequest().mbLooping, 1);  // it waits through a temporary shutdown too
     EXPECT_EQ(child->GetParameters().at(Symbol("Speed")), speed);
     // A play chance of 100 is never silent.
     for (int i = 0; i < 10; ++i) {

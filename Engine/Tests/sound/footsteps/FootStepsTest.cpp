@@ -200,6 +200,13 @@ TEST_F(FootStepsTest, AFootSoundsOnlyAfterRisingAboveTheMaximumAndDroppingBelowT
                 frames.push_back(int(i));
         EXPECT_EQ(frames, c.mStepFrames);
     }
+    // A minimum above the maximum: a foot between the two lifts and lands in one frame.
+    SetKey(FootSteps::kKeyMinHeight, 0.1f);
+    SetKey(FootSteps::kKeyMaxHeight, 0.05f);
+    WatchFeet({"foot_l"}, 0.0f);
+    EXPECT_EQ(Step(0.08f).size(), 1u);
+    SetKey(FootSteps::kKeyMinHeight, 0.05f);
+    SetKey(FootSteps::kKeyMaxHeight, 0.075f);
 }
 
 TEST_F(FootStepsTest, FramesThatMoveNothingLeaveTheFeetAlone) {
@@ -411,6 +418,12 @@ TEST_F(Footsteps2Test, EachFootThatLandsPlaysItsEventWhereItLanded) {
     EXPECT_TRUE(EventStep(0.08f, 0.0f).empty());
     EXPECT_TRUE(EventStep(0.06f, 0.0f).empty());
     EXPECT_EQ(EventStep(0.04f, 0.0f).size(), 1u);
+    // A minimum above the maximum: a foot between the two lifts and lands in one frame.
+    SetKey(Footsteps2::kKeyMinHeight, 0.1f);
+    SetKey(Footsteps2::kKeyMaxHeight, 0.05f);
+    EXPECT_EQ(EventStep(0.08f, 0.0f).size(), 1u);
+    SetKey(Footsteps2::kKeyMinHeight, 0.05f);
+    SetKey(Footsteps2::kKeyMaxHeight, 0.075f);
     // A new foot list starts every foot down again: a low foot waits for a lift.
     EventStep(0.1f, 0.0f);
     WatchEventFeet({"foot_l"}, 0.1f);

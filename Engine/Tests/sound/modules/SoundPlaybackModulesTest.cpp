@@ -255,10 +255,12 @@ TEST_F(PlaybackModulesTest, AnEmitterPlaysItsEventAndForwardsTheAgentsOtherFloat
     const SoundSystemImplementation::SoundChannelState* channel = SoundSystem::FindChannel(id);
     ASSERT_NE(channel, nullptr);
     EXPECT_FLOAT_EQ(channel->mParameters.GetBlock().mMinDistance, 3.0f);
-    // Only the agent's own float key: not the module's volume or distances, not the listener
-    // module's key, not a bool.
-    ASSERT_EQ(channel->mEventParameterValues.size(), 1u);
+    // The agent's other float keys, another module's among them: not the module's volume or
+    // distances, not a bool.
+    ASSERT_EQ(channel->mEventParameterValues.size(), 2u);
     EXPECT_FLOAT_EQ(channel->mEventParameterValues.find(Symbol("Tension"))->second, 0.75f);
+    EXPECT_FLOAT_EQ(channel->mEventParameterValues.find(Symbol("Sound Listener - Max Move Distance Before Lerp"))->second,
+                    2.0f);
     // A change of it is sent without a restart, and its callback is registered once.
     const int callbacks = Find("buoy")->GetAgentProperties()->GetKeyCallbackCount();
     SetKey("buoy", Symbol("Tension"), 0.5f);

@@ -296,4 +296,44 @@ TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound)
     PlaybackController::ProcessPendingAll();
 }
 
+// A sound file played with no property set of its own reads the game's default sound set.
+TEST_F(SoundResourceFolderTest, APlayWithoutPropertiesReadsTheSoundsDefaultSet) {
+    WriteFile("tone.wav");
+    PropertySet defaults;
+    defaults.SetKeyValue<int32_t>(kSymSoundDataPitchCents, 1200);
+    WriteResource(defaults, "module_sound_data.prop");
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("tone.wav"));
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+    const SoundSystemImplementation::SoundChannelState* channel = SoundSystem::FindChannel(result.mChannelId);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_FLOAT_EQ(channel->mParameters.GetBlock().mPitch, 2.0f);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
+// A voice's sound file is freed on the audio thread once its last play ends; others stay.
+TEST_F(SoundResourceFolderTest, AVoicesSoundIsFreedWithItsLastUse) {
+    WriteFile("tone.wav");
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("tone.wav"));
+    std::vector<uint8_t> unloadBytes;
+    for (uint32_t flags : {0u, uint32_t(ePlaybackVoice)}) {
+        SoundPlayParams params;
+        params.mControllerFlags = flags;
+        params.mbAutoPlay = true;
+        SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+        SoundSystem::Update();
+        for (const Record& record : SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA)) {
+            if (record.mId == Msg::kPlaySoundData)
+                unloadBytes.push_back(record.mPayload[24]);
+        }
+    }
+    EXPECT_EQ(unloadBytes, (std::vector<uint8_t>{0, 1}));
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/values/KeyframedValue.h"
+#include "core/time/FrameTimer.h"
 #include "engine/GameEngine.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -197,6 +198,42 @@ TEST_F(InstanceUpdateTest, ASoundFilesTracksAndPropertiesGiveItsChannelValues) {
         EXPECT_EQ(block.mb3D != 0, c.mb3d) << c.mpName;
         EXPECT_FLOAT_EQ(block.mMinDistance, c.mMinOut) << c.mpName;
         EXPECT_FLOAT_EQ(block.mMaxDistance, c.mMaxOut) << c.mpName;
+    }
+}
+
+// The time a sound follows is the engine's time scale times its scene's: standing still pauses
+// it, running just slower than real time lets its timeline drift a little further.
+TEST_F(InstanceUpdateTest, TheEnginesTimeScaleReachesASoundsPauseAndDrift) {
+    const struct {
+        float mScale;
+        bool mbPaused;
+        float mTolerance;
+    } cases[] = {{1.0f, false, 0.5f}, {0.0f, true, 0.5f}, {0.95f, false, 0.625f / 0.95f}};
+    for (const auto& c : cases) {
+        FrameTimer::Get().SetTimeScale(c.mScale);
+        PropertySet* properties = nullptr;
+        const SoundSystemInternal::ChannelRequest& block =
+            mpImpl->CreateChannelForPlay(SoundFilePlay(&properties)).mParameters.GetBlock();
+        EXPECT_EQ(block.mbPaused != 0, c.mbPaused) << c.mScale;
+        EXPECT_FLOAT_EQ(block.mMinimumRemaining, c.mTolerance) << c.mScale;
+    }
+    FrameTimer::Get().SetTimeScale(1.0f);
+}
+
+// With the five default buses a sound file goes by its controller's kind; a bus the play names
+// counts only with a bus description or the Studio banks.
+TEST_F(InstanceUpdateTest, OverTheDefaultBusesASoundFileGoesByItsKind) {
+    const struct {
+        int32_t mFlags;
+        const char* mpBus;
+    } cases[] = {{0, "sfx"}, {ePlaybackVoice, "voice"}, {ePlaybackMusic, "music"}, {ePlaybackAmbient, "ambient"}};
+    for (const auto& c : cases) {
+        PropertySet* properties = nullptr;
+        Ptr<Params> data = SoundFilePlay(&properties);
+        data->mBus = Symbol("music");
+        data->mpController->mFlags.Set(c.mFlags);
+        const SoundSystemInternal::ChannelRequest& block = mpImpl->CreateChannelForPlay(data).mParameters.GetBlock();
+        EXPECT_EQ(block.mBusName, Symbol(c.mpBus)) << c.mpBus;
     }
 }
 

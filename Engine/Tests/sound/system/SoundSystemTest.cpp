@@ -25,6 +25,8 @@
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundTypes.h"
 #include "script/runtime/PlaybackController.h"
+#include "os/sync/CriticalSection.h"
+#include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 #include "support/engine/ConsoleCapture.h"
@@ -459,6 +461,24 @@ TEST_F(QueuedSystemTest, ChannelIdsOfControllersAndStopsOfUnknownChannels) {
     SoundSystem::Update();
     EXPECT_TRUE(DrainA().empty());
     EXPECT_FALSE(SoundSystem::IsChannelKnown(12));
+}
+
+// "Synchronize" from the audio thread is answered on the main thread as on the audio thread:
+// the reply, then the hold on the sender's section, which the receiver frees.
+TEST_F(QueuedSystemTest, TheMainThreadAnswersASynchronize) {
+    uint8_t answer = 0;
+    SoundSystemInternal::ReplySlot slot;
+    slot.mpAnswer.store(&answer);
+    SoundSystemInternal::ReplySlot* slotAddress = &slot;
+    CriticalSection* hold = new CriticalSection(4000);
+    uint8_t payload[16] = {};
+    std::memcpy(payload, &slotAddress, sizeof(slotAddress));
+    std::memcpy(payload + 8, &hold, sizeof(hold));
+    ASSERT_TRUE(mpImpl->mQueueM.Post(Msg::kSynchronize, payload, sizeof(payload)));
+    ASSERT_TRUE(mpImpl->mQueueM.Flush());
+    SoundSystem::Update();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(slot.mpAnswer.load(), nullptr);
 }
 
 TEST_F(QueuedSystemTest, AChannelStoppedByTheAudioThreadIsForgotten) {
