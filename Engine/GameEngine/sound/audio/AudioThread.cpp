@@ -507,13 +507,13 @@ void AudioThread::Context::StepBuses() {
     const double now = ChannelClock();
     const float dt = mLastBusStep > 0.0 ? static_cast<float>(now - mLastBusStep) : 0.0f;
     mLastBusStep = now;
-    for (auto& pair : mBuses)
+    for (auto& pair : mBuses) {
         pair.second->mSnapshotLevel.Advance(dt);
-    // Evaluated before the buses apply their levels, so that a snapshot without fade is heard
-    // in the pass that takes it.
-    EvaluateBusSnapshots();
-    for (auto& pair : mBuses)
         pair.second->Update();
+    }
+    // Evaluated after the buses apply their levels: a snapshot taken in this pass is heard from
+    // the next one.
+    EvaluateBusSnapshots();
 }
 
 void AudioThread::Context::EvaluateBusSnapshots() {

@@ -446,11 +446,13 @@ TEST_F(ChannelMessagesTest, ALowLevelChannelsSnapshotDucksItsBusWhileItPlays) {
     Put(snapshot, 8, duck);  // the message takes it
     Put(snapshot, 16, 1.0f);
     Send(Msg::kChangeChannelSnapshot, snapshot);
+    Pass(0.0);  // taken and evaluated after the buses' levels: heard from the next pass
     Pass(0.0);
     EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, std::pow(10.0, -6.0 / 20.0), 0.02);
     SendStop(2);
     Pass(0.02);
     Pass(0.02);
+    Pass(0.0);
     Pass(0.0);
     EXPECT_EQ(mStopped, std::vector<int32_t>{2});
     EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, 1.0, 0.02);

@@ -254,13 +254,15 @@ TEST_F(ChannelRegistryTest, ABusSnapshotDucksWhatItsBusPlays) {
     mContext.SetBusSnapshotIntensity(entry, 0.5f);
     EXPECT_NEAR(level(0.1) / full, minus6dB, 0.02);
 
-    // Made again, the bus takes -6 dB x 0.5 in the pass that evaluates it.
+    // Made again, the bus takes -6 dB x 0.5 in the pass that evaluates it, after the buses
+    // applied their levels: it is heard from the next pass on.
     mpSystem->FindChannel(channel)->Stop();
     mContext.RemoveAllBuses();
     mContext.BuildLowLevelBuses();
     channel = play();
     Pass(0.0);
     EXPECT_EQ(music()->mSnapshotLevel.mOwner, entry);
+    EXPECT_NEAR(level(0.05) / full, 1.0, 0.02);  // the next pass still sounds at full level
     EXPECT_NEAR(level(0.1) / full, minus3dB, 0.02);
 
     // Removed: back to 0 dB over the entry's fade time.
