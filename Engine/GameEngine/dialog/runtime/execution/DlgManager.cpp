@@ -19,6 +19,7 @@
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SaveLoadManager.h"
+#include "scene/world/Scene.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
@@ -129,9 +130,17 @@ void DlgManager::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("DlgManager::Create", &DlgManager::InitializeDialogSystem);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DlgManager::ShutdownDialogSystem);
     SaveLoadManager::SetResetDialogsHook(&DlgManagerResetForGame);
+    Scene::AddRemoveAllHook(&DlgManager::StopForRemovedScenes);
     Rules::Services services = Rules::GetServices();
     services.mpGetExecutionCount = &DlgRuleExecutionCount;
     Rules::SetServices(&services);
+}
+
+void DlgManager::StopForRemovedScenes() {
+    if (!IsDialogSystemVersion2())
+        return;
+    if (DlgManager* manager = GetManager())
+        manager->StopAllInstances();
 }
 
 void DlgManager::Update() {

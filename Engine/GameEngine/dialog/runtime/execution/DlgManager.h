@@ -53,6 +53,9 @@ public:
     // "all_dlg_state.prop" from the save/load manager's runtime sets.
     static Handle<PropertySet> GetAllDlgStateProps();
     static void ClearRuntimeState();
+    // Every scene goes (Scene::RemoveAll): under the graph system the manager's running dialogs
+    // stop at once, without their own end callbacks; during its update the stops wait for its end.
+    static void StopForRemovedScenes();
 
     // Dialog begin and end callbacks: script functions (DlgAddCallbackDialogBegin / End) and
     // engine functions.

@@ -150,6 +150,19 @@ TEST_F(DlgManagerTest, StopsDuringTheUpdateWaitUntilItEnds) {
     EXPECT_NE(first, second);
 }
 
+// Removing every scene stops the running dialogs at once (the runs' own end callbacks are not
+// called; the manager's dialog-end callbacks hear each run end once).
+TEST_F(DlgManagerTest, RemovingEverySceneStopsTheRunningDialogs) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    ASSERT_EQ(manager->GetInstanceCount(), 2);
+    DlgManager::StopForRemovedScenes();
+    EXPECT_EQ(manager->GetInstanceCount(), 0);
+    EXPECT_EQ(Log().mEnded.size(), 2u);
+}
+
 // A live run that ends stops the idles of the group named after it (with their out transition),
 // after the manager's walk; other groups play on.
 TEST_F(DlgManagerTest, AnEndedRunStopsTheIdlesOfItsGroup) {
