@@ -70,7 +70,7 @@ MetaClassDescription* RenderObject_HLSMovie::GetMetaClassDescription() const {
 }
 
 RenderObject_HLSMovie::RenderObject_HLSMovie(Agent* agent)
-    : RenderObjectInterface(agent != nullptr ? agent->GetScene() : nullptr, kKind, 0), mpAgent(agent) {
+    : RenderObjectBase_PerView(agent != nullptr ? agent->GetScene() : nullptr, kKind, 0), mpAgent(agent) {
     if (agent == nullptr)
         return;
     mName = Symbol(agent->GetName().c_str());
@@ -176,18 +176,7 @@ bool RenderObject_HLSMovie::TakeFrame() {
     return true;
 }
 
-void RenderObject_HLSMovie::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
-    (void)drawContext;
-    int32_t bit = 0;
-    views.ForEach([&](RenderView* view) {
-        if (view != nullptr && bit < 64 && (viewMask & (uint64_t(1) << bit)) != 0)
-            DrawView(*view);
-        ++bit;
-    });
-    mRenderDirty = 0;
-}
-
-void RenderObject_HLSMovie::DrawView(RenderView& view) {
+void RenderObject_HLSMovie::DrawView(::RenderView& view) {
     using namespace hlsmovieobject;
     Agent* agent = mpAgent.Get();
     HLSMovieAttachment* movie = Movie();

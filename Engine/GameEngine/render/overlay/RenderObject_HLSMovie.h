@@ -14,14 +14,14 @@
 #include "core/base/Ptr.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
-#include "render/core/RenderObjectInterface.h"
+#include "render/core/RenderObjectBase_PerView.h"
 
 class Agent;
 class HLSMovieAttachment;
 class K3Texture;
 struct HLSMovieFrame;
 
-class RenderObject_HLSMovie : public RenderObjectInterface {
+class RenderObject_HLSMovie : public RenderObjectBase_PerView {
 public:
     static constexpr uint32_t kKind = kCategoryMovie;  // kind word 8
     static constexpr int32_t kPassNoShadows = 5;
@@ -37,9 +37,10 @@ public:
     static void CreateForAgent(Agent* agent);
     static RenderObject_HLSMovie* FindForAgent(const Agent* agent);
 
-    void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
+    // The frame's per-view draw: DrawView.
+    void RenderView(::RenderView& view) override { DrawView(view); }
     // One view's draw (see the file comment).
-    void DrawView(RenderView& view);
+    void DrawView(::RenderView& view);
     // The player's update and hand-over, as each drawn view runs it: a new frame goes into the
     // other texture. True when there is a frame to draw.
     bool TakeFrame();

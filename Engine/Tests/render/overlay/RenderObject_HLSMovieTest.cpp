@@ -238,7 +238,12 @@ TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
                           Case{0, 6, 0.8f, 0}, Case{0, 5, 0.0f, 1}}) {
         SetKey("blank", "HLS - Width", c.mWidth);
         RenderView* view = MakeView(c.mType, c.mSlot);
-        blank->DrawView(*view);
+        // Through the frame's per-view walk, which consumes the dirty bits.
+        RenderObjectViewChunk chunk;
+        chunk.mpViews[0] = view;
+        blank->SetDirty(0x1, 0);
+        blank->Render(RenderObjectViewList{&chunk, 1}, 1, nullptr);
+        EXPECT_EQ(blank->mRenderDirty, 0u);
         EXPECT_EQ(ItemCount(view->GetPass(c.mSlot)), c.mItems) << c.mType << " " << c.mSlot << " " << c.mWidth;
         mGraph.Reset();
         mpScene = mGraph.CreateEmptyScene();

@@ -228,7 +228,7 @@ int32_t RenderObject_Text2::GetTextRefreshFrame() { return rendertext2::sTextRef
 // ---- Life ----
 
 RenderObject_Text2::RenderObject_Text2(Scene* scene)
-    : RenderObjectInterface(scene, kCategoryText, 0), mpLayout(new TextLayout) {}
+    : RenderObjectBase_PerView(scene, kCategoryText, 0), mpLayout(new TextLayout) {}
 
 RenderObject_Text2::~RenderObject_Text2() {
     if (Agent* agent = mpAgent.Get())
@@ -659,16 +659,13 @@ bool RenderObject_Text2::PlaceForView(::RenderView& view, Vector3& position, Qua
     return true;
 }
 
-void RenderObject_Text2::Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) {
-    (void)drawContext;
+void RenderObject_Text2::PrepareToDraw(RenderFrame* frame) {
     if (!mbToldNoFont && HandleBase::IsUnavailable(mpLayout->GetFont()) && !mpLayout->GetText().empty())
         TextFontNotice::ReportMissingFont(mpAgent.Get(), mbToldNoFont);
-    int32_t bit = 0;
-    views.ForEach([&](::RenderView* view) {
-        if (view != nullptr && bit < 64 && (viewMask & (uint64_t(1) << bit)) != 0)
-            RenderView(*view);
-        ++bit;
-    });
+    // A build without a frame writes no vertices and would count as done: the view's draw
+    // builds then, into its own frame.
+    if (frame != nullptr)
+        Update(frame);
 }
 
 void RenderObject_Text2::RenderView(::RenderView& view) {

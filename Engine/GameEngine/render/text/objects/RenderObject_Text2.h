@@ -18,7 +18,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/values/TextAlignmentType.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
-#include "render/core/RenderObjectInterface.h"
+#include "render/core/RenderObjectBase_PerView.h"
 #include "render/text/EnumTextOrientationType.h"
 #include "render/text/geometry/TextGeometry.h"
 #include "resource/handles/Handle.h"
@@ -37,7 +37,7 @@ class Scene;
 class TextGeometryGroup;
 class TextLayout;
 
-class RenderObject_Text2 : public RenderObjectInterface {
+class RenderObject_Text2 : public RenderObjectBase_PerView {
 public:
     static constexpr const char* kModuleFile = "module_text2.prop";
     static constexpr int32_t kModuleKeyCount = 43;
@@ -84,10 +84,11 @@ public:
     using RenderObjectInterface::Update;  // the frame's per-frame update of render objects
     // Per frame: builds into `frame` when dirty or when the typing reached another page.
     void Update(RenderFrame* frame);
+    // The frame's preparation: says once that a text has no font to show it with, then Update
+    // (with a frame to build into).
+    void PrepareToDraw(RenderFrame* frame) override;
     // Per view: builds when needed, places the text and adds its draw items.
-    void RenderView(::RenderView& view);
-    // The frame's draw: RenderView for every view of `views` that `viewMask` holds.
-    void Render(const RenderObjectViewList& views, uint64_t viewMask, void* drawContext) override;
+    void RenderView(::RenderView& view) override;
 
     // Share of the text's glyphs to show, 0 to 1.
     float GetRevealFraction() const;

@@ -508,6 +508,7 @@ TEST_F(LegacyTextTest, AnAgentWithTextButNoFontIsNamedOnce) {
     const auto drawAll = [&] {
         for (int i = 0; i < 3; ++i) {
             legacy->Render(noViews, 0, nullptr);
+            dialogText->PrepareToDraw(nullptr);  // the dialog text says it as the frame prepares it
             dialogText->Render(noViews, 0, nullptr);
             mpText->Render(noViews, 0, nullptr);
         }

@@ -131,7 +131,8 @@ TEST_F(Text2Draw, ADeletedPageMakesTheNextDrawBuildAgain) {
     EXPECT_EQ(page->GetDeletionCallbackCount(), 1);
 }
 
-// The frame's draw reaches every view its mask holds, and only those.
+// The frame's draw reaches every view its mask holds, and only those, and consumes the dirty
+// bits whether it drew or not.
 TEST_F(Text2Draw, TheFrameDrawReachesTheViewsOfItsMask) {
     rendertext2drawtest::StillWindow window;
     drawtest::DrawFrame frame(*mpServices, rendertext2drawtest::kWidth, rendertext2drawtest::kHeight, true);
@@ -141,8 +142,23 @@ TEST_F(Text2Draw, TheFrameDrawReachesTheViewsOfItsMask) {
     RenderObjectViewList views;
     views.mpNewest = &chunk;
     views.mNewestCount = 1;
+    ASSERT_EQ(mpText->mRenderDirty, RenderObjectInterface::kAllDirtyBits);
     mpText->Render(views, 0, nullptr);
     EXPECT_TRUE(frame.Items().empty());
+    EXPECT_EQ(mpText->mRenderDirty, 0u);
+    mpText->SetDirty(0x21, 0);
     mpText->Render(views, 1, nullptr);
     EXPECT_EQ(frame.Items().size(), 1u);
+    EXPECT_EQ(mpText->mRenderDirty, 0u);
+}
+
+// The frame's preparation builds a text that needs it before any view draws it.
+TEST_F(Text2Draw, TheFramePreparationBuildsADirtyText) {
+    drawtest::DrawFrame frame(*mpServices, rendertext2drawtest::kWidth, rendertext2drawtest::kHeight, true);
+    ASSERT_TRUE(mpText->IsDirty());
+    ASSERT_EQ(mpText->GetGeometry(), nullptr);
+    RenderObjectInterface* object = mpText.get();
+    object->PrepareToDraw(frame.mpFrame);
+    EXPECT_FALSE(mpText->IsDirty());
+    EXPECT_NE(mpText->GetGeometry(), nullptr);
 }
