@@ -1,7 +1,8 @@
 #pragma once
 // Walk boxes ("wbox"): the walkable triangle mesh of a scene, with the queries that place
-// points on it (WalkBoxesPosition.cpp) and the path search over it (WalkBoxesPathSearch.cpp,
-// WalkBoxesPathFinder.cpp).
+// points on it (WalkBoxesPosition.cpp), the path search over it (WalkBoxesPathSearch.cpp,
+// WalkBoxesPathFinder.cpp) and the editing operations of authoring tools
+// (WalkBoxesEditing.cpp).
 //
 // Stored layouts, in member order:
 //   WalkBoxes        mName (String), mTris (DCArray<WalkBoxes::Tri>), mVerts
@@ -28,6 +29,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/SArray.h"
+#include "containers/Set.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
 #include "core/math/vectors/Vector3.h"
@@ -46,7 +48,10 @@ public:
     static constexpr int32_t kTriVisited = 0x10;     // reached by the running path search
     static constexpr int32_t kTriDisabled = 0x20;    // set and cleared by scripts
     static constexpr int32_t kTriDegenerate = 0x40;  // no usable area; set by the rebuild
-    static constexpr int32_t kTriNoPick = 0x800;
+    static constexpr int32_t kTriNoPick = 0x800;    // left out of PickTri
+    // Vertex flags.
+    static constexpr int32_t kVertSelected = 0x01;
+    static constexpr int32_t kVertDetached = 0x04;  // a copy made by splitting; never snapped to vertices
     // Edge flags.
     static constexpr int32_t kEdgeShared = 0x2;  // another triangle shares the edge
 
@@ -139,6 +144,57 @@ public:
                          bool includeDisabled, float heightWindow) const;
     bool IsPosInsideTri(int32_t tri, const Vector3& p) const;
 
+    // ---- Editing (WalkBoxesEditing.cpp) ----------------------------------------------------
+    // For authoring tools; the engine itself never calls them. A ray is an origin and a
+    // direction; its point nearest something is never taken behind the origin. Operations that
+    // change which triangles or vertices exist rebuild the derived data, so the neighbour
+    // indices never name a triangle that has moved or gone.
+
+    // Removes the triangle (later ones move down one index), then the vertices left unused.
+    void RemoveTri(int32_t tri);
+    // Removes every vertex no triangle (or quad) uses and lowers the higher indices.
+    void RemoveUnusedVerts();
+    // Merges every pair of vertices within a squared distance of 1e-12 into the lower index;
+    // answers the vertex count left.
+    int32_t MergeCoincidentVerts();
+    // Gives every triangle after the first that uses a selected vertex its own copy of it
+    // (flagged detached); the first triangle keeps the vertex, which is flagged detached too.
+    void SplitSelectedVerts();
+    // Selects the triangle and, when it has one, its quad buddy with the buddy's vertices;
+    // `clearOthers` first deselects every triangle. A negative index only deselects.
+    void SelectTri(int32_t tri, bool clearOthers);
+    // Selects every triangle whose three vertices are selected, with its quad buddy and the
+    // buddy's vertices.
+    void SelectTrisFromVerts();
+    // Selects the vertex; `clearOthers` first deselects every vertex. A negative index only
+    // deselects.
+    void SelectVert(int32_t vert, bool clearOthers);
+    Set<int> GetSelectedTris() const;
+    Set<int> GetSelectedVerts() const;
+    // The vertices of the selected triangles.
+    Set<int> GetSelectedTriVerts() const;
+    Set<int> GetTrisUsingVert(int32_t vert) const;
+    // The vertex nearest the ray among those closer than 0.5, or -1; `pDistance` gets its
+    // distance (111111110 when none).
+    int32_t PickVert(const Vector3& origin, const Vector3& direction, float* pDistance) const;
+    // Of the triangles that are neither disabled, degenerate nor left out of picking and whose
+    // plane the ray's line meets inside them, the one whose centroid lies nearest the ray, or
+    // -1; `pDistance` gets that distance (10000000 when none).
+    int32_t PickTri(const Vector3& origin, const Vector3& direction, float* pDistance) const;
+    // The edge nearest the ray (taken 1000 directions long) among those closer than 0.5,
+    // leaving out the diagonal a triangle shares with its quad buddy: edge + 256 * triangle,
+    // or -1; `pDistance` gets its distance (0.5 when none).
+    int32_t PickBorderEdge(const Vector3& origin, const Vector3& direction, float* pDistance) const;
+    // The two vertices of the edge PickBorderEdge finds; empty when none.
+    Set<int> PickBorderEdgeVerts(const Vector3& origin, const Vector3& direction, float* pDistance) const;
+    // Moves the selected vertices by `offset`, clears their detached flag and rebuilds.
+    void MoveSelectedVerts(const Vector3& offset);
+    // Adjusts a planned move of the selected vertices: with `snap`, onto a vertex or an edge of
+    // another triangle within 0.05; then to zero when it would turn a triangle over.
+    void ConstrainVertMove(Vector3* pOffset, bool snap) const;
+    // "(x,y,z), (x,y,z), (x,y,z)": the triangle's corners; empty for an unknown triangle.
+    String GetTriText(int32_t tri) const;
+
     // ---- Path search (WalkBoxesPathSearch.cpp) -----------------------------------------
     // Fills `path` with straight segments from `start` to `goal` for an agent of `radius`.
     // Start and goal are moved onto the walk boxes when off them; an unreachable goal leads,
@@ -182,6 +238,21 @@ private:
     void RebuildAdjacency();
     void RebuildCorners();
     void RebuildBorderCorners();
+    // Editing helpers.
+    bool IsVertSelected(int32_t vert) const { return mVerts[vert].mFlags.Test(kVertSelected); }
+    void SelectQuadBuddy(const Tri& tri);
+    // RemoveUnusedVerts without the rebuild; answers how many went.
+    int32_t DropUnusedVerts();
+    // The edge nearest the ray within 0.5 as {tri, edge}, or {-1, -1}.
+    void FindPickedEdge(const Vector3& origin, const Vector3& direction, float* pDistance, int32_t* pTri,
+                        int* pEdge) const;
+    // References to vertex `removed` become `replacement`, higher indices drop by one.
+    void RenumberVertsAfterRemoval(int32_t removed, int32_t replacement);
+    // ConstrainVertMove's snapping; true when the offset was changed.
+    bool SnapOffset(Vector3* pOffset) const;
+    // Whether moving the triangle's selected corners by `offset` turns it against its face
+    // normal.
+    bool WouldTurnOver(int32_t tri, const Vector3& offset) const;
 
     int32_t mDerivedDataBuilds = 0;
 };

@@ -130,6 +130,199 @@ PathBase* WalkPath::GetSegmentAtPoint(int index) const {
     return segment;
 }
 
+void WalkPath::RefreshEnds() {
+    PathBase* head = mSegments.mpHead;
+    PathBase* tail = mSegments.mpTail;
+    if (head == nullptr)
+        return;
+    mPathStart = head->GetStart();
+    mPathEnd = tail->GetEnd();
+    mPathStartDir = head->GetStartDir();
+    mPathEndDir = tail->GetEndDir();
+}
+
+// ---- Point editing -------------------------------------------------------------------------
+
+namespace {
+// A path of one point holds a segment whose ends lie closer than this.
+constexpr float kSinglePointSquared = 2e-6f * 2e-6f;
+constexpr float kNoDirectionSquared = 1e-8f;
+const Vector3 kSinglePointSpan(1e-6f, 1e-6f, 1e-6f);
+}  // namespace
+
+PathBase* WalkPath::NewSegment(int kind) {
+    if (kind == kCurveSegment)
+        return new HermiteCurvePathSegment();
+    return new PathSegment();
+}
+
+Vector3 WalkPath::GetPointDir(int index) const {
+    const int count = mSegments.mCount;
+    if (count == 0)
+        return Vector3();
+    PathBase* segment = GetSegmentAtPoint(index);
+    return index == count ? segment->GetEndDir() : segment->GetStartDir();
+}
+
+void WalkPath::SetPoint(int index, const Vector3& point) {
+    const int count = mSegments.mCount;
+    if (count == 0 || index < 0 || index > count)
+        return;
+    if (index == count) {
+        PathBase* tail = mSegments.mpTail;
+        tail->SetEnd(point);
+        tail->Update();
+        mPathEnd = tail->GetEnd();
+        mPathEndDir = tail->GetEndDir();
+        return;
+    }
+    PathBase* segment = GetSegmentAtPoint(index);
+    segment->SetStart(point);
+    segment->Update();
+    if (index == 0) {
+        mPathStart = segment->GetStart();
+        mPathStartDir = segment->GetStartDir();
+    } else {
+        segment->mpPrev->SetEnd(point);
+        segment->mpPrev->Update();
+    }
+}
+
+void WalkPath::SetPointDir(int index, const Vector3& direction) {
+    const int count = mSegments.mCount;
+    if (count == 0 || index < 0 || index > count)
+        return;
+    if (index == count) {
+        mSegments.mpTail->SetEndDir(direction);
+        mSegments.mpTail->Update();
+        mPathEndDir = direction;
+        return;
+    }
+    PathBase* segment = GetSegmentAtPoint(index);
+    segment->SetStartDir(direction);
+    segment->Update();
+    if (index == 0) {
+        mPathStartDir = direction;
+    } else {
+        segment->mpPrev->SetEndDir(direction);
+        segment->mpPrev->Update();
+    }
+}
+
+void WalkPath::RemovePoint(int index) {
+    const int count = mSegments.mCount;
+    if (count == 0 || index < 0 || index > count)
+        return;
+    PathBase* removed;
+    if (index == 0) {
+        removed = mSegments.mpHead;
+        mPathStart = removed->GetEnd();
+        mPathStartDir = removed->GetEndDir();
+        mSegments.Remove(removed);
+    } else if (index == count) {
+        removed = mSegments.mpTail;
+        mSegments.Remove(removed);
+        // A straight segment's end direction looks at the one after it: asked once unlinked.
+        // Without a segment before, the emptied path ends where it started.
+        PathBase* last = mSegments.mpTail;
+        mPathEnd = last != nullptr ? last->GetEnd() : removed->GetStart();
+        mPathEndDir = last != nullptr ? last->GetEndDir() : removed->GetStartDir();
+    } else {
+        removed = GetSegmentAtPoint(index);
+        PathBase* before = removed->mpPrev;
+        const Vector3 end = removed->GetEnd();
+        const Vector3 endDir = removed->GetEndDir();
+        mSegments.Remove(removed);
+        before->SetEnd(end);
+        before->SetEndDir(endDir);
+        before->Update();
+    }
+    delete removed;
+    RebuildSegmentArray();
+}
+
+void WalkPath::InsertPoint(int index, const Vector3& point, const Vector3& direction, int kind) {
+    const bool hasDirection = direction.LengthSquared() >= kNoDirectionSquared;
+    PathBase* head = mSegments.mpHead;
+    if (head == nullptr) {
+        PathBase* segment = NewSegment(kind);
+        const Vector3 end = point + kSinglePointSpan;
+        const Vector3 dir = hasDirection ? direction : end - point;
+        segment->SetStart(point);
+        segment->SetEnd(end);
+        segment->SetStartDir(dir);
+        segment->SetEndDir(dir);
+        segment->Update();
+        mSegments.Append(segment);
+        RebuildSegmentArray();
+        mPathStart = point;
+        mPathEnd = end;
+        mPathStartDir = mPathEndDir = dir;
+        return;
+    }
+    if (mSegments.mCount == 1 && (head->GetEnd() - head->GetStart()).LengthSquared() < kSinglePointSquared) {
+        const Vector3 dir = hasDirection ? direction : point - head->GetStart();
+        head->SetEnd(point);
+        head->SetEndDir(dir);
+        head->Update();
+        mPathEnd = point;
+        mPathEndDir = dir;
+        return;
+    }
+    InsertPointBetween(index, point, hasDirection ? direction : Vector3(), kind);
+}
+
+void WalkPath::InsertPointBetween(int index, const Vector3& point, const Vector3& direction, int kind) {
+    const int count = mSegments.mCount;
+    index = std::clamp(index, 0, count + 1);
+    Vector3 dir = direction;
+    if (dir.LengthSquared() < kNoDirectionSquared) {
+        // The points on either side of the new one.
+        if (index == 0)
+            dir = GetPoint(0) - point;
+        else if (index == count + 1)
+            dir = point - GetPoint(count);
+        else
+            dir = (GetPoint(index) - GetPoint(index - 1)) * 0.5f;
+    }
+    PathBase* segment = NewSegment(kind);
+    segment->SetStartDir(dir);
+    if (index == 0) {
+        PathBase* head = mSegments.mpHead;
+        segment->SetStart(point);
+        segment->SetEnd(head->GetStart());
+        segment->SetEndDir(head->GetStartDir());
+        mSegments.Prepend(segment);
+        mPathStart = point;
+        mPathStartDir = dir;
+    } else if (index == count + 1) {
+        PathBase* tail = mSegments.mpTail;
+        segment->SetStart(tail->GetEnd());
+        segment->SetStartDir(tail->GetEndDir());
+        segment->SetEnd(point);
+        segment->SetEndDir(dir);
+        mSegments.Append(segment);
+        mPathEnd = point;
+        mPathEndDir = dir;
+    } else {
+        // The segment that ran through the new point's place ends there; the new one takes
+        // the rest of it.
+        PathBase* split = GetSegmentAtPoint(index - 1);
+        segment->SetStart(point);
+        segment->SetEnd(split->GetEnd());
+        segment->SetEndDir(split->GetEndDir());
+        split->SetEnd(point);
+        split->SetEndDir(dir);
+        if (split->mpNext != nullptr)
+            mSegments.InsertBefore(segment, split->mpNext);
+        else
+            mSegments.Append(segment);
+        split->Update();
+    }
+    segment->Update();
+    RebuildSegmentArray();
+}
+
 // ---- Serialisation -------------------------------------------------------------------------
 
 namespace {
@@ -201,12 +394,7 @@ int WalkPathSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRe
     }
     if (path.mSegments.mCount > 0) {
         path.RebuildSegmentArray();
-        PathBase* head = path.mSegments.mpHead;
-        PathBase* tail = path.mSegments.mpTail;
-        path.mPathStart = head->GetStart();
-        path.mPathEnd = tail->GetEnd();
-        path.mPathStartDir = head->GetStartDir();
-        path.mPathEndDir = tail->GetEndDir();
+        path.RefreshEnds();
     }
     return answer;
 }

@@ -54,6 +54,28 @@ public:
     // The segment that starts at point `index`; the last segment from n - 1 on.
     PathBase* GetSegmentAtPoint(int index) const;
 
+    // ---- Point editing (authoring tools; the engine itself never calls them) ---------------
+    // A segment kind: kCurveSegment makes a HermiteCurvePathSegment, any other a PathSegment.
+    static constexpr int kCurveSegment = 2;
+    // The direction at point `index`, as GetPoint picks the point.
+    Vector3 GetPointDir(int index) const;
+    // Moves point `index` (0 to n; another index does nothing): the segments that meet there
+    // follow, and the path's start or end with its direction when it is one of those.
+    void SetPoint(int index, const Vector3& point);
+    // The same for the direction at point `index`.
+    void SetPointDir(int index, const Vector3& direction);
+    // Removes point `index` (0 to n; another index does nothing) and one segment with it: the
+    // first or last at the ends, else the one starting there, whose end the one before takes.
+    void RemovePoint(int index);
+    // Makes `point` point `index` (clamped to 0 to n + 1) with a new segment of `kind`: before
+    // the start, after the end, or splitting the segment that ran through that place. A
+    // direction shorter than 1e-4 counts as none: half the chord between the neighbouring
+    // points is taken (at an end, the new segment's chord). An empty path gets a segment from
+    // the point to the point plus 1e-6 on each axis; a path of one such point gets its end.
+    void InsertPoint(int index, const Vector3& point, const Vector3& direction, int kind);
+    // A new, unlinked segment of `kind`, owned by the caller.
+    static PathBase* NewSegment(int kind);
+
     void SetRequestedEnds(const Vector3& start, const Vector3& end) {
         mRequestedStart = start;
         mRequestedEnd = end;
@@ -90,6 +112,10 @@ public:
 
 private:
     void CopySegments(const WalkPath& other);
+    // mPathStart, mPathEnd and their directions from the first and last segment.
+    void RefreshEnds();
+    // InsertPoint on a path of at least one real segment; `index` is clamped.
+    void InsertPointBetween(int index, const Vector3& point, const Vector3& direction, int kind);
 
     LinkedList<PathBase> mSegments;        // start to end
     std::vector<PathBase*> mSegmentArray;  // end to start

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "scene/walk/WalkPath.h"
@@ -28,6 +30,33 @@ void MakeThreeSegments(WalkPath& path) {
     path.AddSegmentFront(Straight({3, 0, 4}, {3, 0, 5}, 4));
     path.AddSegmentFront(Straight({3, 0, 0}, {3, 0, 4}, 2));
     path.AddSegmentFront(Straight({0, 0, 0}, {3, 0, 0}, 4));
+}
+
+HermiteCurvePathSegment* Curve(const Vector3& start, const Vector3& end, const Vector3& dir) {
+    HermiteCurvePathSegment* segment = new HermiteCurvePathSegment();
+    segment->SetStart(start);
+    segment->SetEnd(end);
+    segment->SetStartDir(dir);
+    segment->SetEndDir(dir);
+    return segment;
+}
+
+// Points 0 to n, after checking that the array still mirrors the list.
+std::vector<Vector3> Points(const WalkPath& path) {
+    EXPECT_EQ(path.GetSegmentArray().size(), size_t(path.GetSegmentCount()));
+    for (int i = 0; i < path.GetSegmentCount(); ++i)
+        EXPECT_EQ(path.GetSegment(i), path.GetSegmentAtPoint(i)) << i;
+    std::vector<Vector3> points;
+    for (int i = 0; i < path.GetPointCount(); ++i)
+        points.push_back(path.GetPoint(i));
+    return points;
+}
+
+void ExpectPoints(const WalkPath& path, const std::vector<Vector3>& expected) {
+    const std::vector<Vector3> points = Points(path);
+    ASSERT_EQ(points.size(), expected.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        ExpectNear(points[i], expected[i]);
 }
 
 class WalkPathLayout : public ::testing::Test {
@@ -116,6 +145,117 @@ TEST(WalkPath, CopiesCloneTheSegments) {
     assigned = source;
     EXPECT_EQ(assigned.GetSegmentCount(), 4);
     EXPECT_FLOAT_EQ(assigned.GetLength(), source.GetLength());
+}
+
+TEST(WalkPathEditing, SettingPointsAndDirections) {
+    WalkPath path;
+    ExpectNear(path.GetPointDir(0), Vector3());
+    path.SetPoint(0, {1, 1, 1});  // nothing to move
+    EXPECT_EQ(path.GetSegmentCount(), 0);
+
+    MakeThreeSegments(path);
+    ExpectNear(path.GetPointDir(0), Vector3(3, 0, 0));
+    ExpectNear(path.GetPointDir(1), Vector3(0, 0, 4));
+    ExpectNear(path.GetPointDir(3), Vector3(0, 0, 1));
+
+    path.SetPoint(1, {3, 0, 1});
+    path.SetPoint(0, {-1, 0, 0});
+    path.SetPoint(3, {3, 0, 6});
+    path.SetPoint(4, {9, 9, 9});
+    path.SetPoint(-1, {9, 9, 9});
+    ExpectPoints(path, {{-1, 0, 0}, {3, 0, 1}, {3, 0, 4}, {3, 0, 6}});
+    EXPECT_FLOAT_EQ(path.GetLength(), std::sqrt(17.0f) + 3.0f + 2.0f);
+    ExpectNear(path.mPathStart, Vector3(-1, 0, 0));
+    ExpectNear(path.mPathStartDir, Vector3(4, 0, 1));
+    ExpectNear(path.mPathEnd, Vector3(3, 0, 6));
+    ExpectNear(path.mPathEndDir, Vector3(0, 0, 2));
+
+    WalkPath curves;
+    curves.AddSegmentFront(Curve({2, 0, 0}, {2, 0, 2}, {0, 0, 2}));
+    curves.AddSegmentFront(Curve({0, 0, 0}, {2, 0, 0}, {2, 0, 0}));
+    curves.SetPointDir(1, {1, 0, 1});
+    curves.SetPointDir(0, {0, 0, 5});
+    curves.SetPointDir(2, {7, 0, 0});
+    curves.SetPointDir(3, {9, 9, 9});
+    ExpectNear(curves.GetHead()->GetEndDir(), Vector3(1, 0, 1));
+    ExpectNear(curves.GetPointDir(1), Vector3(1, 0, 1));
+    ExpectNear(curves.GetPointDir(0), Vector3(0, 0, 5));
+    ExpectNear(curves.GetPointDir(2), Vector3(7, 0, 0));
+    ExpectNear(curves.mPathStartDir, Vector3(0, 0, 5));
+    ExpectNear(curves.mPathEndDir, Vector3(7, 0, 0));
+}
+
+TEST(WalkPathEditing, RemovingPoints) {
+    struct Case {
+        int mIndex;
+        std::vector<Vector3> mPoints;
+        Vector3 mStart;
+        Vector3 mEnd;
+    };
+    const Case cases[] = {
+        {0, {{3, 0, 0}, {3, 0, 4}, {3, 0, 5}}, {3, 0, 0}, {3, 0, 5}},
+        {1, {{0, 0, 0}, {3, 0, 4}, {3, 0, 5}}, {0, 0, 0}, {3, 0, 5}},
+        {2, {{0, 0, 0}, {3, 0, 0}, {3, 0, 5}}, {0, 0, 0}, {3, 0, 5}},
+        {3, {{0, 0, 0}, {3, 0, 0}, {3, 0, 4}}, {0, 0, 0}, {3, 0, 4}},
+        {4, {{0, 0, 0}, {3, 0, 0}, {3, 0, 4}, {3, 0, 5}}, {0, 0, 0}, {3, 0, 5}},
+        {-1, {{0, 0, 0}, {3, 0, 0}, {3, 0, 4}, {3, 0, 5}}, {0, 0, 0}, {3, 0, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mIndex);
+        WalkPath path;
+        MakeThreeSegments(path);
+        path.SetEnds({0, 0, 0}, {3, 0, 5});
+        path.RemovePoint(c.mIndex);
+        ExpectPoints(path, c.mPoints);
+        ExpectNear(path.mPathStart, c.mStart);
+        ExpectNear(path.mPathEnd, c.mEnd);
+        float length = 0;
+        for (size_t i = 1; i < c.mPoints.size(); ++i)
+            length += (c.mPoints[i] - c.mPoints[i - 1]).Length();
+        EXPECT_FLOAT_EQ(path.GetLength(), length);
+    }
+
+    // The last segment gone: the empty path ends where that segment started.
+    WalkPath single;
+    single.AddSegmentFront(Straight({1, 0, 0}, {2, 0, 0}));
+    single.RemovePoint(1);
+    EXPECT_EQ(single.GetSegmentCount(), 0);
+    EXPECT_TRUE(single.GetSegmentArray().empty());
+    ExpectNear(single.mPathEnd, Vector3(1, 0, 0));
+}
+
+TEST(WalkPathEditing, InsertingPoints) {
+    WalkPath path;
+    path.InsertPoint(0, {1, 0, 1}, Vector3(), 0);
+    ExpectPoints(path, {{1, 0, 1}, {1.000001f, 0.000001f, 1.000001f}});
+    ExpectNear(path.mPathStart, Vector3(1, 0, 1));
+    // A path of one point gets its end, wherever the point is asked for.
+    path.InsertPoint(5, {4, 0, 1}, Vector3(), 0);
+    ExpectPoints(path, {{1, 0, 1}, {4, 0, 1}});
+    ExpectNear(path.mPathEnd, Vector3(4, 0, 1));
+
+    // Splitting the one segment: the new curve runs on from the new point.
+    path.InsertPoint(1, {2, 0, 2}, Vector3(), WalkPath::kCurveSegment);
+    ExpectPoints(path, {{1, 0, 1}, {2, 0, 2}, {4, 0, 1}});
+    EXPECT_EQ(path.GetTail()->GetMetaClassDescription(), GetTypeDescription<HermiteCurvePathSegment>());
+    ExpectNear(path.GetPointDir(1), Vector3(1.5f, 0, 0));  // half the chord between its neighbours
+    ExpectNear(path.GetPointDir(2), Vector3(3, 0, 0));     // the split segment's end direction
+
+    path.InsertPoint(0, {0, 0, 0}, {0, 0, 1}, 0);
+    path.InsertPoint(99, {5, 0, 0}, {0, 0.00009f, 0}, 0);  // too short a direction: derived
+    ExpectPoints(path, {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {4, 0, 1}, {5, 0, 0}});
+    ExpectNear(path.mPathStart, Vector3(0, 0, 0));
+    ExpectNear(path.mPathStartDir, Vector3(0, 0, 1));
+    ExpectNear(path.mPathEnd, Vector3(5, 0, 0));
+    ExpectNear(path.mPathEndDir, Vector3(1, 0, -1));
+
+    for (int kind : {0, 1, WalkPath::kCurveSegment}) {
+        PathBase* segment = WalkPath::NewSegment(kind);
+        EXPECT_EQ(segment->GetMetaClassDescription(), kind == WalkPath::kCurveSegment
+                                                          ? GetTypeDescription<HermiteCurvePathSegment>()
+                                                          : GetTypeDescription<PathSegment>());
+        delete segment;
+    }
 }
 
 // Bytes written by hand: the name in its block, the segment count, then per segment the
