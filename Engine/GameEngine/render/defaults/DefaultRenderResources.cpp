@@ -445,6 +445,18 @@ void DefaultRenderResources::BindLookupTextures(K3EffectParameterGroup& group, u
         group.SetTexture(kSMAASearch, GetSMAASearchTexture(frame));
 }
 
+uint32_t DefaultRenderResources::GetLookupRequirements(const uint32_t parameterMask[4]) {
+    const struct {
+        int32_t mId;
+        uint32_t mBit;
+    } lookups[] = {{75, kNeedsSMAAArea}, {76, kNeedsSMAASearch}, {77, kNeedsRandomLookup}};
+    uint32_t requirements = 0;
+    for (const auto& lookup : lookups)
+        if ((parameterMask[lookup.mId >> 5] >> (lookup.mId & 31)) & 1u)
+            requirements |= lookup.mBit;
+    return requirements;
+}
+
 void WriteAnimationModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
     PropertySet defaults;
     SavePropertySetToLocation(location, String("module_animation.prop"), &defaults);

@@ -93,6 +93,10 @@ public:
     // 77, SMAA area 75, SMAA search 76) to their textures (null when the game data has none).
     // Entries the group lacks are left alone.
     static void BindLookupTextures(K3EffectParameterGroup& group, uint32_t requirements, RenderFrame* frame);
+    // The requirement word of an effect whose shaders read the parameters of `parameterMask`:
+    // our effect packages carry no word of their own, so a lookup is required where a shader
+    // samples it.
+    static uint32_t GetLookupRequirements(const uint32_t parameterMask[4]);
 };
 
 // Writes the animation module's default property file ("module_animation.prop", an empty set)

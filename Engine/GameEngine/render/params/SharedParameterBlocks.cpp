@@ -5,6 +5,7 @@
 
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 
 namespace sharedparameterblocks {
@@ -47,8 +48,16 @@ uint32_t SharedParameterBlocks::Hash(const void* data, uint32_t bytes) {
     return hash;
 }
 
-uint32_t SharedParameterBlocks::GetWordCount(int32_t kind) {
+uint32_t SharedParameterBlocks::GetSourceWordCount(int32_t kind) {
     return kind == kKindBatch ? 26u : kind == kKindMaterial ? 4u : 0u;
+}
+
+uint32_t SharedParameterBlocks::GetWordCount(int32_t kind) {
+    if (GetSourceWordCount(kind) == 0)
+        return 0;
+    K3EffectParameterTables::Initialize();
+    const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(kind);
+    return slot != nullptr ? uint32_t(slot->mSize) : 0u;
 }
 
 uint32_t SharedParameterBlocks::GetStride(int32_t kind) { return (GetWordCount(kind) + 63u) / 64u * 64u; }
@@ -74,7 +83,7 @@ SharedParameterPage* SharedParameterBlocks::NewPage(Cache& cache, int32_t kind) 
         return nullptr;
     for (int32_t i = 0; i < SharedParameterPage::kSlotCount; ++i)
         page->mNextFree[i] = i + 1 < SharedParameterPage::kSlotCount ? i + 1 : -1;
-    page->mpContents = new (std::nothrow) uint32_t[SharedParameterPage::kSlotCount * GetWordCount(kind)]();
+    page->mpContents = new (std::nothrow) uint32_t[SharedParameterPage::kSlotCount * GetSourceWordCount(kind)]();
     page->mpBuffer = new (std::nothrow) K3EffectParameterBuffer;
     if (page->mpContents == nullptr || page->mpBuffer == nullptr) {
         delete[] page->mpContents;
@@ -107,7 +116,7 @@ bool SharedParameterBlocks::Acquire(int32_t kind, SharedParameterHandle* handle,
     if (cache == nullptr)
         return false;
     Release(kind, handle);
-    const uint32_t words = GetWordCount(kind);
+    const uint32_t words = GetSourceWordCount(kind);
     const uint32_t hash = Hash(block, words * 4);
     SharedParameterPage* page = nullptr;
     int32_t slot = -1;
@@ -133,10 +142,13 @@ bool SharedParameterBlocks::Acquire(int32_t kind, SharedParameterHandle* handle,
         std::memcpy(page->mpContents + size_t(slot) * words, block, words * 4);
         cache->mSlots.emplace(hash, SharedParameterHandle{page->mPageId, int16_t(slot)});
         if (frame != nullptr) {
+            const uint32_t blockWords = GetWordCount(kind);
             void* staging =
-                frame->QueueBufferUpload(page->mpBuffer, uint32_t(slot) * GetStride(kind) * 4, words * 4, kind);
-            if (staging != nullptr)
-                std::memcpy(staging, block, words * 4);
+                frame->QueueBufferUpload(page->mpBuffer, uint32_t(slot) * GetStride(kind) * 4, blockWords * 4, kind);
+            if (staging != nullptr) {
+                std::memset(staging, 0, blockWords * 4);
+                WriteSharedParameterBlock(kind, block, static_cast<uint32_t*>(staging), blockWords);
+            }
         }
     }
     ++page->mRefCounts[slot];

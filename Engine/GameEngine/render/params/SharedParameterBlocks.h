@@ -1,9 +1,9 @@
 #pragma once
-// Small constant blocks many draws share (kind 4, 26 words; kind 24, 4 words), kept once per
-// distinct content in shared parameter buffers: pages of 256 slots, each slot on a 256-byte
-// boundary, found by a 32-bit hash of the block's bytes and counted per user. A user holds a
-// handle {page id, slot} and binds the page's buffer at the slot's offset. Main thread only;
-// the uploads go through the frame.
+// Small constant blocks many draws share (kind 4 "BufferBatch", kind 24 "BufferMaterial_Tool"),
+// kept once per distinct content in shared parameter buffers: pages of 256 slots, each slot on a
+// 256-byte boundary, found by a 32-bit hash of the source record's bytes and counted per user.
+// A user holds a handle {page id, slot} and binds the page's buffer at the slot's offset. Main
+// thread only; the uploads go through the frame.
 #include <cstdint>
 #include <map>
 
@@ -27,13 +27,13 @@ struct SharedParameterPage {
     uint32_t mHashes[kSlotCount] = {};
     int32_t mFirstFree = 0;
     int16_t mPageId = 0;
-    uint32_t* mpContents = nullptr;  // each slot's words, to tell blocks with equal hashes apart
+    uint32_t* mpContents = nullptr;  // each slot's source words, to tell equal hashes apart
 };
 
 class SharedParameterBlocks {
 public:
-    static constexpr int32_t kKindBatch = 4;      // 26 words
-    static constexpr int32_t kKindMaterial = 24;  // 4 words
+    static constexpr int32_t kKindBatch = 4;      // source: six float4 and two words (26 words)
+    static constexpr int32_t kKindMaterial = 24;  // source: one float4
 
     static void Create();
     static void Destroy();
@@ -41,13 +41,19 @@ public:
 
     // The byte hash of a block: from 0, each byte multiplies by 16777619 and is XORed in.
     static uint32_t Hash(const void* data, uint32_t bytes);
+    // Words of the record a user passes in: what is hashed and compared.
+    static uint32_t GetSourceWordCount(int32_t kind);
+    // Words of the block in a slot (the kind's declared size): what is uploaded. A kind-4
+    // block is wider than its source: the packer adds the colour power at word 25 and moves
+    // the second source word to 26.
     static uint32_t GetWordCount(int32_t kind);
     // Slot stride: the word count rounded up to 64 words.
     static uint32_t GetStride(int32_t kind);
 
     // Gives up the handle's slot, then shares (or makes and uploads through `frame`) the slot
     // of `block`'s contents, counts it, and binds the page buffer at the slot's offset to the
-    // group's entry of the kind. False for an unknown kind or when no page can be made.
+    // group's entry of the kind. A new slot's upload is the block packed for its kind
+    // (WriteSharedParameterBlock). False for an unknown kind or when no page can be made.
     bool Acquire(int32_t kind, SharedParameterHandle* handle, K3EffectParameterGroup* group, RenderFrame* frame,
                  const void* block);
     // Another user of a slot a handle already has.

@@ -52,9 +52,8 @@ void SetParameterBufferLayout(K3EffectParameterBuffer* buffer, uint32_t words, i
 // `blockWords` words. Kind 4 reads six four-float vectors (x, y, z, w) and two 32-bit words
 // and stores each vector as (z, w, x, y), then at word 24 the first word, at word 25 the
 // power colours are raised by (2.2 on the high-end path, else 1.0) and at word 26 the second
-// word; kind 24 copies its 16 bytes. Words at or past `blockWords` are not written: the
-// shared kind-4 slot holds 26 words, so its second word has no room there. False for any
-// other kind.
+// word; kind 24 copies its 16 bytes. Words at or past `blockWords` are not written (the
+// shared slots hold the declared 28 and 4 words). False for any other kind.
 bool WriteSharedParameterBlock(int32_t kind, const void* source, uint32_t* block, uint32_t blockWords);
 // Writes every queued buffer's CPU copy whole into its constant buffer, oldest first; a failed
 // write stops the flush with false, leaving it and the rest queued.

@@ -5,6 +5,7 @@
 #include "core/math/colour/Color.h"
 #include "core/memory/LinearHeap.h"
 #include "render/debug/DebugDraw.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/effects/K3EffectCache.h"
@@ -76,6 +77,19 @@ bool BindPassParameters(K3EffectParameters& set, RenderPass& pass, FrameRenderTa
     if (Uses(mask, kSimpleBlock) && desc.mInputCount > 0)
         ok = ok && BindCopyBlock(set, *pass.mpHeap, uses, desc.mInputs[0].mTarget);
     return ok;
+}
+
+// The lookup textures the effect asks for, in a group of their own.
+bool BindLookups(K3EffectParameters& set, LinearHeap& heap, const uint32_t mask[4], RenderFrame* frame) {
+    const uint32_t requirements = DefaultRenderResources::GetLookupRequirements(mask);
+    if (requirements == 0) return true;
+    uint32_t lookups[4] = {};
+    for (int32_t id = 75; id <= 77; ++id)
+        if (Uses(mask, id)) lookups[id >> 5] |= 1u << (id & 31);
+    K3EffectParameterGroup* group = set.AddGroupFromMask(heap, lookups);
+    if (group == nullptr) return false;
+    DefaultRenderResources::BindLookupTextures(*group, requirements, frame);
+    return true;
 }
 
 RenderPassParams MakePassParams(const PostEffectPassDesc& desc, bool toBackBuffer) {
@@ -229,7 +243,9 @@ bool PostEffect::Run(RenderView* view, PostEffectContext& context, int32_t index
         if (pass == nullptr) return false;
         pass->SetName("Post Effect \"%s\", pass %u", name, j);
         K3EffectParameters set;
-        if (!BindPassParameters(set, *pass, uses, *desc, mask, compute)) return false;
+        if (!BindPassParameters(set, *pass, uses, *desc, mask, compute) ||
+            !BindLookups(set, *pass->mpHeap, mask, context.mpFrame))
+            return false;
         if (compute) {
             K3ComputeInst* dispatch = pass->AddDispatch(set);
             if (dispatch == nullptr) return false;

@@ -1,6 +1,6 @@
-// Shared parameter blocks: equal contents share one counted slot uploaded once, freed slots
-// are reused, the 257th distinct block opens page 1, and equal hashes of unequal bytes do not
-// share.
+// Shared parameter blocks: equal contents share one counted slot uploaded once, a new batch
+// slot is uploaded packed, freed slots are reused, the 257th distinct block opens page 1, and
+// equal hashes of unequal bytes do not share.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,8 +9,10 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
+#include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/params/SharedParameterBlocks.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 
 namespace {
 
@@ -65,6 +67,42 @@ TEST(SharedParameterBlocks, EqualBlocksShareACountedSlot) {
     (*blocks).Release(kind, &stray);
     (*blocks).Release(kind, &empty);
     EXPECT_TRUE(stray.IsEmpty());
+}
+
+// A batch block reaches its slot packed, in the 28 words its declaration gives: each vector
+// as (z, w, x, y), the first source word at 24, the colour power at 25, the second at 26.
+TEST(SharedParameterBlocks, ANewBatchSlotIsUploadedPacked) {
+    Blocks blocks;
+    LinearHeap heap(64 * 1024);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(heap, lists, 1, 0);
+    const int32_t kind = SharedParameterBlocks::kKindBatch;
+    uint32_t mask[4] = {1u << kind, 0, 0, 0};
+    K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+    uint32_t source[26];
+    for (uint32_t i = 0; i < 26; ++i)
+        source[i] = 100 + i;
+    SharedParameterHandle handle;
+    ASSERT_TRUE((*blocks).Acquire(kind, &handle, group, &frame, source));
+    EXPECT_EQ(frame.GetQueuedUploadBytes(), 28u * 4);
+    ASSERT_EQ(frame.Process(nullptr, true), eRenderUpdate_Done);
+    const K3EffectParameterEntry entry = group->GetEntry(0);
+    const auto* buffer = static_cast<const K3EffectParameterBuffer*>(entry.mpObject);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_NE(buffer->mpCpuCopy, nullptr);
+    uint32_t words[28];
+    std::memcpy(words, buffer->mpCpuCopy + size_t(entry.mValue) * 4, sizeof(words));
+    const uint32_t firstVector[4] = {102, 103, 100, 101};
+    EXPECT_EQ(std::memcmp(words, firstVector, sizeof(firstVector)), 0);
+    const uint32_t lastVector[4] = {122, 123, 120, 121};
+    EXPECT_EQ(std::memcmp(words + 20, lastVector, sizeof(lastVector)), 0);
+    const float power = RenderDevice::SupportsHighEndPath() ? 2.2f : 1.0f;
+    float stored;
+    std::memcpy(&stored, &words[25], 4);
+    EXPECT_EQ(words[24], 124u);
+    EXPECT_EQ(stored, power);
+    EXPECT_EQ(words[26], 125u);
+    EXPECT_EQ(words[27], 0u);
 }
 
 TEST(SharedParameterBlocks, The257thDistinctBlockOpensPage1) {

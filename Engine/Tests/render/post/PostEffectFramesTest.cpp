@@ -69,6 +69,15 @@ int32_t BoundTarget(RenderPass& pass, int32_t id) {
     return entry.mKind == eK3Parameter_RenderTarget ? int32_t(entry.mValue) : -1;
 }
 
+// The kind of entry `id` of the draw of `pass`, -1 for none.
+int32_t EntryKind(RenderPass& pass, int32_t id) {
+    K3RenderInst* item = pass.mDraws.mpDrawItems;
+    const K3EffectParameters* set = item != nullptr ? item->mpParameters : nullptr;
+    K3EffectParameterGroup* group = set != nullptr ? set->FindGroup(id) : nullptr;
+    K3EffectParameterEntry entry;
+    return group != nullptr && group->FindEntry(id, &entry) ? int32_t(entry.mKind) : -1;
+}
+
 }  // namespace posteffectframes
 
 class PostEffectFrames : public ::testing::Test {
@@ -622,6 +631,33 @@ TEST_F(PostEffectFrames, TheEdgeBlendSoftensOnlyTheEdges) {
 // at half size (25), the outline from its luma edges (26), widened back up the blur chain (29
 // after its producers 27, 28 and 30), then inked over the image in brush strokes (32); the
 // composite takes the image to the back buffer. Dark wavering strokes follow the boxes' edges.
+// A pass binds the lookup textures its effect samples (null here: no game data holds them),
+// and only those. No effect of ours samples one, so the blend weights' effect is made to read
+// the two edge-blend lookups.
+TEST_F(PostEffectFrames, APassGetsTheLookupTexturesItsEffectReads) {
+    using namespace posteffectframes;
+    K3EffectCacheVariant* weights = K3EffectCache::GetEffect(nullptr, 1, 32, 0, 0, -1);
+    ASSERT_NE(weights, nullptr);
+    const uint32_t lookups = (1u << (75 - 64)) | (1u << (76 - 64));
+    ASSERT_EQ(weights->mParameterMask[2] & lookups, 0u);
+    weights->mParameterMask[2] |= lookups;
+    RenderView* scene = DrawSceneImage();
+    PostEffectPassParams params;
+    params.mbBackBuffer = 1;
+    const bool ran = PostEffect::Run(scene, mContext, ePostEffectPass_SMAAFinal, params);
+    weights->mParameterMask[2] &= ~lookups;
+    ASSERT_TRUE(ran);
+    const std::vector<RenderPass*> passes = PassesOf(*scene);
+    ASSERT_EQ(passes.size(), 4u);
+    ASSERT_STREQ(passes[2]->GetName(), "Post Effect \"FX_SMAA_BlendWeight\", pass 0");
+    EXPECT_EQ(EntryKind(*passes[2], 75), eK3Parameter_Texture);
+    EXPECT_EQ(EntryKind(*passes[2], 76), eK3Parameter_Texture);
+    EXPECT_EQ(EntryKind(*passes[2], 77), -1);
+    EXPECT_EQ(EntryKind(*passes[1], 75), -1);  // the edges' effect reads none
+    EXPECT_EQ(EntryKind(*passes[3], 76), -1);
+    mGraph.Reset();
+}
+
 TEST_F(PostEffectFrames, OutlinesAndBrushStrokesAtLevelOne) {
     using namespace posteffectframes;
     RenderView* scene = DrawSceneImage(1);
