@@ -6,6 +6,7 @@
 
 #include "core/jobs/JobHandleList.h"
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/core/RenderThread.h"
 #include "render/screen/EntryBoxOverlay.h"
@@ -228,7 +229,11 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
             entry.mpObject->Render(entry.mViews, entry.mJobWord, &submit);
         }
     }
-    if (lights != nullptr) DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
+    if (lights != nullptr) {
+        DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
+        // The light work of the frame is laid out: its time goes to the frame's profile slot.
+        FrameTimer::Get().AddElapsedToRenderCounter(FrameTimer::eRenderCounter_Lighting, settings.mLightingTimestamp);
+    }
     if (debugView != nullptr) frame.mpGraph->AppendView(debugView);
     // An open entry box goes over the topmost scene; the window's mode (the play mode's
     // cursors) over each scene's main view.
@@ -345,6 +350,7 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
 }
 
 bool RenderSceneFrame(SceneFrameReport* pReport) {
+    const uint64_t start = Timer::ReadCycles();
     SceneFrameReport report;
     if (pReport != nullptr) *pReport = report;
     // A change reported since the last step (a lost device at present among them) is applied
@@ -355,6 +361,7 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     RenderFramePasses* passes = RenderThread::GetCurrentFramePasses();
     if (heap == nullptr || passes == nullptr) return false;
     SceneFrameSettings settings = ReadSceneFrameSettings();
+    settings.mLightingTimestamp = start;
     auto* uses = heap->New<FrameRenderTargets>(*heap, settings.mGameWidth, settings.mGameHeight, 1.0f);
     auto* graph =
         heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
