@@ -308,6 +308,7 @@ void ReleaseSceneParameterBuffer(void* buffer) {
 void InstallSceneFrameHooks() {
     Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners);
     Scene::SetMeshSphereQuery(&MeshWorldSphere);
+    Scene::SetFrameEndHook(&EndRenderTextureFrames);
     Scene::GetOpenHooks().mpBeginEffectBatch = &K3EffectCache::BeginBatch;
     Scene::GetOpenHooks().mpEndEffectBatch = &K3EffectCache::EndBatch;
     Scene::InstallRenderParameterBufferHooks(
@@ -345,6 +346,7 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
     if (pReport != nullptr) {
         pReport->mVisibleScenes = visibleCount;
         pReport->mHiddenScenes = int32_t(contexts.size()) - visibleCount;
+        for (int32_t i = 0; i < visibleCount; ++i) pReport->mVisibleSceneList.push_back(contexts[size_t(i)].mpScene);
     }
     return visibleCount;
 }
@@ -373,7 +375,7 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     // A display change or a lost device reported since the last frame reaches the device here,
     // so the next frame is built on the device as it now is.
     RenderDevice::ApplyPendingChanges();
-    EndRenderTextureFrames();
+    for (Scene* scene : report.mVisibleSceneList) scene->EndFrame();
     GetRenderScratchHeap().Reset();
     report.mbSubmitted = true;
     if (pReport != nullptr) *pReport = report;

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/threads/EventPool.h"
+#include "core/threads/ThreadRegistry.h"
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/engine/MountedLocationSupport.h"
@@ -505,6 +509,43 @@ TEST_F(SceneFrameTest, TheLightingTimeGoesToTheProfileCounter) {
     if (ownFeatures) RenderFeatures::Destroy();
     harbour->RemoveLight(&light);
     mesh.reset();
+    Scene::RemoveAll();
+}
+
+namespace {
+std::vector<Scene*> sEndedScenes;
+}
+
+// Once the frame is with the render thread, every visible scene ends its frame: its active
+// camera keeps the matrices it was drawn with as the previous frame's, and the frame-end hook
+// (the render textures') hears of it. A hidden scene takes no part.
+TEST_F(SceneFrameTest, EveryVisibleSceneEndsItsFrameOnceTheFrameIsSubmitted) {
+    Scene* harbour = Open("harbour");
+    Scene* attic = Open("attic");
+    ASSERT_TRUE(harbour && attic);
+    attic->mbHidden = true;
+    sEndedScenes.clear();
+    const Scene::FrameEndHook saved = Scene::SetFrameEndHook([](Scene& scene) { sEndedScenes.push_back(&scene); });
+    ThreadRegistry::Initialize();
+    if (!EventPool::Exists()) EventPool::Create();
+    ASSERT_NE(GFXPlatformContext_DX11::Create(nullptr), nullptr);  // frames complete as they end
+    ASSERT_TRUE(RenderThread::Start());
+    RenderThread::ReleaseDevice();
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetHFOV(1.0f);
+    camera->SetAspectRatio(128.0f / 72.0f);
+    camera->SetWorldPosition(Vector3(0.0f, 0.0f, -3.0f));
+    SceneFrameReport report;
+    EXPECT_TRUE(RenderSceneFrame(&report));
+    EXPECT_TRUE(report.mbSubmitted);
+    EXPECT_EQ(sEndedScenes, std::vector<Scene*>{harbour});
+    const Matrix4 view = camera->GetViewMatrix();
+    const Matrix4 previous = camera->GetPrevViewMatrix();
+    for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(previous.m[i / 4][i % 4], view.m[i / 4][i % 4]) << i;
+    RenderThread::Flush();
+    RenderThread::Stop();
+    GFXPlatformContext_DX11::Destroy();
+    Scene::SetFrameEndHook(saved);
     Scene::RemoveAll();
 }
 
