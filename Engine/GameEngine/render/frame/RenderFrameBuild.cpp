@@ -54,9 +54,7 @@ int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses,
     return count;
 }
 
-void EndRenderTextureFrames() {
-    for (Scene* game : Scene::GetSceneList())
-        if (game != nullptr && game->mbActive && !game->mbHidden)
-            for (RenderTexture* texture = RenderTexture::GetFirst(game); texture != nullptr; texture = texture->mpNext)
-                texture->EndFrame();
+void EndRenderTextureFrames(Scene& scene) {
+    for (RenderTexture* texture = RenderTexture::GetFirst(&scene); texture != nullptr; texture = texture->mpNext)
+        texture->EndFrame();
 }

@@ -8,6 +8,7 @@
 #include "render/texture/RenderTexture.h"
 
 class FrameRenderTargets;
+class Scene;
 class RenderFrameGraph;
 
 // Builds and submits the frame; false when no frame slot could be begun.
@@ -21,5 +22,5 @@ int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses)
 // each render texture whose view was added.
 int32_t AddRenderTextureViews(RenderFrameGraph& graph, FrameRenderTargets& uses, const RenderTexture::DrawnScene* drawn,
                               int32_t drawnCount, void (*added)(void* user, RenderTexture& texture), void* user);
-// The end of the frame for the render textures of every drawn game scene.
-void EndRenderTextureFrames();
+// The end of the frame for the render textures of `scene` (the scene's frame-end hook).
+void EndRenderTextureFrames(Scene& scene);

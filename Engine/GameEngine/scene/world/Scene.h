@@ -386,6 +386,13 @@ public:
     // matrices as the previous frame's, the light entries' frame state is reset, and the
     // render-dirty mask starts empty.
     void PrepareFrameCameras();
+    // Once a frame that drew this scene has gone to the render thread: the active camera keeps
+    // its matrices as the previous frame's, then the frame-end hook (the renderer's: the
+    // scene's render textures end their frame) hears of it.
+    void EndFrame();
+    // Returns the hook it replaces. Null: only the camera's step.
+    using FrameEndHook = void (*)(Scene& scene);
+    static FrameEndHook SetFrameEndHook(FrameEndHook hook);
 
     // ---- Lights, light groups, render objects (SceneLights.cpp) -------------------------
     void AddLight(LightInstance* light);

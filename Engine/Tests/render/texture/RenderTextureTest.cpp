@@ -142,7 +142,7 @@ TEST_F(RenderTextureViews, ACameraViewIsAddedOncePerFrame) {
 
     // A second preparation in the frame does nothing; the end of the frame forgets the target.
     EXPECT_EQ(AddRenderTextureViews(graph, uses), 0);
-    EndRenderTextureFrames();
+    EndRenderTextureFrames(*mpYard);
     EXPECT_EQ(texture->mTargetId, -1);
     EXPECT_EQ(texture->mpView, nullptr);
 

@@ -6,6 +6,7 @@
 
 #include "core/jobs/JobHandleList.h"
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/core/RenderThread.h"
 #include "render/screen/EntryBoxOverlay.h"
@@ -228,7 +229,11 @@ void RunObjectPhases(std::vector<SceneRenderContext>& contexts, int32_t visibleC
             entry.mpObject->Render(entry.mViews, entry.mJobWord, &submit);
         }
     }
-    if (lights != nullptr) DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
+    if (lights != nullptr) {
+        DrawSceneDeferredLights(contexts[0], settings, frame, *lights);
+        // The light work of the frame is laid out: its time goes to the frame's profile slot.
+        FrameTimer::Get().AddElapsedToRenderCounter(FrameTimer::eRenderCounter_Lighting, settings.mLightingTimestamp);
+    }
     if (debugView != nullptr) frame.mpGraph->AppendView(debugView);
     // An open entry box goes over the topmost scene; the window's mode (the play mode's
     // cursors) over each scene's main view.
@@ -303,6 +308,7 @@ void ReleaseSceneParameterBuffer(void* buffer) {
 void InstallSceneFrameHooks() {
     Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners);
     Scene::SetMeshSphereQuery(&MeshWorldSphere);
+    Scene::SetFrameEndHook(&EndRenderTextureFrames);
     Scene::GetOpenHooks().mpBeginEffectBatch = &K3EffectCache::BeginBatch;
     Scene::GetOpenHooks().mpEndEffectBatch = &K3EffectCache::EndBatch;
     Scene::InstallRenderParameterBufferHooks(
@@ -340,11 +346,13 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
     if (pReport != nullptr) {
         pReport->mVisibleScenes = visibleCount;
         pReport->mHiddenScenes = int32_t(contexts.size()) - visibleCount;
+        for (int32_t i = 0; i < visibleCount; ++i) pReport->mVisibleSceneList.push_back(contexts[size_t(i)].mpScene);
     }
     return visibleCount;
 }
 
 bool RenderSceneFrame(SceneFrameReport* pReport) {
+    const uint64_t start = Timer::ReadCycles();
     SceneFrameReport report;
     if (pReport != nullptr) *pReport = report;
     // A change reported since the last step (a lost device at present among them) is applied
@@ -355,6 +363,7 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     RenderFramePasses* passes = RenderThread::GetCurrentFramePasses();
     if (heap == nullptr || passes == nullptr) return false;
     SceneFrameSettings settings = ReadSceneFrameSettings();
+    settings.mLightingTimestamp = start;
     auto* uses = heap->New<FrameRenderTargets>(*heap, settings.mGameWidth, settings.mGameHeight, 1.0f);
     auto* graph =
         heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
@@ -366,7 +375,7 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     // A display change or a lost device reported since the last frame reaches the device here,
     // so the next frame is built on the device as it now is.
     RenderDevice::ApplyPendingChanges();
-    EndRenderTextureFrames();
+    for (Scene* scene : report.mVisibleSceneList) scene->EndFrame();
     GetRenderScratchHeap().Reset();
     report.mbSubmitted = true;
     if (pReport != nullptr) *pReport = report;

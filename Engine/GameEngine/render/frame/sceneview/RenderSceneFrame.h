@@ -2,12 +2,13 @@
 // The rendering step of an engine frame: the game scenes that exist now become the frame's
 // render scenes, views and passes on the current frame slot; every render object taking part
 // runs the frame's phases (begin, gather with job waits, finish, gather again, submit); then
-// the frame goes to the render thread, and a display change or lost device reported since the
-// last frame reaches the device. Visible scenes are set up in render-layer order (ties keep the
+// the frame goes to the render thread, a display change or lost device reported since the
+// last frame reaches the device, and each visible scene ends its frame (Scene::EndFrame). Visible scenes are set up in render-layer order (ties keep the
 // scene list's order), hidden ones after them without views. A frame in which no scene shows
 // through a camera is still submitted, its back buffer cleared to the display's background.
 // Main thread.
 #include <cstdint>
+#include <vector>
 
 #include "render/frame/sceneview/SceneViewSetup.h"
 
@@ -15,6 +16,7 @@ class FrameRenderTargets;
 class LinearHeap;
 class RenderFrame;
 class RenderFrameGraph;
+class Scene;
 
 // The renderer's scratch heap (pages of 512 KiB): the per-scene object tables and the light
 // code's working records of one frame set-up, emptied when the set-up ends.
@@ -25,13 +27,14 @@ LinearHeap& GetRenderScratchHeap();
 
 // Lets scenes ask a render object's world bounds (the automatic focus range): a mesh's bounds
 // scaled by its scales and moved by its world transform (its agent's node); other objects
-// have none.
+// have none. Also lets a scene's render textures end their frame with the scene's.
 void InstallSceneFrameHooks();
 
 struct SceneFrameReport {
     bool mbSubmitted = false;    // a frame was begun and handed to the render thread
     int32_t mVisibleScenes = 0;  // scenes set up with views
     int32_t mHiddenScenes = 0;   // scenes whose objects ran the phases without views
+    std::vector<Scene*> mVisibleSceneList;  // those scenes, in render order
 };
 
 // The scenes of this moment into `graph` (its frame parameters built), on `frameHeap`: the

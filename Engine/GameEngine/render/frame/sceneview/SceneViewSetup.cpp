@@ -405,6 +405,7 @@ int32_t BuildFullView(SceneRenderContext& context, RenderView** views, int32_t c
     // The history is kept up to date in a cut frame too; the cut only holds the blur off.
     full.mbMotionBlur = settings.mbMotionBlur && IsMotionBlurValid(context.mpScene, context.mpCamera) &&
                         !context.mpScene->IsCameraCutFrame();
+    settings.mLightingTimestamp = Timer::ReadCycles();
     full.mbLowResAlpha = settings.mbLowResAlpha;
     full.mbNPRLines = context.mpScene->mRenderSettings.mbGenerateNPRLines;
     full.mbLinearDepthPasses = LinearDepthPassesWanted(context, settings);

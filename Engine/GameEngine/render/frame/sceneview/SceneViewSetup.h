@@ -6,6 +6,8 @@
 // built.
 #include <cstdint>
 
+#include "core/time/Timer.h"
+
 class Camera;
 class FrameRenderTargets;
 class LinearHeap;
@@ -40,6 +42,9 @@ struct SceneFrameSettings {
     bool mbResolveWanted = false;
     int32_t mGameWidth = 0, mGameHeight = 0;
     float mGameViewRect[4] = {1.0f, 1.0f, 0.0f, 0.0f};  // width, height, x, y as fractions
+    // Where the lighting's profile time starts (a high-resolution counter reading): the
+    // frame's start, taken again by the full view as it sets up its lighting.
+    uint64_t mLightingTimestamp = Timer::ReadCycles();
 };
 
 // The settings as the renderer's features, preferences and device give them now.

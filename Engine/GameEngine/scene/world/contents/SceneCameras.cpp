@@ -21,6 +21,7 @@ constexpr uint32_t kRenderDirtyCamera = 0x8;
 constexpr uint32_t kRenderDirtyPostEffects = 0x20;
 
 bool sLegacyChoreCameraLayers = true;
+Scene::FrameEndHook sFrameEndHook = nullptr;
 
 }  // namespace
 
@@ -230,6 +231,19 @@ Color Scene::GetFXColor() const {
 
 float Scene::GetFXColorOpacity() const {
     return mbCameraFXColorActive ? mCameraFXColorOpacity : mRenderSettings.mFXColorOpacity;
+}
+
+void Scene::EndFrame() {
+    if (Camera* camera = mActiveCamera.Get())
+        camera->StorePreviousWorldMatrix();
+    if (sFrameEndHook != nullptr)
+        sFrameEndHook(*this);
+}
+
+Scene::FrameEndHook Scene::SetFrameEndHook(FrameEndHook hook) {
+    const FrameEndHook previous = sFrameEndHook;
+    sFrameEndHook = hook;
+    return previous;
 }
 
 void Scene::PrepareFrameCameras() {

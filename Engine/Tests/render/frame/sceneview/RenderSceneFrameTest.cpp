@@ -10,9 +10,15 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/threads/EventPool.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/time/FrameTimer.h"
+#include "core/time/Timer.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/engine/MountedLocationSupport.h"
@@ -456,6 +462,90 @@ TEST_F(SceneFrameTest, TheFirstScenesShadowLightGetsItsShadowViewAndApplyPass) {
     if (ownFeatures) RenderFeatures::Destroy();
     harbour->RemoveLight(&light);
     mesh.reset();
+    Scene::RemoveAll();
+}
+
+// A frame with shadowed lights to draw adds its lighting time to the current profile slot:
+// from the frame's start, or from the full view's lighting set-up when the scene has one.
+TEST_F(SceneFrameTest, TheLightingTimeGoesToTheProfileCounter) {
+    Scene* harbour = Open("harbour");
+    ASSERT_NE(harbour, nullptr);
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetHFOV(1.0f);
+    camera->SetAspectRatio(128.0f / 72.0f);
+    auto mesh = std::make_unique<RenderObject_Mesh>(harbour);
+    mesh->mBoundingBox.mMin = Vector3(-1.0f, -1.0f, 4.0f);
+    mesh->mBoundingBox.mMax = Vector3(1.0f, 1.0f, 6.0f);
+    mesh->mbCastShadows = true;
+    LightInstance light;
+    light.mLightType = LightType::eLightType_DirectionalShadows;
+    light.mbTurnedOn = true;
+    harbour->AddLight(&light);
+    const bool ownFeatures = !RenderFeatures::Exists();
+    if (ownFeatures) RenderFeatures::Create();
+    const bool savedShadows = RenderFeatures::IsEnabled(eRenderFeature_Shadows);
+    RenderFeatures::SetTechniqueLevel(1);
+    // Milliseconds the frame adds when it started ten seconds ago.
+    constexpr float kStartedAgo = 10000.0f;
+    auto lightingTime = [&](bool fullView, bool shadows) {
+        harbour->mRenderSettings.mbAfterEffectsEnabled = fullView;
+        RenderFeatures::SetEnabled(eRenderFeature_Shadows, shadows);
+        FrameTimer& timer = FrameTimer::Get();
+        const int32_t slot = timer.GetRenderCounterSlot(FrameTimer::eRenderCounter_Lighting);
+        const float before = timer.GetRenderCounter(FrameTimer::eRenderCounter_Lighting, slot);
+        SceneFrameSettings settings = Level(1);
+        settings.mLightingTimestamp = Timer::ReadCycles() - 10 * Timer::GetCyclesPerSecond();
+        EXPECT_EQ(Build(settings), 1);
+        mGraph.Reset();
+        GetRenderScratchHeap().Reset();
+        return timer.GetRenderCounter(FrameTimer::eRenderCounter_Lighting, slot) - before;
+    };
+    EXPECT_GE(lightingTime(false, true), kStartedAgo);
+    const float fromFullView = lightingTime(true, true);
+    EXPECT_GT(fromFullView, 0.0f);
+    EXPECT_LT(fromFullView, kStartedAgo);
+    EXPECT_EQ(lightingTime(false, false), 0.0f);  // no light work: nothing is added
+    RenderFeatures::SetEnabled(eRenderFeature_Shadows, savedShadows);
+    if (ownFeatures) RenderFeatures::Destroy();
+    harbour->RemoveLight(&light);
+    mesh.reset();
+    Scene::RemoveAll();
+}
+
+namespace {
+std::vector<Scene*> sEndedScenes;
+}
+
+// Once the frame is with the render thread, every visible scene ends its frame: its active
+// camera keeps the matrices it was drawn with as the previous frame's, and the frame-end hook
+// (the render textures') hears of it. A hidden scene takes no part.
+TEST_F(SceneFrameTest, EveryVisibleSceneEndsItsFrameOnceTheFrameIsSubmitted) {
+    Scene* harbour = Open("harbour");
+    Scene* attic = Open("attic");
+    ASSERT_TRUE(harbour && attic);
+    attic->mbHidden = true;
+    sEndedScenes.clear();
+    const Scene::FrameEndHook saved = Scene::SetFrameEndHook([](Scene& scene) { sEndedScenes.push_back(&scene); });
+    ThreadRegistry::Initialize();
+    if (!EventPool::Exists()) EventPool::Create();
+    ASSERT_NE(GFXPlatformContext_DX11::Create(nullptr), nullptr);  // frames complete as they end
+    ASSERT_TRUE(RenderThread::Start());
+    RenderThread::ReleaseDevice();
+    Camera* camera = CameraOf("harbour_cam");
+    camera->SetHFOV(1.0f);
+    camera->SetAspectRatio(128.0f / 72.0f);
+    camera->SetWorldPosition(Vector3(0.0f, 0.0f, -3.0f));
+    SceneFrameReport report;
+    EXPECT_TRUE(RenderSceneFrame(&report));
+    EXPECT_TRUE(report.mbSubmitted);
+    EXPECT_EQ(sEndedScenes, std::vector<Scene*>{harbour});
+    const Matrix4 view = camera->GetViewMatrix();
+    const Matrix4 previous = camera->GetPrevViewMatrix();
+    for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(previous.m[i / 4][i % 4], view.m[i / 4][i % 4]) << i;
+    RenderThread::Flush();
+    RenderThread::Stop();
+    GFXPlatformContext_DX11::Destroy();
+    Scene::SetFrameEndHook(saved);
     Scene::RemoveAll();
 }
 
