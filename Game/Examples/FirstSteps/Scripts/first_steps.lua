@@ -365,7 +365,9 @@ local function TimeTheTide()
     end)
     WaitUntil("the tide to turn", function() return turned ~= nil end)
     -- guide end
-    assert(turned >= 0.5 and turned < 1, "the tide turned after " .. turned .. " s")
+    -- The total time is a float of some seconds: a difference of two readings is good to about
+    -- a microsecond, so half a second may read a hair under 0.5.
+    assert(turned >= 0.5 - 1e-4 and turned < 1, "the tide turned after " .. turned .. " s")
     -- guide: controller waits
     -- ControllerWait holds a thread until the controller finishes. ControllerFadeOut(c, 0)
     -- stops it at once without finishing it: the waiting thread goes on waiting. ControllerKill
