@@ -21,6 +21,7 @@
 #include "engine/process/QuitSignals.h"
 #include "engine/process/SingleInstanceLock.h"
 #include "os/system/ZeroFilledPages.h"
+#include "render/core/RenderThread.h"
 #include "render/device/BackBufferCapture.h"
 
 namespace {
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
     int exitCode = GameEngine::Main(options.mCommandLine.c_str());
     frameLimit.Stop();
     if (BackBufferCapture::ReportUnreached() > 0 && exitCode == 0)
+        exitCode = 1;
+    // A render thread left at shutdown (it did not end) ends no game body: the code says it here.
+    if (RenderThread::HasFailed() && exitCode == 0)
         exitCode = 1;
     ConsolePrintf("Playhost: %d frames, shutdown complete, exit code %d\n", FrameTimer::Get().GetFrameCount(),
                   exitCode);

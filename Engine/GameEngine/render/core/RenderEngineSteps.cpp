@@ -196,6 +196,10 @@ void StopRenderer() {
     SetEnvironmentShadowSetup(nullptr);
     RenderThread::Flush();
     RenderThread::Stop();
+    // A render thread that stopped answering still holds the device: shutdown goes on without
+    // it, leaving what the device made to the end of the process.
+    if (RenderThread::HasFailed())
+        return;
     // The last frame the render thread drew is closed and waited for: resources released
     // below (the default font, drawn by an overlay until the end) wait for their last frame.
     RenderDevice::WaitForGPU();
@@ -263,7 +267,7 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
-    GameEngine::GetGameBodyEndSteps().Add("RenderThread::Flush", &RenderThread::Flush);
+    GameEngine::GetGameBodyEndSteps().Add("RenderThread::Flush", [] { RenderThread::Flush(); });
     Rollover::Register();
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);

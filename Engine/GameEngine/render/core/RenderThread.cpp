@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/console/ConsoleBase.h"
+#include "engine/GameEngine.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "core/jobs/JobScheduler.h"
@@ -55,6 +56,9 @@ std::atomic<bool> sInUse{false};
 std::atomic<uint32_t> sSubmittedFrameCounter{2};
 std::atomic<bool> sbMultithreaded{true};
 std::atomic<bool> sbFailNextThreadStart{false};
+std::atomic<uint32_t> sWaitLimitMs{RenderThread::kHandOverWaitLimitMs};
+// Set when the render thread did not answer a hand-over wait; cleared only by ReclaimLeftThread.
+std::atomic<bool> sbFailed{false};
 RenderThreadHooks sHooks = RenderThread::GetDefaultHooks();
 
 // The slot lists, linked through the slots' first two words.
@@ -62,6 +66,10 @@ using SlotList = LinkedList<RenderFrameSlot>;
 
 double SecondsSince(uint64_t then) {
     return double(ReadHighResolutionCounter() - then) / double(GetHighResolutionFrequency());
+}
+
+uint32_t WaitLimit() {
+    return sWaitLimitMs.load();
 }
 
 void PumpMessages() {
@@ -200,7 +208,7 @@ struct RenderThread::Impl {
     }
 
     // Takes a free slot; frames handed back meanwhile are queued again. Null when the time-out
-    // (ms, 0 for none) passes first.
+    // (ms) passes first, or when the frames queued again do not free a slot within the limit.
     RenderFrameSlot* AcquireFreeSlot(uint32_t timeout) {
         if (!WaitPumping(mFreeSlots, timeout))
             return nullptr;
@@ -218,7 +226,8 @@ struct RenderThread::Impl {
                 MoveInto(taken, 2);
                 mFramesQueued.Post(n);
             }
-            WaitPumping(mFreeSlots, 0);
+            if (!WaitPumping(mFreeSlots, WaitLimit()))
+                return nullptr;
         }
     }
 
@@ -246,13 +255,16 @@ struct RenderThread::Impl {
             mDeviceLock.Post();
     }
 
-    void MainTakesDevice() {
+    // False when the render thread did not give the device up within the limit.
+    bool MainTakesDevice() {
         mMainWantsDevice.store(1);
         if (!mbMainHoldsDevice.load()) {
             WakeRenderThread();
-            WaitPumping(mDeviceLock, 0);
+            if (!WaitPumping(mDeviceLock, WaitLimit()))
+                return false;
             mbMainHoldsDevice.store(true);
         }
+        return true;
     }
 
     void RenderTakesDevice() {
@@ -308,6 +320,29 @@ struct RenderThread::Impl {
 
 namespace {
 RenderThread::Impl* spImpl = nullptr;
+// The object of a render thread left running by a failed wait (its thread still uses it).
+RenderThread::Impl* spLeftImpl = nullptr;
+
+// The render thread did not answer a hand-over wait within its limit. These waits were meant to
+// last until it answers; they have a limit because waiting on would hang the game, and going on
+// as if the thread had answered would let two threads use the device's context. So it is left as
+// it is, with the device and its object (it ends by itself should it ever answer), the
+// operations act as if there were no render thread while the main thread may not use the
+// device, and the game ends through its quit path with a failure.
+void LeaveStalledThread(const char* what) {
+    RenderThread::Impl& rt = *spImpl;
+    ConsolePrintf("RenderThread: the render thread did not answer %s within %u ms; it is left with the device "
+                  "and the game ends\n",
+                  what, WaitLimit());
+    rt.mRunning.store(0);
+    rt.mMainWantsDevice.store(0);
+    rt.mPauseRequested.store(0);  // a pause it takes later must not hold it for ever
+    rt.mFramesQueued.Post();
+    spLeftImpl = spImpl;
+    spImpl = nullptr;
+    sbFailed.store(true);
+    GameEngine::RequestQuit(1);
+}
 
 void MainThreadStep() {
     if (sHooks.mpMainThreadStep != nullptr)
@@ -372,6 +407,10 @@ void RenderThread::Impl::DrawInline(RenderFrameSlot* slot) {
 bool RenderThread::Start() {
     if (spImpl != nullptr)
         return true;  // started already: never a second thread on the same slots
+    if (sbFailed.load()) {
+        ConsolePrintf("RenderThread: a render thread that stopped answering still holds the device; no other starts\n");
+        return false;
+    }
     spImpl = new (std::nothrow) Impl;
     if (spImpl == nullptr) {
         ConsolePrintf("RenderThread: could not create the render thread object; nothing will be rendered\n");
@@ -404,14 +443,24 @@ void RenderThread::Stop() {
         return;
     Impl& rt = *spImpl;
     SubmitFrame();
-    Flush();
+    if (!Flush())
+        return;  // the render thread was left
     if (rt.mpThread != nullptr) {
         rt.mRunning.store(0);
         rt.mMainWantsDevice.store(0);
         rt.MainGivesUpDevice();
         rt.mFramesQueued.Post();
+        // Shutdown goes on without the device when the thread does not end: nothing the slots
+        // hold is discarded or released, as the thread may still draw it.
+        if (!rt.mpThread->WaitFor(WaitLimit())) {
+            LeaveStalledThread("by ending");
+            return;
+        }
         rt.mpThread->Join();
-        rt.MainTakesDevice();
+        if (!rt.MainTakesDevice()) {
+            LeaveStalledThread("with the device");
+            return;
+        }
     }
     const uint32_t f = GFXPlatformContext_DX11::GetCurrentFrameNumber();
     for (RenderFrameSlot& slot : rt.mSlots)
@@ -443,7 +492,8 @@ void RenderThread::SetMultithreaded(bool multithreaded) {
         return;
     }
     SubmitFrame();
-    Flush();
+    if (!Flush())
+        return;  // the render thread was left: the main thread may not draw
     sbMultithreaded.store(multithreaded);
     SetInUse(multithreaded && spImpl != nullptr);
 }
@@ -456,7 +506,7 @@ bool RenderThread::CanUseDevice() {
     const int32_t role = Thread::GetCurrentRole();
     if (role == eThreadRole_Render)
         return true;
-    if (role != eThreadRole_Main)
+    if (role != eThreadRole_Main || sbFailed.load())
         return false;
     return !(sbMultithreaded.load() && spImpl != nullptr && !spImpl->mbMainHoldsDevice.load());
 }
@@ -503,7 +553,11 @@ bool RenderThread::BeginFrame() {
     const int32_t top = rt.mStackTop.load();
     if (rt.Current()->mpPasses != nullptr && top < kSlotCount - 1) {
         RequeueReturnedFrames();
-        RenderFrameSlot* slot = rt.AcquireFreeSlot(0);
+        RenderFrameSlot* slot = rt.AcquireFreeSlot(WaitLimit());
+        if (slot == nullptr) {
+            LeaveStalledThread("with a free frame slot");
+            return false;
+        }
         rt.ResetSlot(slot, sSubmittedFrameCounter.load() - 1, rt.mLastCompletedGPUFrame.load());
         rt.mStack[top + 1] = slot;
         rt.mStackTop.store(top + 1);
@@ -569,7 +623,12 @@ void RenderThread::SubmitFrame() {
     if (top > 0) {
         rt.mStackTop.store(top - 1);
     } else {
-        RenderFrameSlot* slot = rt.AcquireFreeSlot(0);
+        RenderFrameSlot* slot = rt.AcquireFreeSlot(WaitLimit());
+        if (slot == nullptr) {
+            rt.mBusyDepth.fetch_sub(1);
+            LeaveStalledThread("with a free frame slot");
+            return;
+        }
         rt.ResetSlot(slot, sSubmittedFrameCounter.fetch_add(1), rt.mLastCompletedGPUFrame.load());
         rt.mStack[0] = slot;
     }
@@ -599,15 +658,15 @@ void RenderThread::ReleaseDevice() {
     spImpl->MainGivesUpDevice();
 }
 
-void RenderThread::Flush() {
-    if (spImpl == nullptr)
-        return;
-    Impl& rt = *spImpl;
+bool RenderThread::Flush() {
     const int32_t role = Thread::GetCurrentRole();
     if (role == eThreadRole_Render)
-        return;
+        return true;
+    if (spImpl == nullptr)
+        return !sbFailed.load();
+    Impl& rt = *spImpl;
     if (role == eThreadRole_Main && (!sbMultithreaded.load() || rt.mbMainHoldsDevice.load()))
-        return;
+        return true;
     rt.mFlushDepth.fetch_add(1);
     if (rt.mFramesInFlight.load() > 0) {
         rt.mFlushRequested.store(1);
@@ -616,9 +675,15 @@ void RenderThread::Flush() {
         // Every slot the main thread does not hold comes back: three, less the nested frames
         // the main thread has open.
         const int32_t expected = kSlotCount - 1 - rt.mStackTop.load();
+        const uint32_t start = ReadMillisecondTimer();
         while (rt.mFlushList.mCount < expected) {
             if (RenderFrameSlot* slot = rt.AcquireFreeSlot(20))
                 rt.mFlushList.Append(slot);
+            else if (ReadMillisecondTimer() - start >= WaitLimit()) {
+                rt.mFlushDepth.fetch_sub(1);
+                LeaveStalledThread("a flush");
+                return false;
+            }
         }
         if (rt.mFlushDepth.load() == 1) {
             const int32_t n = rt.mFlushList.mCount;
@@ -627,9 +692,14 @@ void RenderThread::Flush() {
                 rt.mFreeSlots.Post(n);
         }
     }
-    rt.MainTakesDevice();
+    if (!rt.MainTakesDevice()) {
+        rt.mFlushDepth.fetch_sub(1);
+        LeaveStalledThread("with the device");
+        return false;
+    }
     rt.mFlushRequested.store(0);
     rt.mFlushDepth.fetch_sub(1);
+    return true;
 }
 
 void RenderThread::Pause() {
@@ -639,7 +709,8 @@ void RenderThread::Pause() {
     if (rt.mPauseRequested.exchange(1) == 0) {
         rt.mMainWantsDevice.store(0);
         rt.MainGivesUpDevice();
-        rt.mPauseAck.WaitInfinite();
+        if (!rt.mPauseAck.Wait(WaitLimit()))
+            LeaveStalledThread("a pause");
     }
 }
 
@@ -650,7 +721,8 @@ void RenderThread::Resume() {
     rt.mMainWantsDevice.store(0);
     rt.MainGivesUpDevice();
     rt.mPauseRequested.store(0);
-    rt.mPauseAck.WaitInfinite();
+    if (!rt.mPauseAck.Wait(WaitLimit()))
+        LeaveStalledThread("a resume");
 }
 
 void RenderThread::Run(void* argument) {
@@ -877,6 +949,34 @@ bool RenderThread::MainHoldsDevice() {
 
 void RenderThread::FailNextThreadStart() {
     sbFailNextThreadStart.store(true);
+}
+
+void RenderThread::SetHandOverWaitLimit(uint32_t milliseconds) {
+    sWaitLimitMs.store(milliseconds != 0 ? milliseconds : kHandOverWaitLimitMs);
+}
+
+bool RenderThread::HasFailed() {
+    return sbFailed.load();
+}
+
+bool RenderThread::ReclaimLeftThread(uint32_t milliseconds) {
+    if (spLeftImpl == nullptr)
+        return !sbFailed.load();
+    if (spLeftImpl->mpThread != nullptr && !spLeftImpl->mpThread->WaitFor(milliseconds))
+        return false;
+    delete spLeftImpl->mpThread;
+    const uint32_t f = GFXPlatformContext_DX11::GetCurrentFrameNumber();
+    for (RenderFrameSlot& slot : spLeftImpl->mSlots) {
+        if (slot.mpPasses != nullptr)
+            slot.mpPasses->Discard(f);
+        FrameResourcePool::ReturnFrameResources(slot.mParameterLists);
+        slot.mpFrame = nullptr;
+        slot.mpPasses = nullptr;
+    }
+    delete spLeftImpl;
+    spLeftImpl = nullptr;
+    sbFailed.store(false);
+    return true;
 }
 
 void RenderThread::SetInUse(bool inUse) {

@@ -14,6 +14,11 @@
 //
 // When the thread cannot be started the object still exists without a thread: rendering is
 // single-threaded, and SubmitFrame draws the current frame on the calling thread.
+//
+// Every wait of the main thread for the render thread has a limit. A render thread that does
+// not answer within it is left as it is, still holding the device: one console line names the
+// wait, the operations then act as if there were no render thread, except that the main thread
+// may not use the device, and the game ends with a failure.
 #include <atomic>
 #include <cstdint>
 
@@ -53,6 +58,13 @@ public:
     static constexpr int32_t kSlotCount = 4;
     static constexpr int32_t kSlotHeapPageSize = 1 << 20;
     static constexpr int32_t kThreadHeapPageSize = 32 << 10;
+    // The longest the main thread waits for the render thread in one hand-over wait (a flush,
+    // the device, a free slot, a pause, the thread's end), in ms. The demo's slowest render pass
+    // at 1920 x 1080 under software rendering takes about 0.2 s (0.4 s in the sanitizer build),
+    // and no hand-over wait of its play reaches 0.4 s. The limit is far above that, and above
+    // the render thread's own waits for the GPU (5 s each), so that a slow GPU is found by
+    // those first (its device is made again) and only a thread that stopped answering is left.
+    static constexpr uint32_t kHandOverWaitLimitMs = 30000;
 
     // Creates the render thread object when none exists and starts the thread "RenderThread"
     // (role 1); does nothing while one exists. Then stamps slot 0 with the next
@@ -61,7 +73,7 @@ public:
     // object stays without one and rendering runs on the main thread.
     static bool Start();
     // Submits and flushes the current frame, ends the thread, discards what the slots still
-    // hold and destroys the object.
+    // hold and destroys the object. A thread that does not end within the limit is left running.
     static void Stop();
     static bool IsRunning();
 
@@ -93,8 +105,9 @@ public:
     static void IdleUpdate();
     // Makes the render thread finish every queued frame and leaves the calling thread holding
     // the device. Returns at once on the render thread, and on the main thread while it holds
-    // the device or rendering is single-threaded.
-    static void Flush();
+    // the device or rendering is single-threaded. False when the calling thread may not use the
+    // device afterwards: the render thread did not answer (now or before).
+    static bool Flush();
     // Lets the render thread take the device.
     static void ReleaseDevice();
     // Stops the render thread's passes until Resume; it holds the device meanwhile.
@@ -115,6 +128,14 @@ public:
     static bool MainHoldsDevice();
     // Makes the next Start fail to start the thread, as when the system refuses one.
     static void FailNextThreadStart();
+    // The limit of each hand-over wait (ms); 0 gives kHandOverWaitLimitMs back. Tests shorten it.
+    static void SetHandOverWaitLimit(uint32_t milliseconds);
+    // Whether the render thread stopped answering a hand-over wait in this process: it was left,
+    // no render thread starts again and the program's exit code says it failed.
+    static bool HasFailed();
+    // Once the thread left by a failed wait has ended (waiting at most `milliseconds`): frees it
+    // and its object and clears the failure. False while it still runs.
+    static bool ReclaimLeftThread(uint32_t milliseconds);
 
     // Whether rendering runs on a thread of its own (the render thread, role 1). While it
     // does not (rendering configured single-threaded, no render-thread object, or the render

@@ -154,7 +154,8 @@ int32_t RenderDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     CriticalSectionGuard guard(sDisplayLock);
     DeviceState& s = State();
     if (s.mpSwapChain != nullptr && (width != s.mWidth || height != s.mHeight)) {
-        RenderThread::Flush();
+        if (!RenderThread::Flush())
+            return 0;  // the render thread holds the device and does not answer
         s.mpDevice->GetImmediateContext()->ClearState();
         if (GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get())
             context->UnbindAll();  // the cached bindings follow the cleared state

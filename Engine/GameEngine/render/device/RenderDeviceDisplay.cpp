@@ -184,7 +184,8 @@ void RenderDevice::SetRestartHandler(RestartHandler handler) { Display().mpResta
 int32_t RenderDevice::ApplyPendingChanges() {
     if (!IsPendingChange())
         return 0;
-    RenderThread::Flush();
+    if (!RenderThread::Flush())
+        return -1;  // the render thread holds the device and does not answer
     GpuDevice* device = GetDevice();
     const bool lost = device != nullptr && device->GetStatus() != GpuResult::eOk;
     DisplayState& d = Display();

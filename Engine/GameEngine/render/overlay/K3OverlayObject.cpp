@@ -32,9 +32,8 @@ K3Texture* Resident(K3Texture* texture, bool* pMade) {
         GFXPlatformContext_DX11::Get() == nullptr)
         return texture;
     if (!RenderThread::CanUseDevice()) {
-        if (!RenderThread::IsMainThread())
+        if (!RenderThread::IsMainThread() || !RenderThread::Flush())
             return texture;
-        RenderThread::Flush();
     }
     if (texture->CreateFromPendingPixels(K3Texture::GetMemoryCategoryForType(texture->mType)))
         *pMade = true;

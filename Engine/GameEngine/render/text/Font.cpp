@@ -75,9 +75,8 @@ int32_t Font::UploadPages() {
     if (GFXPlatformContext_DX11::Get() == nullptr)
         return 0;
     if (!RenderThread::CanUseDevice()) {
-        if (!RenderThread::IsMainThread())
+        if (!RenderThread::IsMainThread() || !RenderThread::Flush())
             return 0;
-        RenderThread::Flush();
     }
     int32_t made = 0;
     for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)

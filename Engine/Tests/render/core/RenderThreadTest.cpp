@@ -13,6 +13,7 @@
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
+#include "engine/GameEngine.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
@@ -143,6 +144,7 @@ protected:
     void TearDown() override {
         RenderThread::Stop();
         EXPECT_FALSE(RenderThread::IsRunning());
+        EXPECT_FALSE(RenderThread::HasFailed());  // every wait was answered
         GFXPlatformContext_DX11::Destroy();
         RenderThread::SetHooks(RenderThread::GetDefaultHooks());
         RenderThread::SetMultithreaded(true);
@@ -396,4 +398,87 @@ TEST_F(RenderThreadHandOver, WithoutAThreadRenderingRunsOnTheMainThread) {
         RenderThread::SetMultithreaded(true);
         EXPECT_FALSE(RenderThread::IsMultithreaded());
     }
+}
+
+namespace {
+
+// An overlay pass that blocks the render thread (before or while it holds the device) once
+// asked to, until the gate opens.
+std::atomic<int> sOverlayPasses{0};
+std::atomic<bool> sStall{false};
+std::atomic<bool> sStalled{false};
+std::atomic<bool> sGate{false};
+
+int32_t StallingOverlayPass(RenderFramePasses&, float, bool, float) {
+    ++sOverlayPasses;
+    if (sStall.load()) {
+        sStalled = true;
+        while (!sGate.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(RenderThreadHandOver, EachWaitForAStalledRenderThreadEndsAtItsLimitWithoutTheDevice) {
+    struct Case {
+        const char* mName;
+        bool mbSingleThreaded;  // the render thread runs, the main thread renders
+        void (*mpWait)();
+        const char* mpWhat;
+    };
+    const Case cases[] = {
+        {"flush", false, [] { SubmitOneFrame(); EXPECT_FALSE(RenderThread::Flush()); }, "a flush"},
+        // The thread took the device in a pass before the one it stalls in, and keeps it.
+        {"device", false, [] { EXPECT_FALSE(RenderThread::Flush()); }, "with the device"},
+        {"free slot", false, [] { for (int i = 0; i < 5 && !RenderThread::HasFailed(); ++i) SubmitOneFrame(); },
+         "with a free frame slot"},
+        {"pause", false, [] { RenderThread::Pause(); }, "a pause"},
+        {"thread end", true, [] { RenderThread::Stop(); }, "by ending"},
+    };
+    RenderThread::Stop();
+    RenderThreadHooks hooks = RecordingHooks();
+    hooks.mpOverlayPass = &StallingOverlayPass;
+    RenderThread::SetHooks(hooks);
+    RenderThread::SetHandOverWaitLimit(50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        sOverlayPasses = 0;
+        sStall = sStalled = sGate = false;
+        ASSERT_TRUE(RenderThread::Start());
+        RenderThread::ReleaseDevice();
+        ASSERT_TRUE(WaitUntil([] { return sOverlayPasses.load() >= 2; }));
+        if (c.mbSingleThreaded)
+            RenderThread::SetMultithreaded(false);
+        sStall = true;
+        ASSERT_TRUE(WaitUntil([] { return sStalled.load(); }));
+        {
+            ConsoleCapture console;
+            c.mpWait();
+            const std::string line = std::string("RenderThread: the render thread did not answer ") + c.mpWhat + " within 50 ms";
+            EXPECT_TRUE(console.Contains(line.c_str()));
+        }
+        EXPECT_TRUE(RenderThread::HasFailed());
+        EXPECT_FALSE(RenderThread::IsRunning());
+        EXPECT_FALSE(RenderThread::CanUseDevice());  // the left thread holds it
+        EXPECT_FALSE(RenderThread::Flush());
+        EXPECT_TRUE(GameEngine::IsQuitRequested());
+        EXPECT_EQ(GameEngine::GetRequestedExitCode(), 1);
+        {
+            ConsoleCapture console;
+            EXPECT_FALSE(RenderThread::Start());  // never a second thread beside the left one
+            EXPECT_TRUE(console.Contains("no other starts"));
+        }
+        // Answering at last, the left thread ends by itself.
+        sGate = true;
+        ASSERT_TRUE(RenderThread::ReclaimLeftThread(60000));
+        EXPECT_FALSE(RenderThread::HasFailed());
+        GameEngine::SetQuitRequested(false);
+        RenderThread::SetMultithreaded(true);
+    }
+    RenderThread::SetHandOverWaitLimit(0);
+    RenderThread::SetHooks(RecordingHooks());
+    ASSERT_TRUE(RenderThread::Start());
+    RenderThread::ReleaseDevice();
 }
