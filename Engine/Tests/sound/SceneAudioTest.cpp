@@ -207,7 +207,7 @@ TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
         name.mEventGuid = Symbol("{dialog}");
         Ptr<SoundSystemImplementation::SoundInstanceParams> data(
             new SoundSystemImplementation::SoundInstanceParams(SoundSource(name)));
-        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mpController = SoundSystemTest::PlayingController();
         data->mLineId = 17;
         data->mDialogOwner = Symbol("narrator");
         data->mpAgent = agent;

@@ -59,23 +59,34 @@ void PlaybackScheduler::Update(SoundSystemImplementation& impl) {
         OnControllerFinished(impl);
         return;
     }
+    // A play waits for its controller to play: one made before its controller starts (a
+    // play's own controller is played after its scheduler is made) starts no channel yet.
+    const bool waiting = controller != nullptr && !controller->IsActive();
     if (mbStartOnce) {
         // The main channel carries the play's own id: scripts and messages see one id.
         if (mStarted.empty()) {
-            StartSound(impl, 0, mId, 0.0f);
-        } else if (impl.mChannels.GetEraseCount() != mChannelSeenAtErasures) {
-            // A channel found before that no channel left since is there yet: looked up only
-            // after one went.
-            if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
-                mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
-            else
-                mChannelSeenAtErasures = impl.mChannels.GetEraseCount();
+            if (!waiting)
+                StartSound(impl, 0, mId, 0.0f);
+        } else {
+            ForgetEndedChannel(impl);
         }
         return;
     }
-    if (controller != nullptr && !controller->IsActive())
+    if (!waiting)
+        UpdateWindows(impl);
+}
+
+void PlaybackScheduler::ForgetEndedChannel(SoundSystemImplementation& impl) {
+    // A channel found before that no channel left since is there yet: looked up only after one
+    // went. Checked while the controller waits too: a channel stopped because its controller
+    // went inactive ends the play, which would otherwise stay with a controller that never
+    // stops.
+    if (impl.mChannels.GetEraseCount() == mChannelSeenAtErasures)
         return;
-    UpdateWindows(impl);
+    if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
+        mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
+    else
+        mChannelSeenAtErasures = impl.mChannels.GetEraseCount();
 }
 
 void PlaybackScheduler::UpdateWindows(SoundSystemImplementation& impl) {

@@ -1,9 +1,10 @@
 #pragma once
 // The front end's record of one play: it follows the play's controller and starts, drives and
-// stops the play's channels. A plain play starts one channel at once, under the play's own id;
-// a chore element's play starts a channel each time the chore's time enters one of the
-// element's windows (and its contribution is above 0), and stops it when the chore jumps back
-// before the window, pauses, or (with the stop-at-window-end flag) reaches the window's end.
+// stops the play's channels. Nothing starts while the play's controller is not active. A plain
+// play starts one channel once its controller plays, under the play's own id; a chore
+// element's play starts a channel each time the chore's time enters one of the element's
+// windows (and its contribution is above 0), and stops it when the chore jumps back before the
+// window, pauses, or (with the stop-at-window-end flag) reaches the window's end.
 // When the play's controller stops, every channel stops and the play's data goes; the front end
 // then removes the scheduler once none of its channels is known. Main thread only.
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
 private:
     void StartSound(SoundSystemImplementation& impl, int32_t index, int32_t channelId, float timeOffset);
     void UpdateWindows(SoundSystemImplementation& impl);
+    // A plain play whose channel has gone has ended: its data goes.
+    void ForgetEndedChannel(SoundSystemImplementation& impl);
     void StopSound(SoundSystemImplementation& impl, int32_t channelId);
 
     int32_t mId;

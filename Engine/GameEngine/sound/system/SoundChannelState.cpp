@@ -213,7 +213,10 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mParameters.SetBus(play->mBus);
         return;
     }
-    if (controller == nullptr || controller->IsStopped()) {
+    // A controller that stopped, or no longer plays (a halted chore, a deactivated clock),
+    // takes its sound with it. A stop request sends nothing else, so the frame's other values
+    // are not worked out.
+    if (controller == nullptr || controller->IsStopped() || !controller->IsActive()) {
         mParameters.RequestStop();
         return;
     }

@@ -16,6 +16,7 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"
 #include "sound/system/SoundSystemImplementation.h"
+#include "sound/system/SoundSystemTestSupport.h"
 #include "sound/modules/MusicSystem.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -36,6 +37,13 @@ protected:
         SoundSystem::Shutdown();
         SceneTestGame::TearDown();
     }
+    // The channels after the frame's sound update, in which a played controller's channel
+    // starts (what the update sent is taken, as the audio thread would).
+    size_t ChannelsAfterUpdate() {
+        SoundSystem::Update();
+        SoundSystemTest::DrainWithoutHeartbeat(mpImpl->mContext.mQueueA);
+        return mpImpl->mChannels.size();
+    }
     SoundSystemImplementation* mpImpl = nullptr;
 };
 
@@ -44,7 +52,7 @@ TEST_F(ScriptSoundBindings, APlayedSoundIsStoppedThroughItsController) {
     EXPECT_EQ(RunChunk("return SoundPlay('missing')"), "nil");
     EXPECT_TRUE(mpImpl->mChannels.empty());
     EXPECT_EQ(RunChunk("sound = SoundPlay('tone', 0.5); return ControllerGetContribution(sound)"), "0.5");
-    ASSERT_EQ(mpImpl->mChannels.size(), 1u);
+    ASSERT_EQ(ChannelsAfterUpdate(), 1u);
     const int32_t id = mpImpl->mChannels.begin()->first;
     EXPECT_EQ(RunChunk("SoundStopWithCoda(sound); SoundStopWithCoda(sound); return 1"), "1");
     EXPECT_TRUE(SoundSystem::FindChannel(id)->mParameters.GetBlock().mbStopRequest != 0);
@@ -122,7 +130,7 @@ TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
     ScriptManager::UpdateThreads(L);
     ScriptManager::UpdateThreads(L);
     EXPECT_EQ(RunChunk("return stage"), "1");
-    ASSERT_EQ(mpImpl->mChannels.size(), 1u);
+    ASSERT_EQ(ChannelsAfterUpdate(), 1u);
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();
     ScriptManager::UpdateThreads(L);
@@ -131,7 +139,7 @@ TEST_F(ScriptSoundBindings, PlayAndWaitResumesWhenTheControllerEnds) {
         ConsoleCapture console;
         EXPECT_EQ(RunChunk("SoundPlayAndWait('tone', 0.5) return 'on'"), "on");
         EXPECT_TRUE(console.Contains("SoundPlayAndWait outside a script thread does not wait"));
-        EXPECT_EQ(mpImpl->mChannels.size(), 2u);
+        EXPECT_EQ(ChannelsAfterUpdate(), 2u);
     }
 }
 
@@ -143,7 +151,7 @@ TEST_F(ScriptSoundBindings, PlaysByGuidAndTheEventWaits) {
     EXPECT_EQ(RunChunk("return SoundPlayEventByGuid()"), "nil");
     EXPECT_TRUE(mpImpl->mChannels.empty());
     EXPECT_EQ(RunChunk("gull = SoundPlayEventByGuid('{0b7e}', 0.25) return ControllerGetContribution(gull)"), "0.25");
-    EXPECT_EQ(mpImpl->mChannels.size(), 1u);
+    EXPECT_EQ(ChannelsAfterUpdate(), 1u);
     RunChunk("gull = nil");
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();

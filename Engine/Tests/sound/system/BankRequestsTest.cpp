@@ -254,7 +254,7 @@ TEST_F(SoundResourceFolderTest, ASoundAnsweredWithNoLengthEndsItsController) {
     WriteFile("broken.wav");
     Handle<SoundData> sound;
     sound.SetObject(Symbol("broken.wav"));
-    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), {});
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), SoundSystemTest::PlayAtOnce());
     ASSERT_TRUE(result.mpController);
     uint8_t answer[16] = {};
     const Symbol name("broken.wav");
@@ -281,7 +281,7 @@ TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound)
     std::vector<uint8_t> streamBytes;
     for (bool stream : {false, true, false}) {
         properties.SetKeyValue<bool>(kSymSoundDataPlayAsStream, stream);
-        SoundPlayParams params;
+        SoundPlayParams params = SoundSystemTest::PlayAtOnce();
         params.mProperties = handle;
         params.mpController = Ptr<PlaybackController>(new PlaybackController());
         SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
@@ -307,6 +307,7 @@ TEST_F(SoundResourceFolderTest, APlayWithoutPropertiesReadsTheSoundsDefaultSet) 
     SoundPlayParams params;
     params.mbAutoPlay = true;
     const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+    SoundSystem::Update();  // the played controller's channel starts in the frame's update
     const SoundSystemImplementation::SoundChannelState* channel = SoundSystem::FindChannel(result.mChannelId);
     ASSERT_NE(channel, nullptr);
     EXPECT_FLOAT_EQ(channel->mParameters.GetBlock().mPitch, 2.0f);

@@ -104,7 +104,7 @@ protected:
     int32_t PlayByName(const char* guid, int32_t nameKind = 0) {
         SoundEventNameBase name(nameKind);
         name.mEventGuid = Symbol(guid);
-        return SoundSystem::PlayEventByName(name, {}).mChannelId;
+        return SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce()).mChannelId;
     }
 };
 
@@ -176,7 +176,7 @@ TEST_F(MainThreadChannelTest, AStopAfterTheStartIsSentOnce) {
 TEST_F(MainThreadChannelTest, AVolumeChangeOfTheControllerSendsParameterTwo) {
     SoundEventName<0> name;
     name.mEventGuid = Symbol("{event}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     SoundSystem::Update();
     DrainA();
     result.mpController->SetContribution(0.9f);
@@ -193,7 +193,7 @@ int32_t PlayDialogLine(SoundSystemImplementation& impl, int32_t lineId, const Sy
     SoundEventNameBase name(2);
     name.mEventGuid = Symbol("{dialog}");
     Ptr<SoundSystemImplementation::SoundInstanceParams> data(new SoundSystemImplementation::SoundInstanceParams(SoundSource(name)));
-    data->mpController = Ptr<PlaybackController>(new PlaybackController());
+    data->mpController = SoundSystemTest::PlayingController();
     data->mLineId = lineId;
     data->mDialogOwner = owner;
     return impl.CreateChannelForPlay(data).mParameters.GetChannelId();

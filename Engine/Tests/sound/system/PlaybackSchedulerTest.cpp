@@ -190,7 +190,7 @@ TEST_F(SchedulerTest, AControllerStoppedBeforeItsEndCutsItsSoundsWhileOneAtItsEn
 TEST_F(QueuedSystemTest, APlayWhoseControllerAndChannelsStoppedLeavesThePlaysMap) {
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     SoundSystem::Update();
     DrainA();
     result.mpController->Stop();
@@ -209,7 +209,7 @@ TEST_F(QueuedSystemTest, APlayWhoseControllerAndChannelsStoppedLeavesThePlaysMap
 TEST_F(QueuedSystemTest, ChannelOperationsStoreIntoThePlayAndReachItsChannel) {
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     SoundSystem::Update();
     DrainA();
     SoundSystem::SetChannelPitch(result.mChannelId, 2.0f);
@@ -258,7 +258,7 @@ TEST_F(QueuedSystemTest, AChannelFollowsItsOwnersClockAndItsVolumeHasAFloor) {
     SchedulerTestOwner owner;
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");
-    SoundPlayParams params;
+    SoundPlayParams params = SoundSystemTest::PlayAtOnce();
     params.mpOwnerObject = &owner;
     const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
     for (const Case& c : cases) {
@@ -293,7 +293,7 @@ TEST(SoundPitchCentsTest, TwelveHundredCentsDoubleOrHalveTheSoundFilesPitch) {
             SoundSystemTest::PresentSoundFile((std::string(name.c_str()) + ".wav").c_str())));
         data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
                                                                          Symbol(name), false);
-        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mpController = SoundSystemTest::PlayingController();
         const SoundSystemImplementation::SoundChannelState& channel = impl.CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mPitch, c.mPitch) << c.mCents;
     }
@@ -318,7 +318,7 @@ TEST_F(QueuedSystemTest, ASoundFilesReverbSendAndBusFollowItsKindWithoutAScene) 
         Ptr<SoundSystemImplementation::SoundInstanceParams> data(
             new SoundSystemImplementation::SoundInstanceParams(SoundSystemTest::PresentSoundFile(
                 ("reverb" + std::to_string(c.mFlags) + ".wav").c_str())));
-        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mpController = SoundSystemTest::PlayingController();
         data->mpController->mFlags.Set(static_cast<int32_t>(c.mFlags));
         const SoundSystemImplementation::SoundChannelState& channel = mpImpl->CreateChannelForPlay(data);
         EXPECT_FLOAT_EQ(channel.mParameters.GetBlock().mReverbWetLevel, c.mReverb) << c.mFlags;

@@ -83,7 +83,7 @@ protected:
         auto* properties = new PropertySet();
         data->mProperties = HandleObjectCache::Get()->AddGeneratedObject(properties, GetTypeDescription<PropertySet>(),
                                                                          Symbol(name.c_str()), false);
-        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mpController = SoundSystemTest::PlayingController();
         data->mpChoreController = Ptr<PlaybackController>(new PlaybackController());
         *ppProperties = properties;
         return data;
@@ -117,7 +117,7 @@ TEST_F(InstanceUpdateTest, AChannelWhoseSoundIsGoneStopsUnlessItKeepsWhileLoadin
     };
     for (const Case& c : cases) {
         Ptr<Params> data(new Params(c.mSource));
-        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mpController = SoundSystemTest::PlayingController();
         SoundSystemImplementation::SoundChannelState& channel = mpImpl->CreateChannelForPlay(data);
         SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
         block.mbStopRequest = 0;
@@ -264,7 +264,7 @@ TEST_F(InstanceUpdateTest, SurroundTurningOnSendsItsThreeParametersAndTheEffectB
 TEST_F(InstanceUpdateTest, AnEventParameterIsSentOnceAFrameAndNotAgainWhileItKeepsItsValue) {
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     SoundSystem::Update();
     DrainA();
     const auto sentParameters = [this]() {
@@ -348,6 +348,7 @@ TEST_F(InstanceUpdateTest, ASoundInANestedChoreTakesTheChoreVolumeOfBothMainAgen
     Ptr<PlaybackController> element(new PlaybackController());
     element->SetParent(inner.mpController);
     element->SetLength(10.0f);
+    outer.mpController->Play();  // the chores play, and the element's sound with them
     element->Play();
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");

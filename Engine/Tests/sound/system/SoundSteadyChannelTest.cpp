@@ -32,7 +32,7 @@ protected:
     void PlayAndSettle() {
         SoundEventNameBase name(0);
         name.mEventGuid = Symbol("{steady}");
-        const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+        const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
         mId = result.mChannelId;
         mpController = result.mpController;
         ASSERT_NE(mpImpl->FindPlay(mId), nullptr);

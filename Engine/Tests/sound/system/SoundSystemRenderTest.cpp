@@ -1,6 +1,7 @@
 // Plays from the main thread heard through the loopback device: what a frame sends is handed
-// to the audio thread's handlers and rendered, so the sound follows its controller: heard
-// while it plays, at its contribution, and silent after its stop.
+// to the audio thread's handlers and rendered, so the sound follows its controller: silent
+// until it plays, heard while it plays, at its contribution, and silent after its stop or once
+// it no longer plays.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +93,46 @@ TEST_F(SoundSystemRenderTest, AnEventIsHeardAsItsControllerSays) {
     // The audio thread reported the end: the main thread forgot the channel.
     Frame(0.0);
     EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+}
+
+// A play is silent until its controller plays: one made without play-at-once until it is
+// played, one under a chore's controller until the chore plays. When the controller stops
+// playing without being stopped (a halted chore) its sound ends, and so does the play.
+TEST_F(SoundSystemRenderTest, ASoundWaitsForItsControllerToPlayAndEndsWhenItNoLongerPlays) {
+    for (const bool underChore : {false, true}) {
+        SCOPED_TRACE(underChore ? "under a chore" : "played later");
+        SoundEventName<0> name;
+        name.mEventGuid = kRenderHum;
+        Ptr<PlaybackController> chore(new PlaybackController());
+        chore->SetLength(10.0f);
+        SoundPlayParams params;
+        params.mbLooping = true;
+        if (underChore) {
+            params.mpController = Ptr<PlaybackController>(new PlaybackController());
+            params.mpController->SetLength(1.0f);
+            params.mpController->SetParent(chore);
+            params.mbAutoPlay = true;  // a controller under another plays when its root does
+        }
+        const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+        ASSERT_GE(result.mChannelId, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(Frame(0.1), 0.001);
+        EXPECT_TRUE(SoundSystem::IsChannelKnown(result.mChannelId));  // waiting, not gone
+        PlaybackController& root = underChore ? *chore : *result.mpController;
+        root.Play();
+        double level = 0.0;
+        for (int i = 0; i < 4; ++i)
+            level = Frame(0.1);
+        EXPECT_GT(level, 0.05);
+        root.Deactivate();
+        for (int i = 0; i < 5; ++i)
+            Frame(0.1);
+        EXPECT_LT(Frame(0.1), 0.001);
+        Frame(0.0);
+        EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+        EXPECT_EQ(mpImpl->FindPlay(result.mChannelId), nullptr);  // the play went with its sound
+        EXPECT_FALSE(result.mpController->IsStopped());
+    }
 }
 
 // The loopback device mixes stereo; the answer is kept once asked, and a system without a back

@@ -324,7 +324,7 @@ TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
     EXPECT_DOUBLE_EQ(impl.mContext.mPauseThreshold, 1.0);
     SoundEventName<0> name;
     name.mEventGuid = Symbol("{guid}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     EXPECT_EQ(result.mChannelId, -1);
     EXPECT_FALSE(result.mpController);
     EXPECT_EQ(SoundSystem::GetSoundLength(Symbol("a.wav"), Symbol(), 0), 0.0f);
@@ -410,7 +410,7 @@ TEST_F(QueuedSystemTest, PlaysOfKindNoneOrByNameThroughPlayEventGiveNothing) {
         source.mKind = kind;
         source.mEventName.mEventGuid = Symbol("{guid}");
         const int32_t before = PlaybackController::GetLiveCount();
-        const SoundPlayResult result = SoundSystem::PlayEvent(source, {});
+        const SoundPlayResult result = SoundSystem::PlayEvent(source, SoundSystemTest::PlayAtOnce());
         EXPECT_EQ(result.mChannelId, -1);
         EXPECT_FALSE(result.mpController);
         EXPECT_EQ(PlaybackController::GetLiveCount(), before);
@@ -426,7 +426,7 @@ TEST_F(QueuedSystemTest, ControllersTakeContributionsBelowOneAndSnapshotsLastHal
     for (const Case& c : {Case{1.5f, 1.0f}, Case{0.25f, 0.25f}}) {
         SoundSource source;
         source.mKind = SoundSource::eKind_SnapshotData;
-        SoundPlayParams params;
+        SoundPlayParams params = SoundSystemTest::PlayAtOnce();
         params.mContribution = c.mContribution;
         const SoundPlayResult result = SoundSystem::PlayEvent(source, params);
         ASSERT_TRUE(result.mpController);
@@ -484,7 +484,7 @@ TEST_F(QueuedSystemTest, TheMainThreadAnswersASynchronize) {
 TEST_F(QueuedSystemTest, AChannelStoppedByTheAudioThreadIsForgotten) {
     SoundEventName<0> name;
     name.mEventGuid = Symbol("{guid}");
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
     ASSERT_GE(result.mChannelId, 0);
     SoundSystem::Update();
     uint8_t stopped[8] = {};

@@ -66,6 +66,20 @@ inline std::vector<Symbol> Ids(const std::vector<Record>& records) {
 // A sound file whose object is there, held by the object cache (which must exist; with the
 // resource operations registered the record deletes it) under a name not used before: a
 // channel stops once its play's sound is no longer available.
+// A controller that plays: a channel sounds only while its controller plays.
+inline Ptr<PlaybackController> PlayingController() {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->Play();
+    return controller;
+}
+
+// Play parameters that start the play at once, as the game's plays do.
+inline SoundPlayParams PlayAtOnce() {
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    return params;
+}
+
 inline SoundSource PresentSoundFile(const char* name) {
     const HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(new SoundData(), GetTypeDescription<SoundData>(),
                                                                            Symbol(name), false);
