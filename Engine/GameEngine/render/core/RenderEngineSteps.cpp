@@ -264,6 +264,8 @@ void RenderEngineSteps_Register() {
     // The preload pack comes once the effect packages are read.
     init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
+    // A pause and an opening text-entry box let the render thread finish its frames first.
+    GameEngine::GetFrameHooks().mpFlushRenderThread = [] { RenderThread::Flush(); };
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);

@@ -88,6 +88,10 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
         EXPECT_TRUE(RenderThread::IsRunning());
         EXPECT_EQ(K3RenderStartup::GetGpuCaps(), caps); }
 
+    // A pause and an opening text-entry box reach the render thread through the frame hook.
+    ASSERT_NE(GameEngine::GetFrameHooks().mpFlushRenderThread, nullptr);
+    GameEngine::GetFrameHooks().mpFlushRenderThread();
+
     // The machine's adapter description comes from the device.
     EXPECT_STREQ(MachineIdentity::GetGPUInfo().c_str(), "Playhost Headless Adapter 0MB (0MB dedicated)");
     GameEngine::Shutdown();
