@@ -786,9 +786,10 @@ TEST_F(AsyncLoadBatchTest, SceneTimedDialogPreloadsRunOnTheBottomScenesClock) {
             HandleObjectCache::Get()->FindHandle(ResourceAddress(dialog.Name(2))).GetHandleObjectInfo();
         ASSERT_NE(r2, nullptr);
         EXPECT_EQ(r2->mAsyncLoadTag, test.mbOnScene ? sSceneSource : HandleObjectCache::Get()->GetTimeSourceId());
-        if (test.mbSceneTime)  // kept until last seen, 0.5 s past the start, on that clock
+        if (test.mbSceneTime) {  // kept until last seen, 0.5 s past the start, on that clock
             EXPECT_FLOAT_EQ(r2->mAsyncLockTime,
                             (test.mbOnScene ? 40.0f : HandleObjectCache::Get()->GetCacheTime()) + 0.5f);
+        }
         WaitForJobs();
         Loader().ProcessCompletedLoads();
     }
