@@ -11,7 +11,10 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "render/core/K3RenderStartup.h"
+#include "core/time/EngineFrameCounters.h"
+#include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
@@ -59,6 +62,19 @@
 #include "render/text/Font.h"
 
 namespace {
+
+// A texture a waited preload brought in counts as used by the frame being filled, so that the
+// frames right after the wait do not evict or re-stream it.
+void MarkWaitedTexture(HandleObjectInfo* info) {
+    if (info->mpDescription != GetTypeDescription<K3Texture>())
+        return;
+    info->mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
+    if (info->mpObject == nullptr && !info->GetObjectName().IsEmpty())
+        info->EnsureIsLoaded();
+    RenderFrame* frame = RenderThread::GetCurrentFrame();
+    if (info->mpObject != nullptr && frame != nullptr)
+        static_cast<K3Texture*>(info->mpObject)->MarkUsed(*frame);
+}
 
 bool sbRendererStarted = false;
 
@@ -281,6 +297,9 @@ void RenderEngineSteps_Register() {
     HLSMovieAttachment::SetRenderObjectHook(&RenderObject_HLSMovie::CreateForAgent);
     Scene::SetAgentTextRefreshHook(&RenderObject_Text2::RefreshAgentText);
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
+    AsyncLoadBatchHooks& batchHooks = AsyncLoadManager::GetBatchHooks();
+    batchHooks.mpMarkWaitedResource = &MarkWaitedTexture;
+    batchHooks.mpFlushRenderThread = &RenderThread::Flush;
     InstallSceneFrameHooks();
     RenderEngineSteps_InstallScriptResetHooks();
     RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);

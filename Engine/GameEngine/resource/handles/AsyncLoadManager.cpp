@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -21,6 +22,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceFinder.h"
 
 namespace {
 
@@ -51,6 +53,34 @@ constexpr uint32_t kMetaClass_LoadedBySoundSystem = 0x2000000;
 
 bool LoadedElsewhere(const MetaClassDescription* type) {
     return type == nullptr || type->HasFlag(kMetaClass_LoadedBySoundSystem);
+}
+
+AsyncLoadBatchHooks sBatchHooks;
+
+// A batch wait looks again at least this often, so that its limit is kept.
+constexpr uint32_t kBatchWaitSliceMs = 16;
+
+// The handle cache's clock, on which the sound system's preload times run.
+float CacheNow() {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    return cache != nullptr ? cache->GetCacheTime() : 0.0f;
+}
+
+// Sound data and sound events of a batch that will not be waited for go to the sound system.
+void PassToSoundSystem(const ResourceAddress& address, MetaClassDescription* type, float delay, float lockTime,
+                       int32_t batchOffset, bool urgent) {
+    const int32_t batch = EngineFrameCounters::GetPreloadBatchNumber() + batchOffset;
+    const Symbol& name = address.GetResource();
+    const float now = CacheNow();
+    const float expiry = lockTime == -1.0f ? -1.0f : now + lockTime;
+    if (type->mHash == Symbol("SoundData")) {
+        Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
+        if (location && sBatchHooks.mpPreloadSoundData != nullptr)
+            sBatchHooks.mpPreloadSoundData(batch, name, location->GetName(), now + delay, expiry, urgent);
+    } else if (type->mHash == Symbol("SoundEventData")) {
+        if (sBatchHooks.mpPreloadSoundEvent != nullptr)
+            sBatchHooks.mpPreloadSoundEvent(batch, name, now + delay, expiry, urgent);
+    }
 }
 
 }  // namespace
@@ -84,6 +114,10 @@ void AsyncLoadManager::Shutdown() {
 
 AsyncLoadManager* AsyncLoadManager::Get() {
     return sManager;
+}
+
+AsyncLoadBatchHooks& AsyncLoadManager::GetBatchHooks() {
+    return sBatchHooks;
 }
 
 AsyncLoadManager::~AsyncLoadManager() {
@@ -437,4 +471,86 @@ void AsyncLoadManager::FreeLoad(AsyncLoadInfo* load) {
     delete load;
     info->mpAsyncLoadInfo = nullptr;
     info->ModifyRefCount(-1);
+}
+
+void AsyncLoadManager::AddToBatch(AsyncLoadBatch& batch, const ResourceAddress& address, MetaClassDescription* type,
+                                  int32_t priority, float delay, float lockTime, int32_t batchOffset, bool waited,
+                                  bool urgent) {
+    if (type == nullptr)
+        return;
+    if (type->HasFlag(kMetaClass_LoadedBySoundSystem)) {
+        if (!waited)
+            PassToSoundSystem(address, type, delay, lockTime, batchOffset, urgent);
+        return;
+    }
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    Ptr<HandleObjectInfo> record = cache->GetTable().GetInfo(address, type);  // one reference for this call
+    if (record.Get() == cache->GetEmptyNameRecord()) {
+        record->ModifyRefCount(-1);
+        return;
+    }
+    batch.mHandles.emplace_back();
+    batch.mHandles.back().SetObject(record.Get());
+    const float deadline = delay + batch.mBaseTime;
+    const float lockAt = lockTime == -1.0f ? -1.0f : lockTime + batch.mBaseTime;
+    if (!QueueLoad(nullptr, record.Get(), priority, deadline, lockAt, batchOffset, batch.mTag) && record->IsLoaded()) {
+        record->mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
+        CriticalSectionGuard guard(mLock);
+        UpdateRecord(record.Get(), deadline, lockAt, batchOffset, batch.mTag);
+    }
+    record->ModifyRefCount(-1);
+}
+
+void AsyncLoadManager::SubmitBatch(AsyncLoadBatch&) {}
+
+bool AsyncLoadManager::WaitForBatch(AsyncLoadBatch& batch) {
+    const double limitSeconds = mBatchWaitLimitSeconds;
+    // A stack record that every pending load of the batch counts as waiting for it: its count
+    // is back at 1 once they are all finished.
+    AsyncLoadInfo waiter;
+    for (const HandleBase& handle : batch.mHandles) {
+        CriticalSectionGuard guard(mLock);
+        if (HandleObjectInfo* info = handle.GetHandleObjectInfo(); info != nullptr && info->mpAsyncLoadInfo != nullptr)
+            AddWaiter(info->mpAsyncLoadInfo, &waiter);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+    bool complete = true;
+    for (;;) {
+        const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
+        const int32_t finished = ProcessCompletedLoads();
+        if (waiter.mOutstanding.load(std::memory_order_acquire) == 1)
+            break;
+        if (Clock::now() >= giveUp) {
+            complete = false;
+            break;
+        }
+        if (finished > 0)
+            continue;  // loads due far ahead are installed a few per call: no need to sleep
+        SyncMonitorGuard wait(mLoadFinished);
+        mLoadFinished.WaitFor(kBatchWaitSliceMs,
+                              [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
+    }
+    if (!complete) {
+        // The loads still pending must not release a record that is about to go.
+        CriticalSectionGuard guard(mLock);
+        for (const HandleBase& handle : batch.mHandles) {
+            HandleObjectInfo* info = handle.GetHandleObjectInfo();
+            AsyncLoadInfo* load = info != nullptr ? info->mpAsyncLoadInfo : nullptr;
+            if (load != nullptr && load->mpWaiters != nullptr && load->mpWaiters->erase(&waiter) != 0)
+                waiter.mOutstanding.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        ConsolePrintf("Gave up waiting for a preload batch after %g s\n", limitSeconds);
+    }
+    if (sBatchHooks.mpMarkWaitedResource != nullptr)
+        for (const HandleBase& handle : batch.mHandles)
+            if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+                sBatchHooks.mpMarkWaitedResource(info);
+    if (sBatchHooks.mpWaitForSoundPreloads != nullptr)
+        sBatchHooks.mpWaitForSoundPreloads();
+    ProcessCompletedLoads();
+    return complete;
 }

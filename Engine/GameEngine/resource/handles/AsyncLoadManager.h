@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "containers/StdAllocator.h"
 #include "core/jobs/JobHandle.h"
@@ -25,6 +26,7 @@ class HandleBase;
 class HandleObjectInfo;
 class MetaClassDescription;
 class ResourceAddress;
+class Symbol;
 
 enum AsyncLoadResult : int32_t {
     eAsyncLoadFailed = 0,
@@ -53,6 +55,34 @@ public:
     std::atomic<int32_t> mOutstanding{1};
     int32_t mResult = eAsyncLoadFailed;
     AsyncLoadInfo* mpNextInOrder = nullptr;  // the completed list, by deadline
+};
+
+// The loads of one preload, so that its owner can wait for them all. The tag names the time
+// source (TimeSourceRegistry) that the requests' lock times run on, and the base time is that
+// source's time when the preload began: each request's delay and lock time count from it. The
+// owner fills the tag and time, keeps the batch and lets it go after the wait.
+struct AsyncLoadBatch {
+    std::vector<HandleBase> mHandles;
+    int32_t mTag = 0;
+    float mBaseTime = 0.0f;
+};
+
+// What batches ask of the areas above the resources, which install these (null: nothing).
+struct AsyncLoadBatchHooks {
+    // The sound system loads sound data and sound events itself: a batch passes those on, with
+    // the preload batch number, start and expiry on the cache's clock (-1 for none) and whether
+    // it is urgent (sent at once rather than with the next update).
+    void (*mpPreloadSoundData)(int32_t batch, const Symbol& name, const Symbol& location, float startTime,
+                               float expiryTime, bool urgent) = nullptr;
+    void (*mpPreloadSoundEvent)(int32_t batch, const Symbol& name, float startTime, float expiryTime,
+                                bool urgent) = nullptr;
+    // Waits, with a limit of its own, until the sound system took up every preload posted before.
+    void (*mpWaitForSoundPreloads)() = nullptr;
+    // Each resource of a batch just waited for: the renderer marks its textures used by the
+    // frame being filled, so that the first frames do not drop them again.
+    void (*mpMarkWaitedResource)(HandleObjectInfo* info) = nullptr;
+    // After a waited preload on the main thread: the render thread finishes its queued frames.
+    void (*mpFlushRenderThread)() = nullptr;
 };
 
 class AsyncLoadManager {
@@ -86,6 +116,23 @@ public:
     // Main thread: installs completed loads in deadline order. The first is always installed;
     // loads due a second or more ahead are spread over calls. Answers how many it finished.
     int32_t ProcessCompletedLoads();
+
+    // Queues one preload request into `batch`: a load due `delay` seconds after the batch's base
+    // time, kept `lockTime` seconds after it (-1 for none), on the batch's time source. Types the
+    // sound system loads go to it instead (`urgent` sends them at once), unless the batch will be
+    // waited for. Nothing for a null type.
+    void AddToBatch(AsyncLoadBatch& batch, const ResourceAddress& address, MetaClassDescription* type,
+                    int32_t priority, float delay, float lockTime, int32_t batchOffset, bool waited, bool urgent);
+    // Called by the batch's owner once it is filled; the loads are already under way.
+    void SubmitBatch(AsyncLoadBatch& batch);
+    // Main thread: installs completed loads until every load of the batch pending at the call
+    // is finished, then has the sound system take up its preloads. Waits at most the batch wait
+    // limit; false (and a console line) when the limit passed first: the loads go on.
+    bool WaitForBatch(AsyncLoadBatch& batch);
+    void SetBatchWaitLimit(double seconds) { mBatchWaitLimitSeconds = seconds; }
+    double GetBatchWaitLimit() const { return mBatchWaitLimitSeconds; }
+    static constexpr double kDefaultBatchWaitLimitSeconds = 60.0;
+    static AsyncLoadBatchHooks& GetBatchHooks();
 
     // The common step of every request; false when the record needs no load (null, loaded,
     // failed or cache-only).
@@ -133,4 +180,5 @@ private:
     // sleep until something finished instead of polling. Taken only after mLock is let go.
     SyncMonitor mLoadFinished;
     std::atomic<uint64_t> mFinishedSerial{0};
+    double mBatchWaitLimitSeconds = kDefaultBatchWaitLimitSeconds;
 };

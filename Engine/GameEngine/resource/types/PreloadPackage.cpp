@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/jobs/JobScheduler.h"
+#include "core/threads/Thread.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/types/PreloadPackageJobs.h"
@@ -119,11 +120,14 @@ bool RuntimeDataScene::GetSkipRenderResources() {
     return gbSkipRenderResources.load(std::memory_order_relaxed);
 }
 
-void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float, bool skipRenderResources,
-                                  bool forceNow) {
+void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t timeSourceId, float timeSourceTime,
+                                  bool skipRenderResources, bool forceNow) {
     AsyncLoadManager* loader = AsyncLoadManager::Get();
     if (loader == nullptr)
         return;
+    AsyncLoadBatch batch;
+    batch.mTag = timeSourceId;
+    batch.mBaseTime = timeSourceTime;
     const int32_t priority = forceNow ? 0 : -1;
     for (int32_t i = 0; i < mResources.GetSize(); ++i) {
         const ResourceKey& key = mResources[i];
@@ -132,8 +136,22 @@ void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, floa
             continue;
         if (skipRenderResources && type->HasFlag(kMetaClass_CacheSpecial))
             continue;
-        loader->LoadAsync(ResourceAddress(key.mResourceName), type, priority, time, -1.0f, value);
+        loader->AddToBatch(batch, ResourceAddress(key.mResourceName), type, priority, time, -1.0f, value, forceNow,
+                           false);
     }
+    FinishPreloadBatch(*loader, batch, forceNow);
+}
+
+void PreloadPackage::FinishPreloadBatch(AsyncLoadManager& loader, AsyncLoadBatch& batch, bool wait) {
+    loader.SubmitBatch(batch);
+    // Only the main thread installs loads, so only it can wait for them.
+    if (!wait || !Thread::IsMainThread())
+        return;
+    loader.WaitForBatch(batch);
+    // What the preload loaded may already be in frames the render thread holds: let it finish them.
+    const AsyncLoadBatchHooks& hooks = AsyncLoadManager::GetBatchHooks();
+    if (hooks.mpFlushRenderThread != nullptr)
+        hooks.mpFlushRenderThread();
 }
 
 MetaClassDescription* MetaTypeDescriptor<ResourceSeenTimes>::Get() {

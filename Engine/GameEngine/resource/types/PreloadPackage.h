@@ -19,7 +19,9 @@
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
 
+class AsyncLoadManager;
 class HandleObjectInfo;
+struct AsyncLoadBatch;
 
 namespace PreloadPackage {
 
@@ -50,6 +52,10 @@ using ResourceSeenPair = std::pair<ResourceKey, ResourceSeenTimes>;
 
 // Lower bound in [first, last), sorted by mfEarliest: the first pair whose mfEarliest is not
 // below `time`, or last.
+// Submits a preload's batch; a waited one is waited for and, on the main thread, the render
+// thread then finishes the frames it holds.
+void FinishPreloadBatch(AsyncLoadManager& loader, AsyncLoadBatch& batch, bool wait);
+
 const ResourceSeenPair* FindFirstSeenFrom(const ResourceSeenPair* first, const ResourceSeenPair* last, float time);
 
 class RuntimeDataScene {
@@ -70,12 +76,14 @@ public:
 
     // Preloads the listed resources through the asynchronous loader, their requests due `time`
     // seconds from now and stamped with the handle cache's time source. `value` is passed to every
-    // request (the preload batch offset); `unusedFlag` is not read. Main thread.
+    // request (the preload batch offset); `unusedFlag` is not read. A forced preload returns once
+    // its loads are installed. Main thread.
     // While the skip switch is set, a preload that is not forced now leaves out the resources
     // whose type is a render resource (the handle cache's special types: textures, meshes).
     void Preload(float time, int32_t value, bool unusedFlag, bool forceNow, bool lastFlag);
-    // The preload itself, on whichever thread runs it, with the time source's snapshot. A
-    // forced preload (`forceNow`) asks with priority 0, any other with -1.
+    // The preload itself, on whichever thread runs it: one batch of requests on the time source
+    // `timeSourceId`, counted from its time `timeSourceTime`. A forced preload (`forceNow`) asks
+    // with priority 0 and waits for the batch; any other asks with -1 and does not wait.
     void PreloadNow(float time, int32_t value, bool lastFlag, int32_t timeSourceId, float timeSourceTime,
                     bool skipRenderResources = false, bool forceNow = false);
     // The engine-wide "skip render resources during preload" switch (false at start).

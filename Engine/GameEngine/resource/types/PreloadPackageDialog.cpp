@@ -38,6 +38,7 @@ struct RecentDialogPreloads {
 };
 
 RecentDialogPreloads sRecentDialogPreloads;
+PreloadPackage::RuntimeDataDialog::SceneTimeSource sSceneTimeSource = nullptr;
 
 }  // namespace
 
@@ -110,6 +111,12 @@ bool RuntimeDataDialog::Preload(const DlgObjID& node, float timeOffset, float lo
                                                 startNode->mOffset.fStartTimeSeconds, false, request);
 }
 
+RuntimeDataDialog::SceneTimeSource RuntimeDataDialog::SetSceneTimeSource(SceneTimeSource source) {
+    SceneTimeSource previous = sSceneTimeSource;
+    sSceneTimeSource = source;
+    return previous;
+}
+
 void RuntimeDataDialog::ClearRecentPreloads() {
     sRecentDialogPreloads = RecentDialogPreloads();
 }
@@ -129,17 +136,22 @@ bool RuntimeDataDialog::PreloadChain(const DlgObjID& chain, const DlgObjID& rece
     request.mRequesterKey = recentKey.mID.GetCRC();
     request.mStartTime = start;
     request.mbFromFirst = fromFirst;
-    // No scene publishes a time source of its own yet: every request takes the cache's.
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    const int32_t timeSourceId = cache != nullptr ? cache->GetTimeSourceId() : 0;
-    const float timeSourceTime = cache != nullptr ? cache->GetCacheTime() : 0.0f;
+    // Scene timing runs on the bottom scene's clock when that scene has one; else the cache's.
+    int32_t timeSourceId = 0;
+    float timeSourceTime = 0.0f;
+    if (!request.mbSceneTime || sSceneTimeSource == nullptr || !sSceneTimeSource(&timeSourceId, &timeSourceTime) ||
+        timeSourceId == 0) {
+        HandleObjectCache* cache = HandleObjectCache::Get();
+        timeSourceId = cache != nullptr ? cache->GetTimeSourceId() : 0;
+        timeSourceTime = cache != nullptr ? cache->GetCacheTime() : 0.0f;
+    }
     SubmitPreload(this, request, timeSourceId, timeSourceTime, entryIndex);
     sRecentDialogPreloads.Push(recentKey);
     return true;
 }
 
-void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t,
-                                        float) const {
+void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t timeSourceId,
+                                        float timeSourceTime) const {
     AsyncLoadManager* loader = AsyncLoadManager::Get();
     if (loader == nullptr || entryIndex < 0 || entryIndex >= mDialogResourceVectors.GetSize())
         return;
@@ -150,6 +162,9 @@ void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int
     // A waited preload starts at the first resource: what is still in use at the start is
     // wanted now too, not only what is first seen from there on.
     const bool fromFirst = request.mbFromFirst || request.mbSynchronous;
+    AsyncLoadBatch batch;
+    batch.mTag = timeSourceId;
+    batch.mBaseTime = timeSourceTime;
     for (int32_t i = fromFirst ? 0 : FindFirstSeenFrom(list, start); i < list.GetSize(); ++i) {
         const DialogResourceInfo& info = list[i];
         const ResourceSeenTimes& seen = info.mResourceSeenTimes;
@@ -162,9 +177,12 @@ void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int
             continue;
         const float delay = std::max(0.0f, seen.mfEarliest - start + request.mTimeOffset);
         const float expiry = request.mbSceneTime ? std::max(0.0f, seen.mfLatest - start + request.mTimeOffset) : -1.0f;
-        loader->LoadAsync(ResourceAddress(info.mResourceKey.mResourceName), type, priority, delay, expiry,
-                          request.mValue);
+        // Not marked as waited for, so the sound system still gets its sounds; a waited
+        // preload sends them at once.
+        loader->AddToBatch(batch, ResourceAddress(info.mResourceKey.mResourceName), type, priority, delay, expiry,
+                           request.mValue, false, request.mbSynchronous);
     }
+    FinishPreloadBatch(*loader, batch, request.mbSynchronous);
 }
 
 }  // namespace PreloadPackage

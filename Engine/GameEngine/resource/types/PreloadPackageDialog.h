@@ -80,11 +80,17 @@ public:
     // resource list is taken from its first resource; a node without one but with a start-node
     // entry takes the entry's chain from fStartTimeSeconds on. `synchronous` asks for the
     // resources on this thread before answering, else a worker job does it; `sceneTime` gives
-    // every request an expiry at the resource's last seen time. A node among the latest
+    // every request an expiry at the resource's last seen time, on the bottom scene's clock. A node among the latest
     // kRecentPreloadCount preloads counts as done and asks for nothing. Answers false when
-    // neither list exists. Main thread.
+    // neither list exists. A synchronous preload returns once the loads it asked for are
+    // installed. Main thread.
     bool Preload(const DlgObjID& node, float timeOffset, float lookAhead, int32_t batchOffset, bool synchronous,
                  bool sceneTime);
+    // Where scene timing takes its clock: the bottom scene's time source id and time, false
+    // when there is none. The scenes, above the resources, install it; returns the one it
+    // replaces. Without one, or when it answers id 0, the handle cache's clock is taken.
+    using SceneTimeSource = bool (*)(int32_t* pId, float* pTime);
+    static SceneTimeSource SetSceneTimeSource(SceneTimeSource source);
     // Forgets the latest node preloads (a new game, or a test).
     static void ClearRecentPreloads();
 
@@ -92,10 +98,11 @@ public:
     // first seen at the request's start time (from the first of the list with the from-first
     // flag, leaving out those last seen before the start), up to the first one first seen after
     // start + window when the window is above 0, each asked of the asynchronous loader due
-    // max(0, first seen - start + time offset) seconds from now. With the scene-time flag each
-    // request also expires max(0, last seen - start + time offset) seconds from now; the
-    // requests are urgent (priority 0) with that flag or a synchronous request, else -1. Unknown
-    // types, empty names and an entry index outside the list are passed over.
+    // max(0, first seen - start + time offset) seconds after the time source's time. With the
+    // scene-time flag each request also expires max(0, last seen - start + time offset) seconds
+    // after it; the requests ask with priority 0 with that flag or a synchronous request, else
+    // -1. A synchronous request waits for its loads and sends its sounds to the sound system
+    // at once. Unknown types, empty names and an entry index outside the list are passed over.
     void PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t timeSourceId,
                          float timeSourceTime) const;
 

@@ -10,6 +10,7 @@
 #include "scene/world/Camera.h"
 #include "scene/modules/HLSMovieAttachment.h"
 #include "scene/lighting/LightProbeData.h"
+#include "resource/types/PreloadPackageDialog.h"
 #include "scene/world/Scene.h"
 #include "scene/modules/PathTo.h"
 #include "scene/modules/Selectable.h"
@@ -57,4 +58,5 @@ void SceneEngineSteps_Register() {
     windowHooks.mOnClientResized = &Camera::InvalidateAllProjections;
     GameWindow_WTL::SetHooks(windowHooks);
     TriggerModule::RegisterEngineSteps();
+    PreloadPackage::RuntimeDataDialog::SetSceneTimeSource(&Scene::GetBottomSceneTimeSource);
 }

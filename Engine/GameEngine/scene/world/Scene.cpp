@@ -66,6 +66,7 @@ Scene::~Scene() {
     mRenderEntries.Clear();
     mLightEntries.Clear();
     mMeshes.clear();
+    WithdrawTimeSource();
     UnregisterSerialNumber();
 }
 

@@ -21,6 +21,7 @@
 //
 // Scene::AgentQualitySettings: one Flags member "mFlags" whose bit 1 is "Exclude from Low
 // Quality Builds". SceneInstData: a type with no members that only the meta system names.
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,6 +261,12 @@ public:
     static float GetAsyncRemoveSpeed();
     // The elapsed scene time registered under a serial number (null when no scene has it).
     static const float* FindElapsedTime(int32_t serialNumber);
+    // While a scene is in the scene list its elapsed time is a time source (TimeSourceRegistry)
+    // that preloads time their requests on; 0 when it publishes none.
+    int32_t GetTimeSourceId() const { return mTimeSourceId; }
+    // The bottom scene's time source id and time; false when it has none. Scene-timed dialog
+    // preloads ask this.
+    static bool GetBottomSceneTimeSource(int32_t* pId, float* pTime);
 
     const String& GetName() const { return mName; }
     // Renames the scene agent's record, then the scene.
@@ -602,12 +609,17 @@ private:
     void UnindexRecord(AgentInfo* info);
     static void LinkReferenceChainTo(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target, int32_t depth);
     void RegisterSerialNumber();
+    void PublishTimeSource();
+    void WithdrawTimeSource();
     static std::vector<Scene*>& StepAddList();
     static std::vector<Scene*>& StepRemoveList();
     void UnregisterSerialNumber();
 
     float mElapsedTime = 0.0f;
     int32_t mSerialNumber = 0;
+    // The elapsed time as readers of the time source see it, and its id there (0: none).
+    std::atomic<float> mPublishedTime{0.0f};
+    int32_t mTimeSourceId = 0;
     bool mbRemoving = false;
     uint32_t mSaveFlags = 0;
     int32_t mRenderPriority = 0;

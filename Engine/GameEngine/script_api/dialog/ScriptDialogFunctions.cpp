@@ -1011,9 +1011,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetActorAgentNames", ScriptDialog
 /// (all of it when 0 or less), each due `delay` seconds later than it is first needed; `batch`
 /// groups the load requests. Without `immediate` the dialog and its preload data load in the
 /// background first (when both are loaded already, the requests go out in the call); with it they
-/// load in the call and the requests go out at once, and a node that starts inside another part of
-/// the dialog also asks for what is still in use where it starts. With `sceneTime` each resource
-/// may be let go after it is last needed.
+/// load in the call and the requests go out at once, a node that starts inside another part of the
+/// dialog also asks for what is still in use where it starts, the call returns once they are
+/// loaded (a minute at most) and its sounds go to the sound system at once. With `sceneTime` each
+/// resource may be let go after it is last needed, counted on the bottom scene's clock (its time
+/// scale applies).
 /// Bad: a dialog argument that names nothing does nothing; a node the dialog does not hold, or a
 /// dialog without preload data, prints "DlgPreload: nothing to preload in <dialog>"; a non-number
 /// delay, duration or batch takes its default.

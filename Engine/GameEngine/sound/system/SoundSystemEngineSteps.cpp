@@ -5,6 +5,7 @@
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "app/window/GameWindow_WTL.h"
+#include "resource/handles/AsyncLoadManager.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/types/SoundData.h"
 #include "script/framer/ResourceFramer.h"
@@ -33,6 +34,10 @@ void SoundStepsQueuePreload(const SoundPreloadRequest& request) {
                                           request.mValue, false);
 }
 
+void SoundStepsWaitForPreloads() {
+    SoundSystem::WaitForPreloads();
+}
+
 // A line's voice under the line's own timer (the dialogs' timed texts).
 void SoundStepsPlayUnderController(const HandleBase& sound, PlaybackController* controller) {
     SoundPlayParams params;
@@ -58,6 +63,10 @@ void SoundStepsInitialize() {
 
 void SoundStepsShutdown() {
     SoundData::GetHooks() = SoundSystemHooks();
+    AsyncLoadBatchHooks& batchHooks = AsyncLoadManager::GetBatchHooks();
+    batchHooks.mpPreloadSoundData = nullptr;
+    batchHooks.mpPreloadSoundEvent = nullptr;
+    batchHooks.mpWaitForSoundPreloads = nullptr;
     SoundSystem::Shutdown();
     SoundOutputPreopen::Discard();  // an output the system never took
 }
@@ -77,6 +86,11 @@ void SoundSystem_InstallSoundDataHooks() {
     hooks.mpQueueSoundDataForPreload = &SoundStepsQueuePreload;
     hooks.mpUnloadSoundData = &SoundSystem::UnloadSoundData;
     hooks.mpPlayUnderController = &SoundStepsPlayUnderController;
+    // The sounds of preload batches, and the wait for them.
+    AsyncLoadBatchHooks& batchHooks = AsyncLoadManager::GetBatchHooks();
+    batchHooks.mpPreloadSoundData = &SoundSystem::QueueSoundDataForPreload;
+    batchHooks.mpPreloadSoundEvent = &SoundSystem::QueueSoundEventDataForPreload;
+    batchHooks.mpWaitForSoundPreloads = &SoundStepsWaitForPreloads;
 }
 
 void SoundSystem_RegisterEngineSteps() {

@@ -9,6 +9,7 @@
 
 #include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
+#include "core/time/TimeSourceRegistry.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
 #include "resource/types/PreloadPackage.h"
@@ -25,6 +26,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/NoteResource.h"
+#include "resource/types/SoundData.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
 
@@ -380,6 +382,7 @@ TEST_F(AsyncLoadTest, SmallOrForcedScenePreloadsRunOnTheCallingThread) {
         bool mbForceNow;
     };
     const Case kCases[] = {{4, false}, {PreloadPackage::RuntimeDataScene::kImmediatePreloadLimit, false}, {20, true}};
+    Loader().SetBatchWaitLimit(0.05);  // a forced one waits for loads the gate holds back
     for (const Case& test : kCases) {
         SCOPED_TRACE(test.mCount);
         AsyncLoadTestPreloadData preload(test.mCount, "case" + std::to_string(test.mCount) + "_");
@@ -459,13 +462,13 @@ struct AsyncLoadTestDialogData {
             DlgObjID(Symbol(node)), PreloadPackage::StartNodeOffset{DlgObjID(Symbol(chain)), start, least}});
     }
     Symbol Name(int i) const { return Symbol((mPrefix + "r" + std::to_string(i)).c_str()); }
-    // The lock time the preload gave resource i of entry 0, from now (0 for none).
+    // The lock time the preload gave resource i of entry 0, from the cache's time (0 for none).
     float LockTimeOf(int i) const {
         HandleBase handle = HandleObjectCache::Get()->FindHandle(ResourceAddress(Name(i)));
         const HandleObjectInfo* info = handle.GetHandleObjectInfo();
         if (info == nullptr || info->mAsyncLockTime == 0.0f)
             return 0.0f;
-        return info->mAsyncLockTime - FrameTimer::Get().GetGameTime();
+        return info->mAsyncLockTime - HandleObjectCache::Get()->GetCacheTime();
     }
     // The resources of entry 0 the preload asked for, as a row of 0s and 1s ("010000").
     std::string Requested() const {
@@ -501,6 +504,7 @@ TEST_F(AsyncLoadTest, DialogPreloadsAskForTheEntrysResourcesInTheirWindow) {
         {"another entry", 0.0f, 0.0f, false, true, 1, "000000"},
         {"an entry outside the list", 0.0f, 0.0f, false, true, 7, "000000"},
     };
+    Loader().SetBatchWaitLimit(0.05);  // a waited one waits for loads the gate holds back
     for (const Case& test : kCases) {
         SCOPED_TRACE(test.mName);
         AsyncLoadTestDialogData dialog(std::string(test.mName) + "/");
@@ -570,6 +574,7 @@ TEST_F(AsyncLoadTest, NodePreloadsTakeTheNodesChainOrItsStartNodesPlaceInAnother
         {"lost", 0.0f, false, false, "000000", 0.0f},
         {"nobody", 0.0f, false, false, "000000", 0.0f},
     };
+    Loader().SetBatchWaitLimit(0.05);  // the waits below wait for loads the gate holds back
     int row = 0;
     for (const Case& test : kCases) {
         SCOPED_TRACE(std::string(test.mNode) + " case " + std::to_string(row));
@@ -625,6 +630,170 @@ TEST_F(AsyncLoadTest, ANodeAmongTheFiveLatestPreloadsIsNotAskedAgain) {
     EXPECT_EQ(owner->GetLockCount(), 0);
     WaitForJobs();
     Loader().ProcessCompletedLoads();
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+}
+
+// What batches asked of the areas above: counted by the hooks below.
+struct BatchHookCalls {
+    int mMarked = 0;
+    int mSoundWaits = 0;
+    int mFlushes = 0;
+    std::vector<std::pair<uint64_t, bool>> mSounds;  // name, urgent
+};
+BatchHookCalls sBatchCalls;
+
+class AsyncLoadBatchTest : public AsyncLoadTest {
+protected:
+    void SetUp() override {
+        AsyncLoadTest::SetUp();
+        sBatchCalls = BatchHookCalls();
+        AsyncLoadBatchHooks& hooks = AsyncLoadManager::GetBatchHooks();
+        hooks.mpMarkWaitedResource = [](HandleObjectInfo*) { ++sBatchCalls.mMarked; };
+        hooks.mpWaitForSoundPreloads = [] { ++sBatchCalls.mSoundWaits; };
+        hooks.mpFlushRenderThread = [] { ++sBatchCalls.mFlushes; };
+        hooks.mpPreloadSoundData = [](int32_t, const Symbol& name, const Symbol&, float, float, bool urgent) {
+            sBatchCalls.mSounds.emplace_back(name.GetCRC(), urgent);
+        };
+        std::ofstream(mFolder.File("line.wav"), std::ios::binary) << "RIFF";
+        mpData->Rescan();
+    }
+    void TearDown() override {
+        AsyncLoadManager::GetBatchHooks() = AsyncLoadBatchHooks();
+        PreloadPackage::RuntimeDataDialog::SetSceneTimeSource(nullptr);
+        AsyncLoadTest::TearDown();
+    }
+};
+
+// A batch's requests count from its base time on its own clock; the wait returns with every
+// load installed and the sound system's preloads taken up.
+TEST_F(AsyncLoadBatchTest, ABatchRunsOnItsClockAndItsWaitInstallsEveryLoad) {
+    std::atomic<float> clock{100.0f};
+    const int32_t source = TimeSourceRegistry::NewId();
+    ASSERT_TRUE(TimeSourceRegistry::Register(source, &clock));
+    AsyncLoadBatch batch;
+    batch.mTag = source;
+    batch.mBaseTime = 100.0f;
+    NoteHandle a = Open("a.note");
+    NoteHandle b = Open("b.note");
+    {
+        LaneGate gate;
+        Loader().AddToBatch(batch, ResourceAddress("a.note"), NoteType(), 0, 2.0f, 5.0f, 0, true, false);
+        Loader().AddToBatch(batch, ResourceAddress("b.note"), NoteType(), 0, 2.0f, -1.0f, 0, true, false);
+        ASSERT_EQ(batch.mHandles.size(), 2u);
+        const HandleObjectInfo* info = a.GetHandleObjectInfo();
+        EXPECT_EQ(info->mAsyncLoadTag, source);
+        EXPECT_FLOAT_EQ(info->mAsyncLockTime, 105.0f);
+        ASSERT_NE(info->mpAsyncLoadInfo, nullptr);
+        EXPECT_FLOAT_EQ(info->mpAsyncLoadInfo->mLoadDeadline, 102.0f);
+        EXPECT_EQ(b.GetHandleObjectInfo()->mAsyncLockTime, 0.0f);
+    }
+    Loader().SubmitBatch(batch);
+    EXPECT_TRUE(Loader().WaitForBatch(batch));
+    EXPECT_NE(ObjectOf(a), nullptr);
+    EXPECT_NE(ObjectOf(b), nullptr);
+    EXPECT_EQ(sBatchCalls.mMarked, 2);
+    EXPECT_EQ(sBatchCalls.mSoundWaits, 1);
+    TimeSourceRegistry::Unregister(source);
+}
+
+// A wait gives up at its limit; the loads go on and no longer count the wait as theirs.
+TEST_F(AsyncLoadBatchTest, ABatchWaitGivesUpAtItsLimit) {
+    Loader().SetBatchWaitLimit(0.05);
+    AsyncLoadBatch batch;
+    NoteHandle c = Open("c.note");
+    {
+        LaneGate gate;
+        Loader().AddToBatch(batch, ResourceAddress("c.note"), NoteType(), 0, 0.0f, -1.0f, 0, true, false);
+        EXPECT_FALSE(Loader().WaitForBatch(batch));
+        const AsyncLoadInfo* load = c.GetHandleObjectInfo()->mpAsyncLoadInfo;
+        ASSERT_NE(load, nullptr);
+        EXPECT_TRUE(load->mpWaiters == nullptr || load->mpWaiters->empty());
+    }
+    EXPECT_EQ(CountLinesEqualTo("Gave up waiting for a preload batch after 0.05 s"), 1);
+    WaitForJobs();
+    Loader().ProcessCompletedLoads();
+    EXPECT_NE(ObjectOf(c), nullptr);
+}
+
+// A forced scene preload returns with its loads installed, after the render thread's flush; one
+// that is not forced only queues them.
+TEST_F(AsyncLoadBatchTest, AForcedScenePreloadWaitsForItsLoadsThenFlushesTheRenderThread) {
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced);
+        AsyncLoadTestPreloadData preload(4);
+        preload.mpData->Preload(0.0f, 0, false, forced, false);
+        EXPECT_EQ(ObjectOf(Open("d.note")) != nullptr, forced);
+        EXPECT_EQ(sBatchCalls.mFlushes, forced ? 1 : 0);
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+        HandleObjectCache::Get()->UnloadAll();
+    }
+}
+
+// Sounds go to the sound system, urgent when the dialog preload waits; a waited scene preload
+// leaves them out.
+TEST_F(AsyncLoadBatchTest, PreloadedSoundsGoToTheSoundSystemUrgentWhenWaited) {
+    const uint64_t soundCrc = GetTypeDescription<SoundData>()->GetTypeNameSymbol().GetCRC();
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        sBatchCalls.mSounds.clear();
+        AsyncLoadTestDialogData dialog(wait ? "urgent/" : "later/");
+        dialog.mData.mDialogResourceVectors[1].mVector.AddElement(AsyncLoadTestDialogData::Info{
+            PreloadPackage::ResourceKey{Symbol("line.wav"), soundCrc}, PreloadPackage::ResourceSeenTimes(0.0f)});
+        PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+        EXPECT_TRUE(dialog.mData.Preload(DlgObjID(Symbol("other")), 0.0f, 0.0f, 0, wait, false));
+        for (int i = 0; i < 100000 && dialog.mRecord.GetHandleObjectInfo()->GetLockCount() != 0; ++i)
+            YieldThread();
+        ASSERT_EQ(sBatchCalls.mSounds.size(), 1u);
+        EXPECT_EQ(sBatchCalls.mSounds[0], std::make_pair(Symbol("line.wav").GetCRC(), wait));
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+    }
+    sBatchCalls.mSounds.clear();
+    AsyncLoadTestPreloadData preload(1);
+    preload.mpData->mResources.AddElement(PreloadPackage::ResourceKey{Symbol("line.wav"), soundCrc});
+    preload.mpData->Preload(0.0f, 0, false, true, false);
+    EXPECT_TRUE(sBatchCalls.mSounds.empty());
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+}
+
+// Scene timing takes the bottom scene's clock when it has one, else the cache's.
+TEST_F(AsyncLoadBatchTest, SceneTimedDialogPreloadsRunOnTheBottomScenesClock) {
+    static std::atomic<float> sSceneClock{40.0f};
+    static int32_t sSceneSource = 0;
+    sSceneSource = TimeSourceRegistry::NewId();
+    ASSERT_TRUE(TimeSourceRegistry::Register(sSceneSource, &sSceneClock));
+    PreloadPackage::RuntimeDataDialog::SetSceneTimeSource([](int32_t* pId, float* pTime) {
+        *pId = sSceneSource;
+        *pTime = sSceneClock.load();
+        return true;
+    });
+    struct Case {
+        bool mbSceneTime;
+        bool mbSceneHasClock;
+        bool mbOnScene;
+    };
+    const Case kCases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    int row = 0;
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(row);
+        if (!test.mbSceneHasClock)
+            PreloadPackage::RuntimeDataDialog::SetSceneTimeSource([](int32_t*, float*) { return false; });
+        AsyncLoadTestDialogData dialog("clock" + std::to_string(row++) + "/");
+        PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+        EXPECT_TRUE(dialog.mData.Preload(DlgObjID(Symbol("mid")), 0.0f, 1.0f, 0, true, test.mbSceneTime));
+        const HandleObjectInfo* r2 =
+            HandleObjectCache::Get()->FindHandle(ResourceAddress(dialog.Name(2))).GetHandleObjectInfo();
+        ASSERT_NE(r2, nullptr);
+        EXPECT_EQ(r2->mAsyncLoadTag, test.mbOnScene ? sSceneSource : HandleObjectCache::Get()->GetTimeSourceId());
+        if (test.mbSceneTime) {  // kept until last seen, 0.5 s past the start, on that clock
+            EXPECT_FLOAT_EQ(r2->mAsyncLockTime,
+                            (test.mbOnScene ? 40.0f : HandleObjectCache::Get()->GetCacheTime()) + 0.5f);
+        }
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+    }
+    TimeSourceRegistry::Unregister(sSceneSource);
     PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
+#include "core/time/TimeSourceRegistry.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
@@ -305,10 +306,24 @@ TEST_F(SceneTest, ScenesAreOrderedByRenderPriorityAndTimedByTheirScale) {
     EXPECT_NEAR(upper->GetElapsedTime() - before, 0.5f * 0.040f, 1e-5f);
     EXPECT_EQ(lower->GetElapsedTime(), 0.0f);
 
-    // A scene opening removes every other.
+    // A scene in the game is a time source on its elapsed time; the bottom one times preloads.
+    const int32_t upperSource = upper->GetTimeSourceId();
+    ASSERT_NE(upperSource, 0);
+    ASSERT_NE(lower->GetTimeSourceId(), 0);
+    float published = -1.0f;
+    ASSERT_TRUE(TimeSourceRegistry::GetTime(upperSource, &published));
+    EXPECT_EQ(published, upper->GetElapsedTime());
+    int32_t bottomSource = 0;
+    EXPECT_FALSE(Scene::GetBottomSceneTimeSource(&bottomSource, &published));  // both hidden
+    upper->SetHidden(false);
+    EXPECT_TRUE(Scene::GetBottomSceneTimeSource(&bottomSource, &published));
+    EXPECT_EQ(bottomSource, upperSource);
+
+    // A scene opening removes every other, which takes its time source away.
     Open("lower.scene");
     Frame();
     EXPECT_EQ(ActiveNames(), std::vector<std::string>{"lower"});
+    EXPECT_FALSE(TimeSourceRegistry::GetTime(upperSource, &published));
 }
 
 TEST_F(SceneTest, StepByStepAddAndRemoveSpreadOverFrames) {

@@ -14,6 +14,7 @@
 #include "script/ScriptTestSupport.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "script_api/ScriptApiRegistration.h"
@@ -331,12 +332,18 @@ TEST_F(ScriptDialogBindings, DlgPreloadAsksForTheNodesResourcesNowOrOnceTheDataI
         data, GetTypeDescription<PreloadPackage::RuntimeDataDialog>(), Symbol("talk.dlog.preloadpackagertd"), false);
     auto asked = [](const char* name) { return HandleObjectCache::Get()->Exists(ResourceAddress(Symbol(name))); };
     {
-        // Immediate: asked in the call, for the default 10 s of the node.
+        // Immediate: asked in the call, for the default 10 s of the node, and waited for: the
+        // missing "pre/a.prop" has failed by the time it returns (its name is the one line).
         ConsoleCapture console;
         RunChunk("DlgPreload('talk', 'begin', 0, 10, 0, false, true)");
         EXPECT_TRUE(asked("pre/a.prop"));
         EXPECT_FALSE(asked("pre/b.prop"));
-        EXPECT_EQ(console.GetLineCount(), 0u);
+        EXPECT_EQ(console.GetLineCount(), 1u);
+        EXPECT_EQ(console.CountContaining("DlgPreload"), 0);
+        const HandleObjectInfo* a =
+            HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol("pre/a.prop"))).GetHandleObjectInfo();
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->HasFlags(eHandleLoadFailed));
     }
     {
         // Queued with the dialog and its data already loaded: runs in the call. A child is not

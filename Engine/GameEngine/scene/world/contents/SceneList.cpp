@@ -11,6 +11,7 @@
 #include "core/eventlog/EventLog.h"
 #include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
+#include "core/time/TimeSourceRegistry.h"
 #include "core/time/Timer.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/runtime/ScriptObject.h"
@@ -165,11 +166,42 @@ void Scene::JoinSceneList() {
     std::vector<Scene*>& scenes = SceneListsOf().mScenes;
     if (!Contains(scenes, this))
         scenes.push_back(this);
+    PublishTimeSource();
     SetRenderPriority(mRenderPriority);
 }
 
 void Scene::LeaveSceneList() {
     Erase(SceneListsOf().mScenes, this);
+    WithdrawTimeSource();
+}
+
+// ---- The scene's clock as a time source ----
+
+// Only scenes in the game publish theirs: those are the ones preloads are timed on, and the
+// registry's places are few.
+void Scene::PublishTimeSource() {
+    if (mTimeSourceId != 0)
+        return;
+    const int32_t id = TimeSourceRegistry::NewId();
+    mPublishedTime.store(mElapsedTime, std::memory_order_release);
+    if (TimeSourceRegistry::Register(id, &mPublishedTime))
+        mTimeSourceId = id;
+}
+
+void Scene::WithdrawTimeSource() {
+    if (mTimeSourceId == 0)
+        return;
+    TimeSourceRegistry::Unregister(mTimeSourceId);
+    mTimeSourceId = 0;
+}
+
+bool Scene::GetBottomSceneTimeSource(int32_t* pId, float* pTime) {
+    Ptr<Scene> scene = GetBottomScene();
+    if (!scene || scene->mTimeSourceId == 0)
+        return false;
+    *pId = scene->mTimeSourceId;
+    *pTime = scene->mPublishedTime.load(std::memory_order_acquire);
+    return true;
 }
 
 Ptr<Scene> Scene::GetBottomScene() {
@@ -305,8 +337,10 @@ void Scene::UpdateScenes() {
     // set): the engine time scale counts twice, as the games are tuned to it.
     const float frameTime = timer.GetFrameTime();
     const float step = frameTime * timer.GetTimeScale();
-    for (Scene* scene : lists.mScenes)
+    for (Scene* scene : lists.mScenes) {
         scene->mElapsedTime += (scene->mbActive ? scene->mTimeScale : 0.0f) * step;
+        scene->mPublishedTime.store(scene->mElapsedTime, std::memory_order_release);
+    }
     for (Scene* scene : std::vector<Scene*>(lists.mScenes))
         scene->ProcessAgentDeletions();
 

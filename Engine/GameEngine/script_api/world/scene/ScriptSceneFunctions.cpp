@@ -974,7 +974,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetSkipRenderResroucesDuringPrel
 /// Loads the resources the scene's preload package lists, ahead of opening it. A scene named by a
 /// string is queued (printing "ScenePreload: queued <file>"): the scene and its package load in
 /// the background, due `delay` seconds from now, and their resources are asked for once both are
-/// in. A scene handle, or `immediate`, gets the scene at once and asks for the resources now.
+/// in. A scene handle, or `immediate`, gets the scene at once and asks for the resources now; with
+/// `immediate` the call returns once they are loaded (a minute at most; sounds are left to load
+/// when played) and the frames the renderer holds are drawn.
 /// Bad: a value that names no scene reports "ScenePreload: scene expected, got <type>"; a scene
 /// without a preload package prints "ScenePreload: no preload package for <scene>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePreload", luaScenePreload);
