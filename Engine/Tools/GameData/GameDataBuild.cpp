@@ -23,7 +23,8 @@
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
 // system's module files with their defaults (WriteDlgModulePropertyDefaults), the dialog and
-// logic-item modules' files and the project's "project_auto_acting.prop".
+// logic-item modules' files, the chore recorder's "module_chorecorder.prop" and the project's
+// "project_auto_acting.prop".
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
@@ -1403,7 +1404,8 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
 }
 
 // The dialog system's module files (WriteDlgModulePropertyDefaults), the dialog and logic-item
-// modules' files and the project's settings: an empty "project.prop" and the auto-acting part
+// modules' files, the chore recorder's empty module set (the renderable module's parent) and
+// the project's settings: an empty "project.prop" and the auto-acting part
 // "project_auto_acting.prop" (which carries "Use New Style Idles"), written into a fresh folder
 // with their defaults and packed as they are, in name order so two builds are alike. A file an
 // input built already stays the input's.
@@ -1424,6 +1426,8 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
             WriteAutoActingDefaults(location);
             PropertySet project;
             GameEngine::WritePropertySetFile(*location, String("project.prop"), project);
+            PropertySet chorecorder;  // no keys: the renderable module's set names it its parent
+            GameEngine::WritePropertySetFile(*location, String(RenderObject_Mesh::kParentModuleFile), chorecorder);
         }
     }
     std::vector<std::string> files;
