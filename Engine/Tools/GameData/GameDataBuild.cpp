@@ -1444,6 +1444,17 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     return ok;
 }
 
+// The chore recorder's empty module set, kept in the handle cache for the whole build: the
+// renderable module's set names it as its parent, so sources inheriting that module find it
+// (the archive gets its file with the engine's module files, AddDialogModuleDefaults).
+void CacheChoreRecorderModuleSet() {
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol(RenderObject_Mesh::kParentModuleFile)), new PropertySet(),
+        GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+}
+
 // Writes one bank file beside the archive's way: a temporary file renamed over the old one.
 int WriteSoundBankFile(const std::string& output, const std::string& source) {
     std::vector<uint8_t> bytes;
@@ -1500,6 +1511,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
+    CacheChoreRecorderModuleSet();
     ChooseProjectLanguageDatabase(2, argc, argv);
     if (std::string(argv[1]) == "--material-keys") {
         // Module sets first: materials may nest or inherit them.
