@@ -1,5 +1,6 @@
 #include "core/time/FrameTimer.h"
 
+#include "core/time/Timer.h"
 #include "os/system/SystemTime.h"
 #include "os/threads/ThreadYield.h"
 
@@ -92,7 +93,7 @@ void FrameTimer::Update(float minimumFrameTime) {
         RecordStep(step);
 
     for (int32_t pair = 0; pair < kRenderCounterPairs; ++pair)
-        mRenderCounters[pair][mRenderSlots[pair].load(std::memory_order_relaxed)].store(0, std::memory_order_relaxed);
+        mRenderCounters[pair][mRenderSlots[pair].load(std::memory_order_relaxed)].store(0.0f, std::memory_order_relaxed);
 }
 
 void FrameTimer::RecordStep(float step) {
@@ -122,14 +123,20 @@ void FrameTimer::EndFrame() {
         slot.store(1 - slot.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
-void FrameTimer::AddToRenderCounter(int32_t pair, int32_t amount) {
+void FrameTimer::AddToRenderCounter(int32_t pair, float milliseconds) {
     if (IsValidPair(pair))
-        mRenderCounters[pair][mRenderSlots[pair].load(std::memory_order_relaxed)].fetch_add(amount, std::memory_order_relaxed);
+        mRenderCounters[pair][mRenderSlots[pair].load(std::memory_order_relaxed)].fetch_add(milliseconds,
+                                                                                            std::memory_order_relaxed);
 }
 
-int32_t FrameTimer::GetRenderCounter(int32_t pair, int32_t slot) const {
+void FrameTimer::AddElapsedToRenderCounter(int32_t pair, uint64_t startCounter) {
+    const uint64_t ticks = mpClock->ReadCounter() - startCounter;
+    AddToRenderCounter(pair, float(double(ticks) * Timer::GetSecondsPerCycle() / kSecondsPerMillisecond));
+}
+
+float FrameTimer::GetRenderCounter(int32_t pair, int32_t slot) const {
     if (!IsValidPair(pair) || slot < 0 || slot > 1)
-        return 0;
+        return 0.0f;
     return mRenderCounters[pair][slot].load(std::memory_order_relaxed);
 }
 

@@ -118,11 +118,19 @@ public:
     FrameEventCounter& GetLowMemoryWarnings() { return mLowMemoryWarnings; }
     const FrameEventCounter& GetLowMemoryWarnings() const { return mLowMemoryWarnings; }
 
-    // Renderer counters: two pairs, each with a current slot that alternates between 0 and 1
-    // from frame to frame; Update zeroes the current slots. `pair` is 0 or 1; other values
-    // are ignored (the getters answer 0).
-    void AddToRenderCounter(int32_t pair, int32_t amount);
-    int32_t GetRenderCounter(int32_t pair, int32_t slot) const;
+    // Renderer profile counters: elapsed milliseconds summed per frame. Two pairs, each with a
+    // current slot that alternates between 0 and 1 from frame to frame, so the last frame's
+    // sum stays readable while this frame's grows; Update zeroes the current slots. `pair` is
+    // one of the RenderCounter values; other values are ignored (the getters answer 0).
+    enum RenderCounter : int32_t {
+        eRenderCounter_Lighting = 0,        // the frame set-up's lighting work
+        eRenderCounter_SkeletonUpdate = 1,  // the meshes' skeleton updates
+    };
+    void AddToRenderCounter(int32_t pair, float milliseconds);
+    // Adds the milliseconds since `startCounter`, a reading of this timer's high-resolution
+    // counter.
+    void AddElapsedToRenderCounter(int32_t pair, uint64_t startCounter);
+    float GetRenderCounter(int32_t pair, int32_t slot) const;
     int32_t GetRenderCounterSlot(int32_t pair) const;
 
     FrameClock& GetClock() const { return *mpClock; }
@@ -147,6 +155,6 @@ private:
     bool mbHistoryReset = true;
     FrameEventCounter mEvents;
     FrameEventCounter mLowMemoryWarnings;
-    std::atomic<int32_t> mRenderCounters[kRenderCounterPairs][2] = {};
+    std::atomic<float> mRenderCounters[kRenderCounterPairs][2] = {};
     std::atomic<int32_t> mRenderSlots[kRenderCounterPairs] = {};
 };

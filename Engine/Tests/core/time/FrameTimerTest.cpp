@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/time/FrameTimer.h"
+#include "core/time/Timer.h"
 #include "support/engine/FakeFrameClock.h"
 
 namespace {
@@ -156,27 +157,35 @@ TEST(FrameTimer, RenderCounterSlotsAlternate) {
     FrameFixture f;
     f.Frame(16);
     EXPECT_EQ(f.mTimer.GetRenderCounterSlot(0), 0);
-    f.mTimer.AddToRenderCounter(0, 5);
-    f.mTimer.AddToRenderCounter(1, 7);
+    // Milliseconds sum as they come, fractions included.
+    f.mTimer.AddToRenderCounter(FrameTimer::eRenderCounter_Lighting, 0.25f);
+    f.mTimer.AddToRenderCounter(FrameTimer::eRenderCounter_Lighting, 4.5f);
+    f.mTimer.AddToRenderCounter(FrameTimer::eRenderCounter_SkeletonUpdate, 7.0f);
     f.mTimer.EndFrame();
     EXPECT_EQ(f.mTimer.GetRenderCounterSlot(0), 1);
     EXPECT_EQ(f.mTimer.GetRenderCounterSlot(1), 1);
     f.Frame(16);
-    f.mTimer.AddToRenderCounter(0, 2);
-    EXPECT_EQ(f.mTimer.GetRenderCounter(0, 0), 5);  // last frame's value stays readable
-    EXPECT_EQ(f.mTimer.GetRenderCounter(0, 1), 2);
-    EXPECT_EQ(f.mTimer.GetRenderCounter(1, 0), 7);
+    f.mTimer.AddToRenderCounter(0, 2.0f);
+    EXPECT_FLOAT_EQ(f.mTimer.GetRenderCounter(0, 0), 4.75f);  // last frame's value stays readable
+    EXPECT_FLOAT_EQ(f.mTimer.GetRenderCounter(0, 1), 2.0f);
+    EXPECT_FLOAT_EQ(f.mTimer.GetRenderCounter(1, 0), 7.0f);
     f.mTimer.EndFrame();
     f.Frame(16);  // back in slot 0, which Update zeroed
-    EXPECT_EQ(f.mTimer.GetRenderCounter(0, 0), 0);
-    EXPECT_EQ(f.mTimer.GetRenderCounter(0, 1), 2);
+    EXPECT_EQ(f.mTimer.GetRenderCounter(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(f.mTimer.GetRenderCounter(0, 1), 2.0f);
     { // Pairs and slots out of range are ignored.
-        f.mTimer.AddToRenderCounter(2, 1);
-        f.mTimer.AddToRenderCounter(-1, 1);
-        EXPECT_EQ(f.mTimer.GetRenderCounter(2, 0), 0);
-        EXPECT_EQ(f.mTimer.GetRenderCounter(0, 2), 0);
+        f.mTimer.AddToRenderCounter(2, 1.0f);
+        f.mTimer.AddToRenderCounter(-1, 1.0f);
+        EXPECT_EQ(f.mTimer.GetRenderCounter(2, 0), 0.0f);
+        EXPECT_EQ(f.mTimer.GetRenderCounter(0, 2), 0.0f);
         EXPECT_EQ(f.mTimer.GetRenderCounterSlot(5), 0);
     }
+    // The time since a reading of the timer's counter.
+    const uint64_t start = f.mClock.ReadCounter();
+    f.mClock.Advance(3);
+    f.mTimer.AddElapsedToRenderCounter(FrameTimer::eRenderCounter_SkeletonUpdate, start);
+    const double expected = double(f.mClock.ReadCounter() - start) * Timer::GetSecondsPerCycle() * 1000.0;
+    EXPECT_FLOAT_EQ(f.mTimer.GetRenderCounter(FrameTimer::eRenderCounter_SkeletonUpdate, 0), float(expected));
 }
 
 TEST(FrameTimer, GlobalTimerRunsOnTheSystemClock) {
