@@ -8,6 +8,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -25,6 +26,15 @@ void FillBoneIndices(DCArray<int>& indices, const DCArray<K3MeshBonePaletteEntry
         indices[j] = services.mpFindEntryIndex != nullptr ? services.mpFindEntryIndex(skeletonData, palette[j].mBoneName)
                                                           : -1;
 }
+
+// Adds an update's time (the nested updates of the meshes it waits for included) to the frame's
+// skeleton-update profile counter when it ends.
+struct SkeletonUpdateTiming {
+    uint64_t mStart;
+    ~SkeletonUpdateTiming() {
+        FrameTimer::Get().AddElapsedToRenderCounter(FrameTimer::eRenderCounter_SkeletonUpdate, mStart);
+    }
+};
 
 // The job a mesh's update leaves for this frame, as a handle (empty for none).
 JobHandleBase MeshSkeletonJobHandle(Job* job) {
@@ -91,6 +101,7 @@ K3EffectParameterGroup* RenderObject_Mesh::BindSkinning(RenderFrame* frame, cons
 }
 
 void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, LinearHeap* heap) {
+    const uint64_t start = FrameTimer::Get().GetClock().ReadCounter();
     JobScheduler* scheduler = JobScheduler::Get();
     if (scheduler == nullptr || heap == nullptr)
         asJob = false;  // nothing could run the job or hold it
@@ -99,8 +110,9 @@ void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, Li
     if (frame == mSkeletonUpdateFrame || (bounds && frame == mBoundsUpdateFrame)) {
         if (!asJob && mpSkeletonJob != nullptr && scheduler != nullptr)
             scheduler->Wait(MeshSkeletonJobHandle(mpSkeletonJob));
-        return;
+        return;  // not timed: nothing was updated
     }
+    const SkeletonUpdateTiming timing{start};
     const bool firstInFrame = frame != mBoundsUpdateFrame;
     if (firstInFrame)
         mpSkeletonJob = nullptr;  // a job of an earlier frame is gone with its heap

@@ -14,6 +14,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -179,11 +180,19 @@ TEST_F(MeshSkeletonUpdate, OneUpdatePerFrameUnlessAFullOneFollowsBoundsOnly) {
         EXPECT_EQ(mCrab.mFrameStarts, 1) << c.mName;  // reset before the frame's first update only
         EXPECT_EQ(crab->mpSkeletonJob, nullptr) << c.mName;  // a direct update leaves no job
     }
-    // A new frame updates again.
+    // A new frame updates again, its time added to the frame's skeleton-update counter; a
+    // second call in the frame adds nothing.
     mCrab.mPoses.clear();
     NextFrame();
+    const FrameTimer& timer = FrameTimer::Get();
+    const int32_t pair = FrameTimer::eRenderCounter_SkeletonUpdate;
+    const float before = timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair));
     crab->_UpdateSkeletonAnimation(false, false, nullptr);
     EXPECT_EQ(mCrab.mPoses, std::vector<bool>{false});
+    const float after = timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair));
+    EXPECT_GT(after, before);
+    crab->_UpdateSkeletonAnimation(false, false, nullptr);
+    EXPECT_EQ(timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair)), after);
 }
 
 TEST_F(MeshSkeletonUpdate, ParentsAndDependenciesArePosedFirst) {
