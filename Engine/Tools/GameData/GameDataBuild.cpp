@@ -23,7 +23,8 @@
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are. The archive also gets the dialog
 // system's module files with their defaults (WriteDlgModulePropertyDefaults), the dialog and
-// logic-item modules' files and the project's "project_auto_acting.prop".
+// logic-item modules' files, the chore recorder's "module_chorecorder.prop" and the project's
+// "project_auto_acting.prop".
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
@@ -1403,7 +1404,8 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
 }
 
 // The dialog system's module files (WriteDlgModulePropertyDefaults), the dialog and logic-item
-// modules' files and the project's settings: an empty "project.prop" and the auto-acting part
+// modules' files, the chore recorder's empty module set (the renderable module's parent) and
+// the project's settings: an empty "project.prop" and the auto-acting part
 // "project_auto_acting.prop" (which carries "Use New Style Idles"), written into a fresh folder
 // with their defaults and packed as they are, in name order so two builds are alike. A file an
 // input built already stays the input's.
@@ -1424,6 +1426,8 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
             WriteAutoActingDefaults(location);
             PropertySet project;
             GameEngine::WritePropertySetFile(*location, String("project.prop"), project);
+            PropertySet chorecorder;  // no keys: the renderable module's set names it its parent
+            GameEngine::WritePropertySetFile(*location, String(RenderObject_Mesh::kParentModuleFile), chorecorder);
         }
     }
     std::vector<std::string> files;
@@ -1438,6 +1442,17 @@ bool AddDialogModuleDefaults(KVArchiveWriter& writer) {
     if (!ok)
         std::fprintf(stderr, "the dialog module files: cannot build or add\n");
     return ok;
+}
+
+// The chore recorder's empty module set, kept in the handle cache for the whole build: the
+// renderable module's set names it as its parent, so sources inheriting that module find it
+// (the archive gets its file with the engine's module files, AddDialogModuleDefaults).
+void CacheChoreRecorderModuleSet() {
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol(RenderObject_Mesh::kParentModuleFile)), new PropertySet(),
+        GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
 }
 
 // Writes one bank file beside the archive's way: a temporary file renamed over the old one.
@@ -1496,6 +1511,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
+    CacheChoreRecorderModuleSet();
     ChooseProjectLanguageDatabase(2, argc, argv);
     if (std::string(argv[1]) == "--material-keys") {
         // Module sets first: materials may nest or inherit them.

@@ -502,6 +502,10 @@ void SkeletonInstance::RefreshJointUsageForFrame(int32_t frame) {
     RefreshJointUsage();
 }
 
+void SkeletonInstance::BeginFrame() {
+    RefreshJointUsageForFrame(EngineFrameCounters::GetFrameNumber());
+}
+
 void SkeletonInstance::Update() {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame)

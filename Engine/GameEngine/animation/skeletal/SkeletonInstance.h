@@ -116,6 +116,9 @@ public:
     void SetArmWidth(float width) { mArmWidth = width; }
     void SetLegWidth(float width) { mLegWidth = width; }
     void SetShareSkeletonAgent(const String& agent) { mShareSkeletonAgent = Symbol(agent); }
+    // The agent whose skeleton this one's pose comes from (empty for none): the mesh's update
+    // brings that agent's mesh up to date first, in place of the dependencies' meshes.
+    const Symbol& GetShareSkeletonAgent() const { return mShareSkeletonAgent; }
 
     // The instance on `agent`'s node, or null.
     static SkeletonInstance* FindOnAgent(const Agent* agent);
@@ -251,6 +254,9 @@ public:
     // the frame's evaluation, so the requests the meshes made while drawing the frame before
     // shape this frame's pose.
     void RefreshJointUsageForFrame(int32_t frame);
+    // The per-frame reset, made by the mesh's update before the frame's first pose (on the main
+    // thread, before any job of the frame reads the instance): RefreshJointUsageForFrame.
+    void BeginFrame();
     // When a mesh is about to draw: poses the joints asked for since the last refresh (with
     // their ancestors and mirrors) that the active subset lacks, so they are right in the
     // frame they are first drawn; the next refresh then widens the subset.

@@ -1,7 +1,6 @@
 #include "animation/skeletal/SkeletonMeshServices.h"
 
 #include "animation/skeletal/SkeletonInstance.h"
-#include "core/time/EngineFrameCounters.h"
 #include "render/mesh/SkeletonAnimationJob.h"
 
 namespace {
@@ -10,14 +9,21 @@ void* SkeletonMeshFind(Node* node) {
     return node->GetObjData<SkeletonInstance>(Symbol());
 }
 
-// A mesh about to draw poses its skeleton: the joints its meshes asked for last frame are the
-// ones mixed, and its skinning matrices are built here, with the pose, so the draws that
-// follow only read them.
+// A mesh about to draw poses its skeleton (the joints its meshes asked for last frame are the
+// ones mixed: SkeletonMeshBeginFrame refreshed them), and its skinning matrices are built here,
+// with the pose, so the draws that follow only read them.
 void SkeletonMeshPose(void* skeleton, bool rootMotion, bool force) {
     auto* instance = static_cast<SkeletonInstance*>(skeleton);
-    instance->RefreshJointUsageForFrame(EngineFrameCounters::GetFrameNumber());
     instance->UpdateIfNeeded(rootMotion, force);
     instance->GetSkinningMatrices();
+}
+
+void SkeletonMeshBeginFrame(void* skeleton) {
+    static_cast<SkeletonInstance*>(skeleton)->BeginFrame();
+}
+
+Symbol SkeletonMeshSourceAgent(void* skeleton) {
+    return static_cast<SkeletonInstance*>(skeleton)->GetShareSkeletonAgent();
 }
 
 // The record's own transform: its animated rotation and position.
@@ -81,6 +87,8 @@ void SkeletonMeshServices_Install() {
     MeshSkeletonServices services;
     services.mpFindSkeleton = &SkeletonMeshFind;
     services.mpPose = &SkeletonMeshPose;
+    services.mpBeginFrame = &SkeletonMeshBeginFrame;
+    services.mpGetSourceAgent = &SkeletonMeshSourceAgent;
     services.mpFindJoint = &SkeletonMeshFindJoint;
     services.mpGetPose = &SkeletonMeshPoseMatrices;
     services.mpGetSkeletonData = &SkeletonMeshData;

@@ -69,6 +69,7 @@ AgentModuleRoutine sRoutines[kModuleSetCount][2] = {};
 AgentModuleRoutine sRenderableCompletion = nullptr;
 AgentRenderableBegin sRenderableBegin = nullptr;
 AgentRenderablePoll sRenderablePoll = nullptr;
+AgentRenderableRelease sRenderableRelease = nullptr;
 Handle<PropertySet> shAnimGroupProperties;
 
 // The routines of one stage ('C' or 'R') by position.
@@ -170,6 +171,14 @@ bool AgentModuleAttach::StepRenderable(Agent* agent, const PropertySet& agentPro
     if (progress.mNextStep < progress.mStepCount)
         ++progress.mNextStep;
     return progress.mNextStep >= progress.mStepCount;
+}
+
+bool AgentModuleAttach::ReleaseRenderableStep(Agent* agent, int32_t step) {
+    return sRenderableRelease == nullptr || sRenderableRelease(agent, step);
+}
+
+void AgentModuleAttach::SetRenderableRelease(AgentRenderableRelease release) {
+    sRenderableRelease = release;
 }
 
 namespace GameEngine {

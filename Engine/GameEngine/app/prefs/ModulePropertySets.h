@@ -34,6 +34,9 @@ struct AgentModuleSetupState {
 using AgentRenderableBegin = bool (*)(Agent* agent, const Handle<PropertySet>& moduleSet,
                                       AgentModuleSetupState& progress);
 using AgentRenderablePoll = bool (*)(Agent* agent, AgentModuleSetupState& progress);
+// The renderable module's release during a step-by-step close: step `step` (0, 1, ...) of it;
+// true once it is done.
+using AgentRenderableRelease = bool (*)(Agent* agent, int32_t step);
 
 // One module defaults set. Stage 'C' (core) or 'R' (remaining) with its position in that
 // stage; stage 0 for sets that are held but attach no module.
@@ -92,6 +95,11 @@ public:
     static bool StepRenderable(Agent* agent, const PropertySet& agentProps, AgentModuleSetupState& progress);
     // Registers (null: removes) the renderable module's staged preparation.
     static void SetRenderablePreparation(AgentRenderableBegin begin, AgentRenderablePoll poll);
+    // One step of releasing the agent's renderable module in a step-by-step close; true once
+    // done (at once without the module's release registered).
+    static bool ReleaseRenderableStep(Agent* agent, int32_t step);
+    // Registers (null: removes) the renderable module's staged release.
+    static void SetRenderableRelease(AgentRenderableRelease release);
 };
 
 namespace GameEngine {

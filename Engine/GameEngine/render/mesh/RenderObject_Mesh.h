@@ -481,8 +481,11 @@ public:
     void OnSceneLightmapData(const MeshSceneLightmapData& data) { SetSceneLightmapData(data.mEntries); }
 
     // The renderable module: agents whose property set inherits "module_renderable.prop" are
-    // drawn as a mesh. The default keys of that set (written by the game-data tool).
+    // drawn as a mesh. The default keys of that set (written by the game-data tool), whose
+    // one parent is the chore recorder's module set, named and not loaded (the tool writes
+    // that set, with no keys, into every game's data).
     static constexpr const char* kModuleFile = "module_renderable.prop";
+    static constexpr const char* kParentModuleFile = "module_chorecorder.prop";
     static void WriteDefaultProperties(PropertySet& set);
     // The module's attach routine: a mesh object for an agent that inherits `moduleSet`
     // (parents of parents included), attached to it and added to its node as object data
@@ -496,6 +499,15 @@ public:
                                       struct AgentModuleSetupState& state);
     // Fires the key callbacks of the next pending target; true once none is left.
     static bool PollAgentPreparation(Agent* agent, struct AgentModuleSetupState& state);
+    // One release step of a scene's step-by-step close (Agent::ReleaseStep, step `index`):
+    // material `index` leaves the scene properties (its sets that no later material uses stop
+    // being parents there); the last index destroys every material, and whatever asks for the
+    // instances next builds them again. True when index + 1 reaches the material count (at
+    // once without materials).
+    bool ReleaseMaterialsStep(int32_t index);
+    // The module's release step for `agent`: the release step of the mesh on its node, true
+    // without one.
+    static bool ReleaseStepForAgent(Agent* agent, int32_t step);
     // Registers the module's routines with the agent set-up.
     static void InstallModule();
     // The quality group of the technique level.
@@ -899,6 +911,9 @@ private:
     void ReleaseMeshInstance(MeshInstance& instance);
     void TearDownTextureInstances();
     void TearDownMaterials();
+    // Material `index`'s sets stop being parents of the scene properties, unless a later
+    // material uses them too.
+    void ReleaseMaterialFromScene(size_t index);
     void BuildMaterialInstances();
     int AddMaterialInstance(const K3MeshMaterial& record);
     K3MaterialInstance::SetUpSettings MaterialSettings(bool force) const;

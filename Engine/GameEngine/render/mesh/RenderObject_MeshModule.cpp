@@ -1,6 +1,6 @@
 // The renderable module: the default keys of "module_renderable.prop", the attach routine that
-// gives an inheriting agent its mesh object, and the agent set-up's two ways of preparing it
-// (at once, or one key-callback target per frame).
+// gives an inheriting agent its mesh object, the agent set-up's two ways of preparing it (at
+// once, or one key-callback target per frame) and the staged close's release step.
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -23,6 +23,9 @@ bool ModuleInherited(Agent* agent, const Handle<PropertySet>& moduleSet) {
 }  // namespace
 
 void RenderObject_Mesh::WriteDefaultProperties(PropertySet& set) {
+    Handle<PropertySet> parent;
+    parent.SetObjectByName(kParentModuleFile);
+    set.AddParentReference(parent);
     auto add = [&set](const char* key, const auto& value) { set.SetKeyValue(Symbol(key), value); };
     EnumK3LightEnvGroup group0;
     group0.mVal = 0;
@@ -126,10 +129,16 @@ bool RenderObject_Mesh::PollAgentPreparation(Agent* agent, AgentModuleSetupState
     return state.mNextStep >= count;
 }
 
+bool RenderObject_Mesh::ReleaseStepForAgent(Agent* agent, int32_t step) {
+    RenderObject_Mesh* mesh = ModuleMeshOf(agent);
+    return mesh == nullptr || mesh->ReleaseMaterialsStep(step);
+}
+
 void RenderObject_Mesh::InstallModule() {
     AgentModuleAttach::SetRoutine(kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &RenderObject_Mesh::CreateForAgent);
     AgentModuleAttach::SetRoutine(kModuleFile, AgentModuleAttachStep::eRoutine_RenderableCompletion,
                                   &RenderObject_Mesh::PrepareForAgent);
     AgentModuleAttach::SetRenderablePreparation(&RenderObject_Mesh::BeginAgentPreparation,
                                                 &RenderObject_Mesh::PollAgentPreparation);
+    AgentModuleAttach::SetRenderableRelease(&RenderObject_Mesh::ReleaseStepForAgent);
 }

@@ -280,6 +280,41 @@ void RenderObject_Mesh::TearDownMaterials() {
     mMaterials.clear();
 }
 
+void RenderObject_Mesh::ReleaseMaterialFromScene(size_t index) {
+    const K3MaterialInstance& material = *mMaterials[index];
+    if (material.mpMaterialData == nullptr)
+        return;
+    Set<Handle<PropertySet>> own;
+    material.mpMaterialData->CollectMaterialSets(own, material.mVariant);
+    Set<Handle<PropertySet>> later;
+    for (size_t j = index + 1; j < mMaterials.size(); ++j)
+        if (const K3MaterialData* data = mMaterials[j]->mpMaterialData)
+            data->CollectMaterialSets(later, mMaterials[j]->mVariant);
+    DCArray<Handle<PropertySet>> kept;
+    for (const Handle<PropertySet>& set : mMaterialPropertySets) {
+        if (!own.contains(set) || later.contains(set)) {
+            kept.AddElement(set);
+            continue;
+        }
+        for (MeshInstance& instance : mMeshInstanceList)
+            if (PropertySet* scene = instance.mhSceneProperties.GetObject())
+                scene->RemoveParent(set, 0, false);
+    }
+    mMaterialPropertySets = kept;
+}
+
+bool RenderObject_Mesh::ReleaseMaterialsStep(int32_t index) {
+    const int32_t count = static_cast<int32_t>(mMaterials.size());
+    if (index >= 0 && index < count)
+        ReleaseMaterialFromScene(static_cast<size_t>(index));
+    if (index == count - 1) {
+        TearDownMaterials();
+        mbPreparedToDraw = false;
+        SetDirty(kPrepDirtyAll, 2);
+    }
+    return index + 1 >= count;
+}
+
 void RenderObject_Mesh::BuildMaterialInstances() {
     TearDownMaterials();
     size_t total = 0;

@@ -8,6 +8,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -25,6 +26,15 @@ void FillBoneIndices(DCArray<int>& indices, const DCArray<K3MeshBonePaletteEntry
         indices[j] = services.mpFindEntryIndex != nullptr ? services.mpFindEntryIndex(skeletonData, palette[j].mBoneName)
                                                           : -1;
 }
+
+// Adds an update's time (the nested updates of the meshes it waits for included) to the frame's
+// skeleton-update profile counter when it ends.
+struct SkeletonUpdateTiming {
+    uint64_t mStart;
+    ~SkeletonUpdateTiming() {
+        FrameTimer::Get().AddElapsedToRenderCounter(FrameTimer::eRenderCounter_SkeletonUpdate, mStart);
+    }
+};
 
 // The job a mesh's update leaves for this frame, as a handle (empty for none).
 JobHandleBase MeshSkeletonJobHandle(Job* job) {
@@ -91,6 +101,7 @@ K3EffectParameterGroup* RenderObject_Mesh::BindSkinning(RenderFrame* frame, cons
 }
 
 void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, LinearHeap* heap) {
+    const uint64_t start = FrameTimer::Get().GetClock().ReadCounter();
     JobScheduler* scheduler = JobScheduler::Get();
     if (scheduler == nullptr || heap == nullptr)
         asJob = false;  // nothing could run the job or hold it
@@ -99,16 +110,21 @@ void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, Li
     if (frame == mSkeletonUpdateFrame || (bounds && frame == mBoundsUpdateFrame)) {
         if (!asJob && mpSkeletonJob != nullptr && scheduler != nullptr)
             scheduler->Wait(MeshSkeletonJobHandle(mpSkeletonJob));
-        return;
+        return;  // not timed: nothing was updated
     }
-    if (frame != mBoundsUpdateFrame)
+    const SkeletonUpdateTiming timing{start};
+    const bool firstInFrame = frame != mBoundsUpdateFrame;
+    if (firstInFrame)
         mpSkeletonJob = nullptr;  // a job of an earlier frame is gone with its heap
     mBoundsUpdateFrame = frame;
     if (!bounds)
         mSkeletonUpdateFrame = frame;
 
+    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
     Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
     void* skeleton = MeshSkeletonServices::FindSkeleton(node);
+    if (skeleton != nullptr && firstInFrame && services.mpBeginFrame != nullptr)
+        services.mpBeginFrame(skeleton);
     RenderObject_Mesh* parent = node != nullptr ? FindAttachedMesh(Ptr<Node>(node->GetParent())) : nullptr;
     if (parent == this)
         parent = nullptr;
@@ -120,30 +136,38 @@ void RenderObject_Mesh::_UpdateSkeletonAnimation(bool boundsOnly, bool asJob, Li
             mpSkeletonJob = parent->mpSkeletonJob;
         return;
     }
-    const MeshSkeletonServices& services = MeshSkeletonServices::Get();
     const void* skeletonData = services.mpGetSkeletonData != nullptr ? services.mpGetSkeletonData(skeleton) : nullptr;
     for (MeshInstance& instance : mMeshInstanceList)
         UpdateBonePalettes(instance, skeletonData);
 
-    // This frame's bounds-only job, the parent's, then those of the meshes the pose reads.
+    // This frame's bounds-only job, the parent's, then those of the meshes the pose reads: the
+    // mesh of the agent whose skeleton it comes from, or else the dependencies' meshes.
     std::vector<JobHandleBase> dependencies;
     if (mpSkeletonJob != nullptr)
         dependencies.push_back(MeshSkeletonJobHandle(mpSkeletonJob));
     if (parent != nullptr && parent->mpSkeletonJob != nullptr)
         dependencies.push_back(MeshSkeletonJobHandle(parent->mpSkeletonJob));
-    Agent* agents[kMeshSkeletonDependencyCapacity];
-    const int32_t agentCount =
-        services.mpGetDependencyAgents != nullptr
-            ? std::min(services.mpGetDependencyAgents(skeleton, agents, kMeshSkeletonDependencyCapacity),
-                       kMeshSkeletonDependencyCapacity)
-            : 0;
-    for (int32_t i = 0; i < agentCount; ++i) {
-        RenderObject_Mesh* other = FindAttachedMesh(Ptr<Node>(agents[i]->GetNode()));
+    auto updateFirst = [&](RenderObject_Mesh* other) {
         if (other == nullptr || other == this)
-            continue;
+            return;
         other->_UpdateSkeletonAnimation(bounds, asJob, heap);
         if (other->mpSkeletonJob != nullptr)
             dependencies.push_back(MeshSkeletonJobHandle(other->mpSkeletonJob));
+    };
+    const Symbol source = services.mpGetSourceAgent != nullptr ? services.mpGetSourceAgent(skeleton) : Symbol();
+    if (!source.IsEmpty()) {
+        const Ptr<Agent> agent = Agent::FindAgent(source);
+        Node* sourceNode = agent != nullptr ? agent->GetNode() : nullptr;
+        updateFirst(sourceNode != nullptr ? sourceNode->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr);
+    } else {
+        Agent* agents[kMeshSkeletonDependencyCapacity];
+        const int32_t agentCount =
+            services.mpGetDependencyAgents != nullptr
+                ? std::min(services.mpGetDependencyAgents(skeleton, agents, kMeshSkeletonDependencyCapacity),
+                           kMeshSkeletonDependencyCapacity)
+                : 0;
+        for (int32_t i = 0; i < agentCount; ++i)
+            updateFirst(FindAttachedMesh(Ptr<Node>(agents[i]->GetNode())));
     }
     JobHandleBase combined;
     if (!dependencies.empty() && !JobHandleBase::Combine(dependencies.data(), uint32_t(dependencies.size()), &combined)) {

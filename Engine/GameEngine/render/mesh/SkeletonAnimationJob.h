@@ -36,6 +36,11 @@ struct MeshSkeletonServices {
     const void* (*mpGetSkeletonData)(void* skeleton) = nullptr;
     // The entry of `name` in the skeleton data, or -1.
     int32_t (*mpFindEntryIndex)(const void* skeletonData, const Symbol& name) = nullptr;
+    // Resets the skeleton's per-frame state; the mesh's update calls it before the frame's
+    // first pose.
+    void (*mpBeginFrame)(void* skeleton) = nullptr;
+    // The name of the agent whose skeleton this one's pose comes from, empty for none.
+    Symbol (*mpGetSourceAgent)(void* skeleton) = nullptr;
     // Up to `capacity` agents whose skeletons this one's pose reads (look-at targets) into
     // `pOut`; answers how many there are.
     int32_t (*mpGetDependencyAgents)(void* skeleton, Agent** pOut, int32_t capacity) = nullptr;

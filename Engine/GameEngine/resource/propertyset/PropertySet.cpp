@@ -1061,6 +1061,12 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool reportKeys, 
     return true;
 }
 
+void PropertySet::AddParentReference(const Handle<PropertySet>& parent) {
+    if (parent.GetHandleObjectInfo() == nullptr || FindParentEntry(parent) != mParentList.end())
+        return;
+    AppendParentEntry(parent);
+}
+
 PropertySet::ParentList::iterator PropertySet::FindParentEntry(const HandleBase& parent) {
     for (auto entry = mParentList.begin(); entry != mParentList.end(); ++entry)
         if (entry->mhParent == parent)

@@ -223,6 +223,10 @@ public:
     // reportKeys, every key of the parent is reported as changed here.
     bool AddParent(const Handle<PropertySet>& parent, bool reportKeys, bool checkChild, bool front,
                    bool linkEmbedded);
+    // Lists `parent` as the last parent by its name alone: nothing is loaded, hooked or
+    // reported now (the set is written with it, and searches load it as any parent). Nothing
+    // for an empty handle or one already listed.
+    void AddParentReference(const Handle<PropertySet>& parent);
     // Removes the direct parent `parent`; nothing when it is not one or cannot be loaded.
     // Mode 1 or 2 also removes the own keys whose origin is that parent. With unlinkEmbedded,
     // embedded sets stop inheriting from the parent's embedded sets.

@@ -629,8 +629,8 @@ void Agent::FinishSetup() {
         AgentModuleAttach::AttachRemainingModules(this, *props);
 }
 
-bool Agent::ReleaseStep(int32_t) {
-    return true;  // no mesh module to release step by step yet
+bool Agent::ReleaseStep(int32_t step) {
+    return AgentModuleAttach::ReleaseRenderableStep(this, step);
 }
 
 void Agent::SetupPendingAgents() {

@@ -131,7 +131,8 @@ public:
     void FinishSetup();
     // Re-adds the location callback and attaches the node where the location says.
     void ApplyLocation();
-    // One step of releasing the agent's mesh during a staged close; true when done.
+    // One step of releasing the agent's mesh during a staged close (the renderable module's
+    // release step, AgentModuleAttach::ReleaseRenderableStep); true when done.
     bool ReleaseStep(int32_t step);
     // Calls each script set-up function with the agent's script table, once per agent.
     void RunSetupCallbacks();

@@ -129,6 +129,10 @@ TEST_F(DemoStyleGuideTest, TheArchiveHoldsTheActingAndDialogModuleDefaults) {
     ASSERT_EQ(ReadFromArchive("module_logicGroup_logicItem_dlgNode.prop", item), eMetaOp_Succeed);
     ASSERT_NE(item.GetKeyValue<int32_t>(Symbol("Execution Count"), false), nullptr);
     EXPECT_EQ(*item.GetKeyValue<int32_t>(Symbol("Execution Count"), false), 0);
+    // The chore recorder's module set, the renderable module's parent, has no keys.
+    PropertySet chorecorder;
+    ASSERT_EQ(ReadFromArchive("module_chorecorder.prop", chorecorder), eMetaOp_Succeed);
+    EXPECT_EQ(chorecorder.GetNumKeys(false), 0);
 }
 
 }  // namespace demo_style_guide_test

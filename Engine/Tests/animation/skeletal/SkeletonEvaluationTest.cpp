@@ -387,9 +387,9 @@ TEST_F(SkeletonEvaluationTest, NewJointsArePosedInTheFrameTheyAreAskedFor) {
     EXPECT_FALSE(all.mNewJoints.empty());
 }
 
-// The mesh renderer's path: its bone requests while drawing one frame are the joints its
-// pose request mixes in the next; bones asked for anew are posed before the draw, and a
-// requester that stops asking is dropped at the second refresh after its last request.
+// The mesh renderer's path: its bone requests while drawing one frame are the joints the next
+// frame's reset chooses for its pose to mix; bones asked for anew are posed before the draw,
+// and a requester that stops asking is dropped at the second refresh after its last request.
 TEST_F(SkeletonEvaluationTest, BoneRequestsChooseTheJointsPosed) {
     SkeletonMeshServices_Install();
     const MeshSkeletonServices& services = MeshSkeletonServices::Get();
@@ -402,6 +402,7 @@ TEST_F(SkeletonEvaluationTest, BoneRequestsChooseTheJointsPosed) {
     const Transform rest(Quaternion(), Vector3(1, 0, 0));
     auto frame = [&](const DCArray<Symbol>* bones, int32_t lod) {
         EngineFrameCounters::AdvanceFrame();
+        services.mpBeginFrame(&mInstance);
         services.mpPose(&mInstance, false, false);
         if (bones == nullptr)
             return;  // not drawn this frame

@@ -3,6 +3,7 @@
 // texture, batch parameters and bounds, environment-light entries, reloads and lightmaps.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "render/lighting/modules/LightModulesTestSupport.h"
@@ -12,6 +13,8 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "render/mesh/data/D3DMesh.h"
+#include "render/material/K3MaterialData.h"
+#include "app/prefs/ModulePropertySets.h"
 
 namespace mesh_preparation_test {
 
@@ -445,6 +448,46 @@ TEST_F(MeshPreparation, MeshPropertiesJoinTheScenePropertySet) {
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->mPropertyFlags.Test(0x1));
     EXPECT_NE(record, Find("crate")->GetAgentProperties());
+}
+
+// A scene closing step by step releases a mesh agent's materials one step each: each step
+// takes that material's runtime set out of the scene properties (a set a later material
+// shares stays), the last destroys them all.
+TEST_F(MeshPreparation, AStagedCloseReleasesOneMaterialPerStep) {
+    auto* barrel = new RenderObject_Mesh(mpScene);
+    Find("barrel")->GetNode()->AddObjData(barrel, Symbol());
+    barrel->SetAgent(Ptr<Agent>(Find("barrel")));
+    D3DMesh* mesh = PrepMesh("hoop.d3dmesh", 1.0f);
+    std::vector<Handle<PropertySet>> runtime;
+    for (const char* name : {"tar.prop", "rope.prop"}) {
+        Handle<PropertySet> set = materialtest::MakeSet(name);
+        set.GetObject()->mPropertyFlags.Set(kMaterialSetBuildsRuntimeSet);
+        K3MaterialData data;
+        data.mRuntimePropertiesName = Symbol((std::string(name) + " runtime").c_str());
+        runtime.push_back(Handle<PropertySet>(materialtest::AttachMaterial(set, data)->GetRuntimeSet()));
+        AddPrepMaterial(mesh->mMeshData, name);
+    }
+    Set("barrel", "D3D Mesh", CachedMesh(mesh));
+    barrel->PrepareToDraw();
+    ASSERT_EQ(barrel->mMaterials.size(), 2u);
+    PropertySet* deck = SetHandle("deck.prop").GetObject();
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(deck->HasParent(runtime[0], false));
+    ASSERT_TRUE(deck->HasParent(runtime[1], false));
+
+    AgentModuleAttach::SetRenderableRelease(&RenderObject_Mesh::ReleaseStepForAgent);
+    EXPECT_FALSE(Find("barrel")->ReleaseStep(0));
+    EXPECT_FALSE(deck->HasParent(runtime[0], false));
+    EXPECT_TRUE(deck->HasParent(runtime[1], false));
+    EXPECT_EQ(barrel->mMaterials.size(), 2u);
+    EXPECT_TRUE(Find("barrel")->ReleaseStep(1));
+    EXPECT_FALSE(deck->HasParent(runtime[1], false));
+    EXPECT_TRUE(barrel->mMaterials.empty());
+    EXPECT_FALSE(barrel->mbPreparedToDraw);
+    // Without materials the first step is the last.
+    EXPECT_TRUE(barrel->ReleaseMaterialsStep(0));
+    EXPECT_TRUE(Find("crate")->ReleaseStep(0));
+    AgentModuleAttach::SetRenderableRelease(nullptr);
 }
 
 }  // namespace mesh_preparation_test

@@ -1,6 +1,7 @@
 // The mesh object's skeleton update against a stand-in skeleton (the animation area's services
 // are replaced): once per frame with a full update after a bounds-only one, parents first, a
-// mesh without a skeleton waiting on its parent's job; bone palettes mapped to joints by name;
+// mesh without a skeleton waiting on its parent's job, a skeleton posed from another agent's
+// after that agent's mesh; bone palettes mapped to joints by name;
 // bone matrices packed as rows.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -30,6 +32,8 @@ struct StandInRig {
     std::vector<bool> mPoses;  // root motion of each pose, in order
     std::vector<Matrix4> mPose = std::vector<Matrix4>(4);
     Agent* mpDependency = nullptr;
+    Symbol mSourceAgent;      // the agent whose skeleton the pose comes from
+    int32_t mFrameStarts = 0;  // per-frame resets asked for
     // The bone requests of the last Begin-End: requester, then per mesh its level and bones.
     Symbol mRequester;
     std::vector<std::pair<int32_t, std::vector<Symbol>>> mRequests;
@@ -52,6 +56,8 @@ MeshSkeletonServices RigServices() {
         rig->mPoses.push_back(rootMotion);
         gPoseOrder.push_back(rig);
     };
+    services.mpBeginFrame = [](void* skeleton) { ++static_cast<StandInRig*>(skeleton)->mFrameStarts; };
+    services.mpGetSourceAgent = [](void* skeleton) { return static_cast<StandInRig*>(skeleton)->mSourceAgent; };
     services.mpFindJoint = [](void*, const Symbol&, Transform*) { return false; };
     services.mpGetPose = [](void* skeleton, int32_t* pCount) -> const Matrix4* {
         auto* rig = static_cast<StandInRig*>(skeleton);
@@ -167,16 +173,26 @@ TEST_F(MeshSkeletonUpdate, OneUpdatePerFrameUnlessAFullOneFollowsBoundsOnly) {
         NextFrame();
         crab->mbCulling = c.mbCulling;
         mCrab.mPoses.clear();
+        mCrab.mFrameStarts = 0;
         for (const Call& call : c.mCalls)
             crab->_UpdateSkeletonAnimation(call.mbBoundsOnly, false, nullptr);
         EXPECT_EQ(mCrab.mPoses, c.mPoses) << c.mName;
+        EXPECT_EQ(mCrab.mFrameStarts, 1) << c.mName;  // reset before the frame's first update only
         EXPECT_EQ(crab->mpSkeletonJob, nullptr) << c.mName;  // a direct update leaves no job
     }
-    // A new frame updates again.
+    // A new frame updates again, its time added to the frame's skeleton-update counter; a
+    // second call in the frame adds nothing.
     mCrab.mPoses.clear();
     NextFrame();
+    const FrameTimer& timer = FrameTimer::Get();
+    const int32_t pair = FrameTimer::eRenderCounter_SkeletonUpdate;
+    const float before = timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair));
     crab->_UpdateSkeletonAnimation(false, false, nullptr);
     EXPECT_EQ(mCrab.mPoses, std::vector<bool>{false});
+    const float after = timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair));
+    EXPECT_GT(after, before);
+    crab->_UpdateSkeletonAnimation(false, false, nullptr);
+    EXPECT_EQ(timer.GetRenderCounter(pair, timer.GetRenderCounterSlot(pair)), after);
 }
 
 TEST_F(MeshSkeletonUpdate, ParentsAndDependenciesArePosedFirst) {
@@ -197,6 +213,31 @@ TEST_F(MeshSkeletonUpdate, ParentsAndDependenciesArePosedFirst) {
     mMeshes["shell"]->_UpdateSkeletonAnimation(false, false, nullptr);
     ASSERT_EQ(gPoseOrder.size(), 1u);
     EXPECT_EQ(gPoseOrder[0], &mCrab);
+}
+
+// A skeleton whose pose comes from another agent's waits for that agent's mesh alone: its
+// dependencies' meshes are not updated first.
+TEST_F(MeshSkeletonUpdate, ASourceAgentsMeshIsPosedFirstInPlaceOfTheDependencies) {
+    StandInRig shell;
+    gRigs[Find("shell")->GetNode()] = &shell;
+    StandInRig gull;
+    gull.mSourceAgent = Symbol("crab");
+    gull.mpDependency = Find("shell");
+    gRigs[Find("gull")->GetNode()] = &gull;
+    NextFrame();
+    mMeshes["gull"]->_UpdateSkeletonAnimation(false, false, nullptr);
+    EXPECT_EQ(gPoseOrder, (std::vector<StandInRig*>{&mCrab, &gull}));
+    // Named but not there: no mesh to wait for, and still no dependency walk.
+    gull.mSourceAgent = Symbol("kraken");
+    NextFrame();
+    gPoseOrder.clear();
+    mMeshes["gull"]->_UpdateSkeletonAnimation(false, false, nullptr);
+    EXPECT_EQ(gPoseOrder, (std::vector<StandInRig*>{&gull}));
+    gull.mSourceAgent = Symbol();
+    NextFrame();
+    gPoseOrder.clear();
+    mMeshes["gull"]->_UpdateSkeletonAnimation(false, false, nullptr);
+    EXPECT_EQ(gPoseOrder, (std::vector<StandInRig*>{&shell, &gull}));
 }
 
 TEST_F(MeshSkeletonUpdate, JobsRunAfterTheirParentsAndTheFrameWaitsForThem) {

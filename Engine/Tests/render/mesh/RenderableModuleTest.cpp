@@ -33,6 +33,7 @@ protected:
         AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile,
                                       AgentModuleAttachStep::eRoutine_RenderableCompletion, nullptr);
         AgentModuleAttach::SetRenderablePreparation(nullptr, nullptr);
+        AgentModuleAttach::SetRenderableRelease(nullptr);
     }
     void OpenHarbour() {
         Scene harbour;
@@ -49,6 +50,11 @@ protected:
 TEST_F(RenderableModule, DefaultKeysWithTheirTypesAndValues) {
     PropertySet set;
     RenderObject_Mesh::WriteDefaultProperties(set);
+    // Its parent, the chore recorder's module set, is named and not loaded.
+    Handle<PropertySet> chorecorder;
+    chorecorder.SetObjectByName("module_chorecorder.prop");
+    EXPECT_TRUE(set.HasParent(chorecorder, false));
+    EXPECT_FALSE(chorecorder.IsLoaded());
     const auto Bool = GetTypeDescription<bool>();
     const auto Float = GetTypeDescription<float>();
     const auto Int = GetTypeDescription<int32_t>();

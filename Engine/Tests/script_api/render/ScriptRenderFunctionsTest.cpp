@@ -48,6 +48,7 @@ protected:
         AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile,
                                       AgentModuleAttachStep::eRoutine_RenderableCompletion, nullptr);
         AgentModuleAttach::SetRenderablePreparation(nullptr, nullptr);
+        AgentModuleAttach::SetRenderableRelease(nullptr);
     }
 };
 

@@ -66,6 +66,7 @@ protected:
         AgentModuleAttach::SetRoutine(RenderObject_Mesh::kModuleFile,
                                       AgentModuleAttachStep::eRoutine_RenderableCompletion, nullptr);
         AgentModuleAttach::SetRenderablePreparation(nullptr, nullptr);
+        AgentModuleAttach::SetRenderableRelease(nullptr);
     }
     static RenderObject_Mesh* Statue() { return Find("statue")->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()); }
     static PropertySet* SceneSet(const char* agent) { return Find(agent)->GetSceneProperties().GetObject(); }
