@@ -385,29 +385,40 @@ AsyncLoadInfo* AsyncLoadManager::PopCompleted() {
     return load;
 }
 
-void AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
+bool AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
     HandleObjectInfo* record = info.Get();
     if (record == nullptr)
-        return;
+        return true;
     {
         CriticalSectionGuard guard(mLock);
         AsyncLoadInfo* load = record->mpAsyncLoadInfo;
         if (load == nullptr)
-            return;
+            return true;
         load->mLoadDeadline = std::min(load->mLoadDeadline, Now());
         load->mLoadPriority = std::max(load->mLoadPriority, 1);
         if (JobScheduler* scheduler = JobScheduler::Get())
             scheduler->RaisePriority(load->mJob, load->mLoadPriority, load->mLoadDeadline);
     }
     // Sleep until a load job finishes, install what completed, and look again. The serial is read
-    // before the completed loads are taken, so a load finishing in between is never missed.
+    // before the completed loads are taken, so a load finishing in between is never missed. A load
+    // that never finishes (a stalled reader) must not hang the game: the wait has its limit.
+    using Clock = std::chrono::steady_clock;
+    const double limitSeconds = mLoadWaitLimitSeconds;
+    const Clock::time_point giveUp =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
     for (;;) {
         const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
         ProcessCompletedLoads();
         if (!record->HasAsyncLoad())
-            return;
+            return true;
+        if (Clock::now() >= giveUp) {
+            ConsolePrintf("Gave up waiting for the load of %s after %g s\n", record->GetObjectNameText().c_str(),
+                          limitSeconds);
+            return false;
+        }
         SyncMonitorGuard wait(mLoadFinished);
-        mLoadFinished.WaitFor(kWaitForever, [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
+        mLoadFinished.WaitFor(kBatchWaitSliceMs,
+                              [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
     }
 }
 

@@ -111,8 +111,11 @@ public:
     // (none when `stream` is null or owned by no load). False when the record needs no load.
     bool LoadDependency(MetaStream* stream, const Ptr<HandleObjectInfo>& info);
     // Main thread: raises the record's pending load to priority 1 and deadline now, then
-    // installs completed loads until the record has none pending.
-    void WaitForLoad(const Ptr<HandleObjectInfo>& info);
+    // installs completed loads until the record has none pending. Waits at most the load wait
+    // limit; false (and a console line naming the resource) when it passed first: the load goes
+    // on and is installed later, and the caller sees the resource not loaded yet.
+    bool WaitForLoad(const Ptr<HandleObjectInfo>& info);
+    void SetLoadWaitLimit(double seconds) { mLoadWaitLimitSeconds = seconds; }
     // Main thread: installs completed loads in deadline order. The first is always installed;
     // loads due a second or more ahead are spread over calls. Answers how many it finished.
     int32_t ProcessCompletedLoads();
@@ -181,4 +184,5 @@ private:
     SyncMonitor mLoadFinished;
     std::atomic<uint64_t> mFinishedSerial{0};
     double mBatchWaitLimitSeconds = kDefaultBatchWaitLimitSeconds;
+    double mLoadWaitLimitSeconds = kDefaultBatchWaitLimitSeconds;
 };

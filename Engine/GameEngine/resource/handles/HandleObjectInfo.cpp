@@ -132,8 +132,13 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     if ((mFlags & eHandleLoading) != 0)
         return false;
     // A pending asynchronous load is finished first; it may well be what was asked for.
-    if (mpAsyncLoadInfo != nullptr && sInfoHooks.mpWaitForAsyncLoad != nullptr && Thread::IsMainThread())
+    if (mpAsyncLoadInfo != nullptr && sInfoHooks.mpWaitForAsyncLoad != nullptr && Thread::IsMainThread()) {
         sInfoHooks.mpWaitForAsyncLoad(this);
+        // The wait gave up on a load that did not finish: it is still under way and installs
+        // its object later; reading the object here as well would race with it.
+        if (mpAsyncLoadInfo != nullptr)
+            return false;
+    }
     if ((mFlags & (eHandleLoaded | eHandleLoadFailed)) == 0) {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->CheckMemory(0);

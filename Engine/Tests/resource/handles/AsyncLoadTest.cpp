@@ -254,6 +254,26 @@ TEST_F(AsyncLoadTest, WaitForLoadInstallsTheRecord) {
     Loader().WaitForLoad(Record(a));  // nothing pending: returns at once
 }
 
+// A load that does not finish (its reader stalled) is waited for at most the load wait limit:
+// the wait gives up with a line naming it, a synchronous load in the meantime answers nothing
+// rather than reading it a second time, and the load still installs once it finishes.
+TEST_F(AsyncLoadTest, WaitForLoadGivesUpAtItsLimit) {
+    Loader().SetLoadWaitLimit(0.05);
+    NoteHandle a = Open("a.note");
+    {
+        LaneGate gate;
+        Loader().LoadAsync(Record(a), -1, 0.0f, -1.0f, -1);
+        EXPECT_FALSE(Loader().WaitForLoad(Record(a)));
+        EXPECT_EQ(a.GetObject(), nullptr);
+        EXPECT_TRUE(a.GetHandleObjectInfo()->HasAsyncLoad());
+    }
+    EXPECT_EQ(CountLinesEqualTo("Gave up waiting for the load of a.note after 0.05 s"), 2);
+    Loader().SetLoadWaitLimit(AsyncLoadManager::kDefaultBatchWaitLimitSeconds);
+    EXPECT_TRUE(Loader().WaitForLoad(Record(a)));
+    ASSERT_NE(ObjectOf(a), nullptr);
+    EXPECT_EQ(ObjectOf(a)->mValue, 10);
+}
+
 TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
     const char* names[] = {
         "bad.note",    // not a meta stream
