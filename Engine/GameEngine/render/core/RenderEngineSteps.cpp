@@ -299,7 +299,7 @@ void RenderEngineSteps_Register() {
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     AsyncLoadBatchHooks& batchHooks = AsyncLoadManager::GetBatchHooks();
     batchHooks.mpMarkWaitedResource = &MarkWaitedTexture;
-    batchHooks.mpFlushRenderThread = &RenderThread::Flush;
+    batchHooks.mpFlushRenderThread = [] { RenderThread::Flush(); };
     InstallSceneFrameHooks();
     RenderEngineSteps_InstallScriptResetHooks();
     RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
