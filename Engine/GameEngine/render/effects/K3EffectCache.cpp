@@ -412,7 +412,7 @@ void K3EffectCache::Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t co
     cache->EvictInputLayouts(gpuFrame);
 }
 
-void K3EffectCache::BeginBatch() {
+void K3EffectCache::BeginPreloadMarking() {
     K3EffectCache* cache = Get();
     if (!cache)
         return;
@@ -421,7 +421,7 @@ void K3EffectCache::BeginBatch() {
     cache->mPreloadGeneration = cache->mPreloadGeneration == 0xFFFF ? 1 : uint16_t(cache->mPreloadGeneration + 1);
 }
 
-void K3EffectCache::EndBatch() {
+void K3EffectCache::EndPreloadMarking() {
     if (K3EffectCache* cache = Get())
         cache->mbPreloadMarking = false;
 }

@@ -241,8 +241,8 @@ public:
     static void Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t count);
     // A batch (a scene open): the variants used while it runs are marked with its number (a
     // 16-bit counter that skips 0), and the per-frame eviction leaves marked ones alone.
-    static void BeginBatch();
-    static void EndBatch();
+    static void BeginPreloadMarking();
+    static void EndPreloadMarking();
     static bool IsInBatch();
     static uint16_t GetPreloadGeneration();
     // Marks the variant for the current generation when marking is on (the preload lookup).

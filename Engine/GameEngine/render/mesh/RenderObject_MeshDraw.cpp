@@ -598,7 +598,7 @@ void RenderObject_Mesh::AddCinematicRigBlock(const MeshDrawContext& context, K3E
     if (mpScene != nullptr) {
         SceneLightingData* lighting = mpScene->PeekLightingData();
         mpCinLightRig = lighting == nullptr || mCinLightRigName == Symbol() ? nullptr
-                                                                            : lighting->FindLightRig(mCinLightRigName);
+                                                                            : lighting->FindCinematicLightRig(mCinLightRigName);
     }
     auto* rig = static_cast<CinematicLightRig*>(mpCinLightRig);
     if (rig == nullptr || context.mpHeap == nullptr)

@@ -323,9 +323,9 @@ TEST_F(EffectCacheDraw, PreloadsCreateAndMarkOrSayTheEffectIsMissing) {
     EXPECT_TRUE(K3EffectCache::PreloadEffect(7, 0, 0, state, nullptr, 0.0f, 1).IsEmpty());
     EXPECT_TRUE(console.Contains("*** Trying to preload missing effect"));
 
-    K3EffectCache::BeginBatch();
+    K3EffectCache::BeginPreloadMarking();
     JobHandleBase handle = K3EffectCache::PreloadEffect(3, k3ecdt::kVertexColor, 0, state, nullptr, 0.0f, 1);
-    K3EffectCache::EndBatch();
+    K3EffectCache::EndPreloadMarking();
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, k3ecdt::kVertexColor, 0, -1);
     ASSERT_NE(program, nullptr);
     K3EffectCacheVariant* variant = program->mKeys.front().mpVariant;

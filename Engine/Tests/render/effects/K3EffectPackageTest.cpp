@@ -366,10 +366,10 @@ TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
     // Marked by a preload: kept until a frame uses it.
     K3EffectCache::GetEffectForFrame(nullptr, 2000, program, 0);
     ASSERT_EQ(variant->mState, eVariantReady);
-    K3EffectCache::BeginBatch();
+    K3EffectCache::BeginPreloadMarking();
     K3EffectCache::MarkPreloaded(variant);
     K3EffectCache::Evict(9000, 9000, 50);  // no eviction while marking
-    K3EffectCache::EndBatch();
+    K3EffectCache::EndPreloadMarking();
     K3EffectCache::Evict(9000, 9000, 50);
     EXPECT_EQ(variant->mState, eVariantReady);
     K3EffectCache::GetEffectForFrame(nullptr, 9000, program, 0);
@@ -380,15 +380,15 @@ TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
 TEST_F(EffectPackage, ThePreloadGenerationSkipsZero) {
     EXPECT_EQ(K3EffectCache::GetPreloadGeneration(), 1);
     for (int i = 0; i < 65534; ++i) {
-        K3EffectCache::BeginBatch();
-        K3EffectCache::EndBatch();
+        K3EffectCache::BeginPreloadMarking();
+        K3EffectCache::EndPreloadMarking();
     }
     EXPECT_EQ(K3EffectCache::GetPreloadGeneration(), 65535);
     EXPECT_FALSE(K3EffectCache::IsInBatch());
-    K3EffectCache::BeginBatch();
+    K3EffectCache::BeginPreloadMarking();
     EXPECT_TRUE(K3EffectCache::IsInBatch());
     EXPECT_EQ(K3EffectCache::GetPreloadGeneration(), 1);
-    K3EffectCache::EndBatch();
+    K3EffectCache::EndPreloadMarking();
     EXPECT_FALSE(K3EffectCache::IsInBatch());
 }
 

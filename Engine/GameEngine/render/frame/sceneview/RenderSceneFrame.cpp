@@ -309,8 +309,8 @@ void InstallSceneFrameHooks() {
     Scene::SetAutoFocusBoundsQuery(&MeshWorldCorners);
     Scene::SetMeshSphereQuery(&MeshWorldSphere);
     Scene::SetFrameEndHook(&EndRenderTextureFrames);
-    Scene::GetOpenHooks().mpBeginEffectBatch = &K3EffectCache::BeginBatch;
-    Scene::GetOpenHooks().mpEndEffectBatch = &K3EffectCache::EndBatch;
+    Scene::GetOpenHooks().mpBeginEffectBatch = &K3EffectCache::BeginPreloadMarking;
+    Scene::GetOpenHooks().mpEndEffectBatch = &K3EffectCache::EndPreloadMarking;
     Scene::InstallRenderParameterBufferHooks(
         {&CreateSceneParameterBuffer, &FillSceneParameterBuffer, &ReleaseSceneParameterBuffer});
 }

@@ -59,7 +59,7 @@ void CinematicLightRig::SetAgent(Agent* agent) {
     mpLighting = mpScene != nullptr ? mpScene->GetLightingData() : nullptr;
     mpAgent = agent;
     if (mpLighting != nullptr)
-        mpLighting->AddLightRig(this);
+        mpLighting->AddCinematicLightRig(this);
     PropertySet* props = agent->GetAgentProperties();
     if (props == nullptr)
         return;
@@ -91,7 +91,7 @@ void CinematicLightRig::ClearAgent() {
         mpAgent = nullptr;
     }
     if (mpLighting != nullptr) {
-        mpLighting->RemoveLightRig(this);
+        mpLighting->RemoveCinematicLightRig(this);
         mpLighting = nullptr;
     }
 }

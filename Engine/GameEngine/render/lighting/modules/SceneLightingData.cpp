@@ -312,11 +312,11 @@ bool SceneLightingData::RemoveCinematicLight(CinematicLight* light) {
     return mLights[eList_CinematicLight].Remove(&light->mLink);
 }
 
-void SceneLightingData::AddLightRig(CinematicLightRig* rig) {
+void SceneLightingData::AddCinematicLightRig(CinematicLightRig* rig) {
     mLights[eList_CinematicLightRig].Append(&rig->mLink);
 }
 
-bool SceneLightingData::RemoveLightRig(CinematicLightRig* rig) {
+bool SceneLightingData::RemoveCinematicLightRig(CinematicLightRig* rig) {
     return mLights[eList_CinematicLightRig].Remove(&rig->mLink);
 }
 
@@ -327,7 +327,7 @@ CinematicLight* SceneLightingData::FindCinematicLight(const Symbol& agentName) c
     return nullptr;
 }
 
-CinematicLightRig* SceneLightingData::FindLightRig(const Symbol& agentName) const {
+CinematicLightRig* SceneLightingData::FindCinematicLightRig(const Symbol& agentName) const {
     for (const SceneLightingLink* at = mLights[eList_CinematicLightRig].mpFirst; at != nullptr; at = at->mpNext)
         if (GetLightRig(at)->GetAgentName() == agentName)
             return GetLightRig(at);

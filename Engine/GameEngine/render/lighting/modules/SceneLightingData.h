@@ -105,10 +105,10 @@ public:
     // first of the list with that name; null when none).
     void AddCinematicLight(CinematicLight* light);
     bool RemoveCinematicLight(CinematicLight* light);
-    void AddLightRig(CinematicLightRig* rig);
-    bool RemoveLightRig(CinematicLightRig* rig);
+    void AddCinematicLightRig(CinematicLightRig* rig);
+    bool RemoveCinematicLightRig(CinematicLightRig* rig);
     CinematicLight* FindCinematicLight(const Symbol& agentName) const;
-    CinematicLightRig* FindLightRig(const Symbol& agentName) const;
+    CinematicLightRig* FindCinematicLightRig(const Symbol& agentName) const;
 
     // `record` joins (leaves) the list of the group it names; a record of no group, or one
     // not in the list, changes nothing.

@@ -16,7 +16,7 @@ void GetWorldBounds(RenderObject_Mesh& mesh, RenderFrame* frame, Vector3& pOutCe
 CinematicLightRig* GetCinLightRig(const RenderObject_Mesh& mesh, const SceneLightingData& lighting) {
     if (mesh.mCinLightRigName == Symbol())
         return nullptr;
-    return lighting.FindLightRig(mesh.mCinLightRigName);
+    return lighting.FindCinematicLightRig(mesh.mCinLightRigName);
 }
 
 uint32_t GetEnvLightShadowMask(const RenderObject_Mesh& mesh) { return mesh.mEnvLightShadowMask; }

@@ -96,7 +96,7 @@ TEST_F(CinematicLights, TheModuleSetsHoldTheirKeysWithTheirDefaults) {
     EXPECT_EQ(mpData->GetLightList(SceneLightingData::eList_CinematicLight).mCount, 2);
     EXPECT_EQ(mpData->FindCinematicLight(Symbol("bounce")), ModuleOf<CinematicLight>("bounce"));
     EXPECT_EQ(mpData->FindCinematicLight(Symbol("lamp")), nullptr);
-    EXPECT_EQ(mpData->FindLightRig(Symbol("rig")), mpRig);
+    EXPECT_EQ(mpData->FindCinematicLightRig(Symbol("rig")), mpRig);
     Set("sun", "CinLight - Enabled", false);
     EXPECT_EQ(sun->mFlags, 0u);
 }
@@ -203,7 +203,7 @@ TEST_F(CinematicLights, ARigThatGoesLeavesNoEntryOnItsLights) {
     Destroy("rig");
     EXPECT_TRUE(ModuleOf<CinematicLight>("sun")->GetRigs().empty());
     EXPECT_TRUE(ModuleOf<CinematicLight>("bounce")->GetRigs().empty());
-    EXPECT_EQ(mpData->FindLightRig(Symbol("rig")), nullptr);
+    EXPECT_EQ(mpData->FindCinematicLightRig(Symbol("rig")), nullptr);
     Destroy("sun");  // its detach calls no rig
 }
 

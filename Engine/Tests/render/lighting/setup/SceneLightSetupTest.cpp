@@ -507,7 +507,7 @@ TEST_F(SceneLightSetup, AtLevelZeroMeshesOfARigWithAShadowLightAreListedByTheirR
     EXPECT_EQ(top.mpObjects[0].mShadowCastGroups, 0u);
     ASSERT_EQ(top.mRigCount, 1);
     const FrameLightingData::RigRecord& rig = top.mpRigs[0];
-    EXPECT_EQ(rig.mpRig, mpData->FindLightRig(Symbol("lit")));
+    EXPECT_EQ(rig.mpRig, mpData->FindCinematicLightRig(Symbol("lit")));
     EXPECT_EQ(rig.mpLight, ModuleOf<CinematicLight>("sun"));
     EXPECT_EQ(rig.mCount, 2);
     EXPECT_EQ(rig.mFirstCaster, 1);  // newest first
