@@ -50,8 +50,7 @@ class BlendedComputedValue : public ComputedValueDerived<T> {
 public:
     float GetWeightFactor() const override {
         if constexpr (std::is_same_v<T, Transform>)
-            return this->mContribution - this->mRotationContribution >= 0.0f ? this->mContribution
-                                                                             : this->mRotationContribution;
+            return this->GetContribution();  // the larger of the translation's and the rotation's
         else
             return ComputedValueDerived<T>::GetWeightFactor();
     }

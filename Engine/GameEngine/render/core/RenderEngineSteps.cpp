@@ -198,6 +198,10 @@ void DetachPreferences() {
 }
 
 // The frame's post-effect work is handed over whether or not the render step drew a frame.
+// The hooks' form of the flush: its answer (whether the thread finished) is the render
+// thread's own business, reported by it.
+void FlushRenderThread() { RenderThread::Flush(); }
+
 void EndPostEffectFrame() { PostEffects::EndFrame(GameEngine::WasRenderedLastFrame()); }
 
 void StopRenderer() {
@@ -281,11 +285,11 @@ void RenderEngineSteps_Register() {
     init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     // A pause and an opening text-entry box let the render thread finish its frames first.
-    GameEngine::GetFrameHooks().mpFlushRenderThread = [] { RenderThread::Flush(); };
+    GameEngine::GetFrameHooks().mpFlushRenderThread = &FlushRenderThread;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);
-    GameEngine::GetGameBodyEndSteps().Add("RenderThread::Flush", [] { RenderThread::Flush(); });
+    GameEngine::GetGameBodyEndSteps().Add("RenderThread::Flush", &FlushRenderThread);
     Rollover::Register();
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
@@ -299,7 +303,7 @@ void RenderEngineSteps_Register() {
     Scene::SetOpenedHook(&K3EffectPreloadPack::OnSceneOpened);
     AsyncLoadBatchHooks& batchHooks = AsyncLoadManager::GetBatchHooks();
     batchHooks.mpMarkWaitedResource = &MarkWaitedTexture;
-    batchHooks.mpFlushRenderThread = [] { RenderThread::Flush(); };
+    batchHooks.mpFlushRenderThread = &FlushRenderThread;
     InstallSceneFrameHooks();
     RenderEngineSteps_InstallScriptResetHooks();
     RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);

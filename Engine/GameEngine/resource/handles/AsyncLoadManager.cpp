@@ -57,8 +57,14 @@ bool LoadedElsewhere(const MetaClassDescription* type) {
 
 AsyncLoadBatchHooks sBatchHooks;
 
-// A batch wait looks again at least this often, so that its limit is kept.
+// A limited wait (a batch, a load) looks again at least this often, so that its limit is kept.
 constexpr uint32_t kBatchWaitSliceMs = 16;
+
+using WaitClock = std::chrono::steady_clock;
+// When a wait of `seconds` from now gives up.
+WaitClock::time_point GiveUpTime(double seconds) {
+    return WaitClock::now() + std::chrono::duration_cast<WaitClock::duration>(std::chrono::duration<double>(seconds));
+}
 
 // The handle cache's clock, on which the sound system's preload times run.
 float CacheNow() {
@@ -402,16 +408,14 @@ bool AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
     // Sleep until a load job finishes, install what completed, and look again. The serial is read
     // before the completed loads are taken, so a load finishing in between is never missed. A load
     // that never finishes (a stalled reader) must not hang the game: the wait has its limit.
-    using Clock = std::chrono::steady_clock;
     const double limitSeconds = mLoadWaitLimitSeconds;
-    const Clock::time_point giveUp =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+    const WaitClock::time_point giveUp = GiveUpTime(limitSeconds);
     for (;;) {
         const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
         ProcessCompletedLoads();
         if (!record->HasAsyncLoad())
             return true;
-        if (Clock::now() >= giveUp) {
+        if (WaitClock::now() >= giveUp) {
             ConsolePrintf("Gave up waiting for the load of %s after %g s\n", record->GetObjectNameText().c_str(),
                           limitSeconds);
             return false;
@@ -526,16 +530,14 @@ bool AsyncLoadManager::WaitForBatch(AsyncLoadBatch& batch) {
         if (HandleObjectInfo* info = handle.GetHandleObjectInfo(); info != nullptr && info->mpAsyncLoadInfo != nullptr)
             AddWaiter(info->mpAsyncLoadInfo, &waiter);
     }
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point giveUp =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limitSeconds));
+    const WaitClock::time_point giveUp = GiveUpTime(limitSeconds);
     bool complete = true;
     for (;;) {
         const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
         const int32_t finished = ProcessCompletedLoads();
         if (waiter.mOutstanding.load(std::memory_order_acquire) == 1)
             break;
-        if (Clock::now() >= giveUp) {
+        if (WaitClock::now() >= giveUp) {
             complete = false;
             break;
         }

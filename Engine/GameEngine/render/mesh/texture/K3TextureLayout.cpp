@@ -164,13 +164,8 @@ bool CheckRegion(const K3Texture& texture, const K3Texture::RegionStreamHeader& 
 
 // The side data: one block holding each entry as its description stores it (its symbol, then
 // its bytes in a member block).
-int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
-    // Each entry takes at least its symbol, its member block's size word and its size word.
-    KV_FAIL_COND_V_MSG(uint64_t(count) * 16 > stream->GetBytesLeft(), eMetaOp_Fail,
-                       "Texture '%s' announces %d auxiliary blocks, more than its data holds", texture->mName.c_str(),
-                       count);
-    texture->mAuxData.clear();
-    texture->mAuxData.resize(size_t(count));
+// The side-data records in their block, read or written as the stream goes.
+int SerializeAuxiliaryBlock(MetaStream* stream, K3Texture* texture) {
     stream->BeginBlock();
     int result = eMetaOp_Succeed;
     for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
@@ -180,16 +175,20 @@ int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
     return result;
 }
 
+int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
+    // Each entry takes at least its symbol, its member block's size word and its size word.
+    KV_FAIL_COND_V_MSG(uint64_t(count) * 16 > stream->GetBytesLeft(), eMetaOp_Fail,
+                       "Texture '%s' announces %d auxiliary blocks, more than its data holds", texture->mName.c_str(),
+                       count);
+    texture->mAuxData.clear();
+    texture->mAuxData.resize(size_t(count));
+    return SerializeAuxiliaryBlock(stream, texture);
+}
+
 int WriteAuxiliaryData(MetaStream* stream, K3Texture* texture) {
     if (texture->mAuxData.empty())
         return eMetaOp_Succeed;
-    stream->BeginBlock();
-    int result = eMetaOp_Succeed;
-    for (K3Texture::AuxiliaryData& aux : texture->mAuxData)
-        if ((result = SerializeRecord(stream, &aux)) != eMetaOp_Succeed)
-            break;
-    stream->EndBlock();
-    return result;
+    return SerializeAuxiliaryBlock(stream, texture);
 }
 
 int ReadPixelData(MetaStream* stream, K3Texture* texture) {
