@@ -437,10 +437,14 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
 void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index, int keyIndex) {
     if (pSet == nullptr)
         return;
+    // Reports name the key as the script wrote it.
+    const auto keyName = [&] {
+        return keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
+                                                                     : SymbolTable::NameOf(key);
+    };
     if (!pSet->HasKey(key, true)) {
         // Nothing is stored, but a script that sets a key its set lacks has a fault worth seeing.
-        const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
-                                                                                  : SymbolTable::NameOf(key);
+        const String name = keyName();
         HandleObjectInfo* record = pSet->GetHandleInfo();
         const String setName = record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
         ConsolePrintf("Property %s is not in %s: nothing set\n", name.c_str(), setName.c_str());
@@ -456,7 +460,8 @@ void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symb
     if (ToValue(L, index, value.mpValue, type))
         pSet->SetKeyValue(key, value.mpValue, type, true);
     else
-        Report(kObjectAccessScriptError, "Cannot set property %s to %s\n", key.AsCString(), ToString(L, index).c_str());
+        Report(kObjectAccessScriptError, "Cannot set property %s to %s\n", keyName().c_str(),
+               ToString(L, index).c_str());
 }
 
 void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexArgument, int valueArgument,

@@ -307,7 +307,7 @@ int ClassicDialogPushSymbol(lua_State* L, const Symbol* symbol) {
 int luaDialogGetChoiceUserdata(lua_State* L) {
     int32_t index = 0;
     DialogInstance* instance = ClassicDialogChoice(L, &index);
-    const Symbol data = instance != nullptr ? Symbol(instance->GetChoiceUserdata(index)) : Symbol();
+    const Symbol data = instance != nullptr ? instance->GetChoiceUserdata(index) : Symbol();
     return ClassicDialogPushSymbol(L, instance != nullptr ? &data : nullptr);
 }
 

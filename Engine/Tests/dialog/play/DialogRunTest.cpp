@@ -6,6 +6,7 @@
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include "animation/chores/Chore.h"
+#include "core/text/SymbolTable.h"
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
@@ -237,9 +238,10 @@ TEST_F(DialogRunTest, AJumpNamedWhileAnItemPlaysReplacesItsLink) {
 }
 
 TEST_F(DialogRunTest, ABranchSharingTheDialogsBackgroundChoreAddsItsOwnUseOnlyUnderVersion2) {
-    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("harbour_bg.chore")),
-                                                                  new Chore(), GetTypeDescription<Chore>()));
-    const std::string name = chore.GetObjectName().AsCString();
+    // The running dialog is handed the chore's resource name, never its Symbol's number.
+    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(SymbolTable::Named("harbour_bg.chore")), new Chore(), GetTypeDescription<Chore>()));
+    const std::string name = "harbour_bg.chore";
     mDialog->mhBackgroundChore = chore;
     Ptr<DialogBranch> start = Branch("START");
     start->mhBackgroundChore = chore;

@@ -82,7 +82,7 @@ TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
     EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("Lives"), false), 9);
     EXPECT_EQ(*parent.GetKeyValue<int32_t>(Symbol("Lives")), 3);
     EXPECT_FALSE(set.HasKey(Symbol("Unknown"), true));
-    EXPECT_TRUE(console.Contains("Cannot set property"));
+    EXPECT_TRUE(console.Contains("Cannot set property Speed to true"));
     // The table reads back as the set's handle.
     lua_getglobal(L, "props");
     const HandleBase handle = ScriptManager::GetHandle(L, -1);

@@ -30,7 +30,8 @@ namespace script_classic_dialog_functions_test {
 
 const PropertySet* ClassicDialogNoFile() { return nullptr; }
 
-// "harbour.dlg" in the cache: dialog "Quay" whose "START" branch offers "stay" (ends nothing)
+// "harbour.dlg" in the cache: dialog "Quay" whose "START" branch offers "stay" (user value
+// "reward", ends nothing)
 // and "leave" (leaves the branch, which ends the dialog).
 class ScriptClassicDialogBindings : public SceneTestGame {
 protected:
@@ -55,6 +56,8 @@ protected:
             start->GetItemList(DialogBranch::eRoleNormal)->AddElement(resource->CreateResItem(&item, String(name)));
             item->mUID = uid++;
             item->mExitTrigger = std::string(name) == "leave" ? 1 : 0;
+            if (std::string(name) == "stay")
+                item->mUserData = Symbol("reward");
         }
         // A solo item "wave", a cutscene: three exchanges, the first two with the chore
         // "wave.chore", the third without; the first speaks record 1. A text "sign".
@@ -420,6 +423,8 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return DialogGetChoiceName(quay, 3)", ""},
         {"return DialogGetChoiceName(quay, 1)", "stay"},
         {"return DialogGetChoiceUserdata(quay, 0)", "nil"},
+        // The item's own Symbol, not the Symbol of its number's text.
+        {"return SymbolToCRC(DialogGetChoiceUserdata(quay, 1)) == SymbolToCRC('reward')", "true"},
         {"return DialogGetChoiceTexture(quay, 1)", "nil"},
         {"return DialogGetChoiceTexture(quay, 3)", "nil"},
         {"return DialogGetChoiceTexture(7, 1)", "nil"},

@@ -240,6 +240,17 @@ TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
     SymbolTable::Destroy();
 }
 
+// A scene's name as a Symbol finds the scene as its text does (once the scene has loaded, its
+// name is known), both where a name is asked for and where a scene is.
+TEST_F(ScriptSceneFunctions, ASceneNamedByASymbolIsFoundAsByItsText) {
+    ASSERT_TRUE(SymbolTable::Create());
+    RunChunk("SceneOpen('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActive(StringToSymbol('town.scene')))"), "true");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsHidden(StringToSymbol('town.scene')))"), "false");
+    SymbolTable::Destroy();
+}
+
 TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
     ASSERT_TRUE(SymbolTable::Create());
     ConsoleCapture console;
