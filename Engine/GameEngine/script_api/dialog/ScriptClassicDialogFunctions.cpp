@@ -543,8 +543,8 @@ int luaDialogGetMissingChores(lua_State* L) {
     lua_settop(L, 0);
     if (resource == nullptr)
         return 0;
-    const std::string file =
-        std::string("FILE: ") + (resource->mName.empty() ? handle.GetObjectName().AsCString() : resource->mName.c_str());
+    const String name = resource->mName.empty() ? handle.GetHandleObjectInfo()->GetObjectNameText() : resource->mName;
+    const std::string file = std::string("FILE: ") + name.c_str();
     std::vector<std::string> lines;
     for (int dialogID : resource->mDialogs) {
         Ptr<DialogDialog> dialog = resource->GetResDialog(dialogID);

@@ -453,6 +453,11 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return select('#', TimedTextUseCreateChores())", "0"},
     });
     EXPECT_NE(DialogManager::Get().GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2, 0);
+    // A resource without a name of its own is named as the script named it.
+    mhResource.GetObject()->mName.clear();
+    EXPECT_EQ(RunChunk(names("DialogGetMissingChores('harbour.dlg')").c_str()),
+              "FILE: harbour.dlg\t SOLO ITEM: wave\t EXCHANGE NUMBER: 3");
+    mhResource.GetObject()->mName = "harbour.dlg";
     EXPECT_TRUE(TimedText::UsesChores());
     TimedText::UseCreateChores(false);
     struct Remap {
