@@ -24,6 +24,7 @@
 #include "render/mesh/texture/K3Texture.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace script_classic_dialog_functions_test {
@@ -454,10 +455,13 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
     });
     EXPECT_NE(DialogManager::Get().GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2, 0);
     // A resource without a name of its own is named as the script named it.
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
     mhResource.GetObject()->mName.clear();
     EXPECT_EQ(RunChunk(names("DialogGetMissingChores('harbour.dlg')").c_str()),
               "FILE: harbour.dlg\t SOLO ITEM: wave\t EXCHANGE NUMBER: 3");
     mhResource.GetObject()->mName = "harbour.dlg";
+    if (made)
+        SymbolTable::Destroy();
     EXPECT_TRUE(TimedText::UsesChores());
     TimedText::UseCreateChores(false);
     struct Remap {
