@@ -5,6 +5,7 @@
 #include "core/callbacks/FunctionBase.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/vectors/Vector3.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -194,7 +195,7 @@ int luaAgentFind(lua_State* L) {
     const Symbol name = ScriptManager::ToSymbol(L, 1);
     // The miss names the agent as the script gave it, not by its symbol's number.
     const bool text = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER;
-    const String given = text ? String(lua_tostring(L, 1)) : name.AsString();
+    const String given = text ? String(lua_tostring(L, 1)) : SymbolTable::NameOf(name);
     lua_settop(L, 0);
     Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
     if (!agent)

@@ -294,6 +294,12 @@ TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
     EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
+    // A Symbol is named as the engine knows its name (an agent that was gone, say).
+    ASSERT_TRUE(SymbolTable::Create());
+    SymbolTable::RegisterName("Gone Agent");
+    EXPECT_EQ(RunChunk("return tostring(AgentFind(StringToSymbol('Gone Agent')))"), "nil");
+    EXPECT_TRUE(console.Contains("AgentFind: no agent Gone Agent"));
+    SymbolTable::Destroy();
 }
 
 TEST_F(ScriptAgentBindings, NamesReadAsTextAndAGivenRestoreMode) {
