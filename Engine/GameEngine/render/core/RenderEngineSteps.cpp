@@ -34,6 +34,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/runtime/ScriptManager.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
@@ -84,6 +85,35 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
     HandleObjectCache::Hooks hooks = HandleObjectCache::GetHooks();
     hooks.mpReleaseDynamicDrawMemory = release;
     HandleObjectCache::InstallHooks(&hooks);
+}
+
+// The resource cache's memory hooks while the renderer runs: unloading everything lets the
+// render thread release what it held back, and a frame handed back for want of memory makes
+// room, video memory first (when the device has a budget), then the heap.
+void ProcessRendererReleases() { RenderThread::IdleUpdate(); }
+
+void MakeRoomForHandedBackFrames(uint64_t heapBytes, uint64_t videoBytes) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    if (videoBytes > 0)
+        cache->ReclaimVideoMemory(videoBytes, true);
+    cache->ReclaimHeap(heapBytes, -1, true);
+}
+
+int64_t DeviceVideoMemoryBudget() {
+    const GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    return context != nullptr ? int64_t(context->GetMemoryBudget()) : 0;
+}
+
+void SetRendererMemoryHooks(bool installed) {
+    HandleObjectCache::Hooks cacheHooks = HandleObjectCache::GetHooks();
+    cacheHooks.mpProcessDeferredReleases = installed ? &ProcessRendererReleases : nullptr;
+    HandleObjectCache::InstallHooks(&cacheHooks);
+    RenderThreadHooks hooks = RenderThread::GetHooks();
+    hooks.mpMakeRoom = installed ? &MakeRoomForHandedBackFrames : nullptr;
+    hooks.mpGetVideoMemoryBudget = installed ? &DeviceVideoMemoryBudget : nullptr;
+    RenderThread::SetHooks(hooks);
 }
 
 // Runs a step of the renderer's start-up sequence by name.
@@ -148,6 +178,7 @@ void StartRenderer() {
     FrameResourcePool::Create();
     DynamicDrawDataCache::Create();
     SetDynamicDrawMemoryHook(&ReleaseDynamicDrawMemoryHook);
+    SetRendererMemoryHooks(true);
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -240,6 +271,7 @@ void StopRenderer() {
     PostEffects::DestroyTargets();
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
+    SetRendererMemoryHooks(false);
     DynamicDrawDataCache::Destroy();
     // Textures the resource cache still holds (a mesh's material textures) give up their
     // device textures now: the cache goes after the renderer.
