@@ -27,6 +27,7 @@
 #include "render/device/BackBufferCapture.h"
 #include "render/params/SharedParameterBlocks.h"
 #include "render/device/RenderDevice.h"
+#include "core/threads/Thread.h"
 #include "core/time/FrameTimer.h"
 #include "core/console/ConsoleBase.h"
 #include "render/draw/DynamicDrawData.h"
@@ -87,10 +88,16 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
     HandleObjectCache::InstallHooks(&hooks);
 }
 
-// The resource cache's memory hooks while the renderer runs: unloading everything lets the
-// render thread release what it held back, and a frame handed back for want of memory makes
-// room, video memory first (when the device has a budget), then the heap.
+// What the renderer's neighbours ask of it, and it of them, while it runs: unloading
+// everything lets the render thread release what it held back; a frame handed back for want
+// of memory makes room in the resource cache, video memory first (when the device has a
+// budget), then the heap; the main thread's waits for a free frame keep the window answering.
 void ProcessRendererReleases() { RenderThread::IdleUpdate(); }
+
+void PumpMessagesOnMainThread() {
+    if (Thread::IsMainThread())
+        GameEngine::PumpMessages();
+}
 
 void MakeRoomForHandedBackFrames(uint64_t heapBytes, uint64_t videoBytes) {
     HandleObjectCache* cache = HandleObjectCache::Get();
@@ -106,13 +113,14 @@ int64_t DeviceVideoMemoryBudget() {
     return context != nullptr ? int64_t(context->GetMemoryBudget()) : 0;
 }
 
-void SetRendererMemoryHooks(bool installed) {
+void SetRendererServiceHooks(bool installed) {
     HandleObjectCache::Hooks cacheHooks = HandleObjectCache::GetHooks();
     cacheHooks.mpProcessDeferredReleases = installed ? &ProcessRendererReleases : nullptr;
     HandleObjectCache::InstallHooks(&cacheHooks);
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpMakeRoom = installed ? &MakeRoomForHandedBackFrames : nullptr;
     hooks.mpGetVideoMemoryBudget = installed ? &DeviceVideoMemoryBudget : nullptr;
+    hooks.mpPumpMessages = installed ? &PumpMessagesOnMainThread : nullptr;
     RenderThread::SetHooks(hooks);
 }
 
@@ -178,7 +186,7 @@ void StartRenderer() {
     FrameResourcePool::Create();
     DynamicDrawDataCache::Create();
     SetDynamicDrawMemoryHook(&ReleaseDynamicDrawMemoryHook);
-    SetRendererMemoryHooks(true);
+    SetRendererServiceHooks(true);
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -271,7 +279,7 @@ void StopRenderer() {
     PostEffects::DestroyTargets();
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
-    SetRendererMemoryHooks(false);
+    SetRendererServiceHooks(false);
     DynamicDrawDataCache::Destroy();
     // Textures the resource cache still holds (a mesh's material textures) give up their
     // device textures now: the cache goes after the renderer.
@@ -318,6 +326,8 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     // A pause and an opening text-entry box let the render thread finish its frames first.
     GameEngine::GetFrameHooks().mpFlushRenderThread = &FlushRenderThread;
+    // A paused pass waits for the render thread to take its frames.
+    GameEngine::GetFrameHooks().mpWaitRenderIdle = &FlushRenderThread;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);

@@ -94,14 +94,19 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
     ASSERT_NE(GameEngine::GetFrameHooks().mpFlushRenderThread, nullptr);
     GameEngine::GetFrameHooks().mpFlushRenderThread();
 
-    { // The render thread asks the resource cache for room with the device's video budget,
-      // and the cache's unload of everything lets the render thread release what it holds.
+    { // The render thread asks the resource cache for room with the device's video budget and
+      // keeps the window answering while the main thread waits for a frame; the cache's unload
+      // of everything lets the render thread release what it holds; a paused pass waits for
+      // the render thread.
         const RenderThreadHooks& hooks = RenderThread::GetHooks();
         ASSERT_NE(hooks.mpGetVideoMemoryBudget, nullptr);
         ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
         EXPECT_EQ(uint64_t(hooks.mpGetVideoMemoryBudget()), GFXPlatformContext_DX11::Get()->GetMemoryBudget());
         EXPECT_GT(hooks.mpGetVideoMemoryBudget(), 0);
         EXPECT_NE(hooks.mpMakeRoom, nullptr);
+        EXPECT_NE(hooks.mpPumpMessages, nullptr);
+        ASSERT_NE(GameEngine::GetFrameHooks().mpWaitRenderIdle, nullptr);
+        GameEngine::GetFrameHooks().mpWaitRenderIdle();
         EXPECT_NE(HandleObjectCache::GetHooks().mpProcessDeferredReleases, nullptr); }
 
     // The machine's adapter description comes from the device.
@@ -111,6 +116,7 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
     EXPECT_EQ(K3RenderStartup::GetGpuCaps(), nullptr);
     EXPECT_TRUE(MachineIdentity::GetGPUInfo().empty());
     EXPECT_EQ(RenderThread::GetHooks().mpMakeRoom, nullptr);
+    EXPECT_EQ(RenderThread::GetHooks().mpPumpMessages, nullptr);
     EXPECT_EQ(HandleObjectCache::GetHooks().mpProcessDeferredReleases, nullptr);
 }
 
