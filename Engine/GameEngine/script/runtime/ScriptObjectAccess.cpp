@@ -324,6 +324,9 @@ void ScriptObjectAccess::InstallContainerReleaser() {
         if (ScriptObject* binding = ScriptObject::Find(info))
             binding->ReleaseObject();
     };
+    // The cache's forced sweeps and its low-memory check first let the scripts drop what
+    // they no longer reach.
+    hooks.mpCollectGarbage = [] { ScriptManager::CollectGarbage(ScriptManager::eGC_Full); };
     HandleObjectCache::InstallHooks(&hooks);
 }
 

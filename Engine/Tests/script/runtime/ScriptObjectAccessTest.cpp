@@ -217,3 +217,13 @@ TEST_F(ScriptObjectAccessTest, ScriptPositionsOutsideAnArrayAreRefused) {
     EXPECT_EQ(changes.mCount, expectedChanges);
     lua_pop(L, 1);
 }
+
+// The resource cache's forced sweep runs a full script collection first (the script runtime
+// installs it when it takes its state): a table only a weak table still names is gone.
+TEST_F(ScriptObjectAccessTest, TheCachesForcedSweepCollectsTheScriptsGarbage) {
+    RunChunk("collectgarbage('stop') weak = setmetatable({}, {__mode = 'k'}) weak[{}] = true");
+    ASSERT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "true");
+    HandleObjectCache::Get()->SweepHeapNow(0.5f, 0);
+    EXPECT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "false");
+    RunChunk("collectgarbage('restart')");
+}
