@@ -71,6 +71,7 @@ expect_lines \
   "FirstSteps: the classic dialog system runs: DlgIs20SystemEnabled() is false; the database is english" \
   "FirstSteps: the crab's chat offered Ask about shells / Say goodbye | Say thanks | Ask about shells / Say goodbye" \
   "FirstSteps: the crab's chat said CRAB: Hello, crab. | PLAYER: Any shells today? | CRAB: Two, by the rock. | PLAYER: Thanks! | PLAYER: Goodbye, crab." \
+  "FirstSteps: the crab said its classic voiced line, its mouth moved by the line's phoneme keys" \
   "FirstSteps: done"
 expect_clean
 ! grep -q "No actor-agent mapper" "$work/out" "$work/err" || fail "a line's speaker was looked up without the agent map"

@@ -236,7 +236,7 @@ function FirstStepsOnChatKey(event)
     DialogSelectChoice(gChat, event.code - 48)
 end
 -- An exchange without a chore shows each line as timed text: a subtitle, with its speaker as
--- the prefix, for 0.075 s a letter and at least 1 s.
+-- the prefix, for 0.075 s a byte of its text (UTF-8) and at least 1 s.
 function FirstStepsOnChatLine(id)
     gChatLines[#gChatLines + 1] = SubtitleGetPrefix(id) .. ": " .. SubtitleGetText(id)
 end
@@ -271,6 +271,32 @@ local function ChatWithTheCrab()
     Say("the classic dialog system runs: DlgIs20SystemEnabled() is false; the database is " .. LanguageGetCurLanguage())
     Say("the crab's chat offered " .. choices)
     Say("the crab's chat said " .. lines)
+end
+
+local function SpeakAClassicLine()
+    -- guide: classic lip sync
+    -- A classic line moves its speaker's mouth only when the speaker has an animation manager,
+    -- which the first chore or animation played on it gives it: never animated, the crab
+    -- takes none of the line's phoneme keys. So the crab dances first, then says line 309,
+    -- whose animation (first_steps_tide.anm) sets its key "Phoneme" key by key.
+    local prefs = GetPreferences()
+    if PropertyExists(prefs, "Enable LipSync 2.0") then
+        PropertySet(prefs, "Enable LipSync 2.0", false)
+    else
+        PropertyCreate(prefs, "Enable LipSync 2.0", "bool", false)
+    end
+    ChorePlayAndWait("crab_dance")
+    local phonemes = 0
+    local crab = AgentGetProperties(AgentFind("crab"))
+    PropertyAddKeyCallback(crab, "Phoneme", function(key, value) phonemes = phonemes + 1 end)
+    local tide = DialogRun("first_steps_tide", "Tide")
+    assert(tide ~= -1, "the tide line did not start")
+    WaitUntil("the tide line's end", function() return not DialogIsRunning(tide) end)
+    PropertyClearKeyCallbacks(crab, "Phoneme")
+    PropertySet(prefs, "Enable LipSync 2.0", true)
+    -- guide end
+    assert(phonemes > 0, "the crab's mouth did not move on the classic line")
+    Say("the crab said its classic voiced line, its mouth moved by the line's phoneme keys")
 end
 
 local function ReadALanguageLine()
@@ -564,7 +590,7 @@ function FirstSteps.Play()
     -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart. Under
     -- the classic dialog system (the classic run) it holds the classic chat.
     if not DlgIs20SystemEnabled() then
-        Run({ OpenTheBeach, ChatWithTheCrab, Quit })
+        Run({ OpenTheBeach, ChatWithTheCrab, SpeakAClassicLine, Quit })
     elseif loaded then
         Run({ CheckTheLoad, CarryTheMusic, StartANewGame })
     elseif PropertyGet(GetPreferences(), "FirstSteps Boot") == "new game" then
