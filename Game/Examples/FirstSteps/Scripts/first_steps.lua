@@ -299,6 +299,34 @@ local function SpeakAClassicLine()
     Say("the crab said its classic voiced line, its mouth moved by the line's phoneme keys")
 end
 
+local function SetTheVolumes()
+    Sleep(0.5)
+    -- guide: music volume
+    -- The beach's music plays on the bus "/Music", which the game's master bank names: the
+    -- preference "Volume Music" sets that bus, here from full to half a second in. The ambience
+    -- plays on "/Ambience", which no preference sets while banks mix: its agent's own
+    -- "Sound Ambience - Volume" key does (a game's option for it would set that key).
+    local prefs = GetPreferences()
+    PropertyCreate(prefs, "Volume Music", "float", 1.0)
+    local music = AgentFind("beach_music")
+    AgentSetProperty(music, "Sound Music - Play", true)
+    Sleep(1)
+    PropertySet(prefs, "Volume Music", 0.5)
+    Sleep(1)
+    AgentSetProperty(music, "Sound Music - Play", false)
+    Sleep(0.5)
+    local surf = AgentFind("beach_surf")
+    AgentSetProperty(surf, "Sound Ambience - Play", true)
+    Sleep(1)
+    AgentSetProperty(surf, "Sound Ambience - Volume", 0.5)
+    Sleep(1)
+    AgentSetProperty(surf, "Sound Ambience - Play", false)
+    -- guide end
+    Sleep(0.5)
+    PropertySet(prefs, "Volume Music", 1.0)
+    Say("the music and the ambience played at full and then at half, each on a bus of its own")
+end
+
 local function ReadALanguageLine()
     -- guide: language
     -- The game has no language until the preference "Game Language" names one. LangSetCurLanguage
@@ -590,7 +618,7 @@ function FirstSteps.Play()
     -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart. Under
     -- the classic dialog system (the classic run) it holds the classic chat.
     if not DlgIs20SystemEnabled() then
-        Run({ OpenTheBeach, ChatWithTheCrab, SpeakAClassicLine, Quit })
+        Run({ OpenTheBeach, ChatWithTheCrab, SpeakAClassicLine, SetTheVolumes, Quit })
     elseif loaded then
         Run({ CheckTheLoad, CarryTheMusic, StartANewGame })
     elseif PropertyGet(GetPreferences(), "FirstSteps Boot") == "new game" then
