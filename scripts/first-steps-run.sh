@@ -51,7 +51,7 @@ expect_lines \
   "FirstSteps: the crab carries limpet, periwinkle; the hermit still cockle, whelk" \
   "FirstSteps: the hermit danced the crab's chore, and its happiness went back to 0" \
   "FirstSteps: the tide turned after half a second; the dance's waiting thread waited through its fade-out and went on at its kill" \
-  "FirstSteps: the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one" \
+  "FirstSteps: the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one; stopped, the spray spawned none" \
   "FirstSteps: the rock pool opened beside the beach (its starfish has 5 arms) and closed again" \
   "FirstSteps: the preference FirstSteps Shells Found is 2" \
   "FirstSteps: saved as first_steps_slot and loading it" \

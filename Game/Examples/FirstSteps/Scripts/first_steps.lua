@@ -461,9 +461,19 @@ local function SprayParticles()
     assert(spawned >= 7 and spawned <= 13, "the spray spawned " .. spawned .. " drops in a second")
     assert(alive >= 3 and alive <= 7, "the spray has " .. alive .. " drops alive")
     assert(ParticleEmitterGetCount(plain) <= 1, "the plain emitter has " .. ParticleEmitterGetCount(plain))
+    -- guide: stop the spray
+    -- "Emitter - Enabled" false stops an emitter spawning; its drops alive live out their half
+    -- second. True again would start it afresh.
+    AgentSetProperty(spray, "Emitter - Enabled", false)
+    ParticleEmitterGetAndResetSpawnCounter(spray)
+    Sleep(1)
+    local after = ParticleEmitterGetAndResetSpawnCounter(spray)
+    -- guide end
+    assert(after == 0 and ParticleEmitterGetCount(spray) == 0, "the stopped spray spawned " .. after)
     AgentDestroy(plain)
     AgentDestroy(spray)
-    Say("the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one")
+    Say("the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one; " ..
+        "stopped, the spray spawned none")
 end
 
 -- guide: second scene
