@@ -10,6 +10,9 @@
 #                   draws; a second game plays in the same process.
 #   failing-boot    a game whose boot script fails ends with a "ScriptError" line and a
 #                   non-zero exit code.
+#   stretched-frames  the stages the "dialog idles" stage needs and that stage, on the headless
+#                   device, with every frame at least 150 ms long: its checks do not depend on
+#                   how long a frame takes.
 # The user folders (HOME, XDG) and the instance lock live in a temporary folder of the play's own.
 #
 # The online stage talks to the web-service fakes (playhost_loopback_services) on 127.0.0.1, at
@@ -28,8 +31,8 @@ wavcheck="$5"
 buildgamedata="$6"
 services="$7"
 case "$play" in
-  vulkan | without-vulkan | failing-boot) ;;
-  *) echo "usage: demo-play.sh vulkan|without-vulkan|failing-boot <Playhost> <demo> <tools>..." >&2; exit 2 ;;
+  vulkan | without-vulkan | failing-boot | stretched-frames) ;;
+  *) echo "usage: demo-play.sh vulkan|without-vulkan|failing-boot|stretched-frames <Playhost> <demo> <tools>..." >&2; exit 2 ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 services_pid=""
@@ -261,8 +264,6 @@ play_on_vulkan() {
     "Demo: torn page: @demo_torn_page.lua:3: unexpected symbol near '='"
     "Demo: sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed"
     "Demo: dialog node Start begins in demo_idle.dlog"
-    "Demo: graph node Wait begins in demo_idle.dlog"
-    "Demo: graph node Wait begins in demo_idle.dlog"
     "Demo: dialog node Text begins in demo_idle.dlog"
     "Demo: dialog 7 ended"
     "Demo: dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), and its end faded the slot's idle out in 0.25 s"
@@ -496,9 +497,33 @@ play_failing_boot() {
   [ "$status" -eq 1 ] || fail "a failing boot script exited with $status, not 1"
 }
 
+play_stretched_frames() {
+  # A run without a display paces its frames at "Headless Frame Rate": at 6.6667 frames a second
+  # each frame lasts 150 ms or more (the frame clock counts at most 0.1 s of it). The preference
+  # "Demo Stages" plays only the stages named.
+  cp -r "$demo" "$work/Demo"
+  mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+  printf '%s\n' "vector2 Fullscreen Size = $small_screen" 'float Headless Frame Rate = 6.6667' \
+    'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
+  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" ||
+    fail "the preferences could not be written"
+  local start=$(date +%s)
+  env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=loopback \
+    timeout 600 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+  status=$?
+  status=$(playhost_run_status "$status" "$work/out" "$work/err")
+  echo "--- frames of 150 ms: $(( $(date +%s) - start )) s"; grep -E '^(Demo|Playhost|ScriptError)' "$work/out" "$work/err"
+  [ "$status" -eq 0 ] || { tail -n 20 "$work/err"; fail "Playhost with frames of 150 ms exited with $status"; }
+  ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with frames of 150 ms"
+  grep -qx "Demo: only the stages scene, agents, dialog idles" "$work/out" || fail "the stages were not chosen"
+  grep -q "^Demo: dialog idles: " "$work/out" || fail "the dialog idles stage did not pass with frames of 150 ms"
+  grep -qx "Demo: every stage passed" "$work/out" || fail "the chosen stages did not all pass"
+}
+
 case "$play" in
   vulkan) play_on_vulkan; play_classic_dialogs ;;
   without-vulkan) play_without_vulkan ;;
   failing-boot) play_failing_boot ;;
+  stretched-frames) play_stretched_frames ;;
 esac
 echo "demo-play ($play): passed"

@@ -3,13 +3,22 @@
 
 local Say, WaitUntil, Playing = DemoKit.Say, DemoKit.WaitUntil, DemoKit.Playing
 
+-- The dialog's waits (its blocking script nodes call this): each holds until the stage has
+-- checked the pose its idle node gave ("waved", "shrugged"), however long frames take.
+local gIdleChecked = {}
+function DemoIdleHold(what)
+    WaitUntil("the dialog idles stage to check the claw " .. what, function() return gIdleChecked[what] end)
+end
+
 -- "dialog idles" stage: demo_idle.dlog's first idle node starts crab_wave.chore in idle slot 2
 -- of the run's idle group, with the slot's default eased 0.25 s fade in; the idle holds the
 -- crab's right claw (at rest 0.2 above the crab) at 0.4. Its second idle node changes the slot
 -- to crab_shrug.chore, which holds the claw at 0.3, over its own 0.5 s linear transition, which
--- crab_claws.tmap reshapes for the claws; crab_wave.chore ends when the fade does. The dialog's
--- end stops the slot with its default fade out.
+-- crab_claws.tmap reshapes for the claws; crab_wave.chore ends when the fade does. The dialog
+-- waits after each idle node until the checks here let it go on. Its end stops the slot with
+-- its default fade out.
 function DemoIdleDialogIdles()
+    gIdleChecked = {}
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
     local function Height()
@@ -43,6 +52,8 @@ function DemoIdleDialogIdles()
     WaitForNextFrame()
     local waved = SettledHeight(0.4)
     assert(math.abs(waved - 0.4) < 1e-3, string.format("crab_wave.chore holds the claw at %g", waved))
+    assert(not Playing("crab_shrug.chore"), "the dialog went on to crab_shrug.chore before its first wait ended")
+    gIdleChecked.waved = true
 
     -- crab_shrug.chore's resource names crab_claws.tmap, whose stepped curve for the claws'
     -- group gives the claw none of the new idle below half its contribution and its whole
@@ -72,6 +83,7 @@ function DemoIdleDialogIdles()
     local shrugged = SettledHeight(0.3)
     assert(math.abs(shrugged - 0.3) < 1e-3, string.format("crab_shrug.chore holds the claw at %g", shrugged))
     assert(DlgIsRunning(id), "the dialog ended before its second wait")
+    gIdleChecked.shrugged = true
 
     DlgWait(id)
     -- The slot's default fade out: a quarter second, eased. (Nothing else poses the claw, so

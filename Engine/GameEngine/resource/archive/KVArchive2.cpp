@@ -82,8 +82,11 @@ KVArchive2* KVArchive2::Create(const Ptr<DataStream>& stream) {
     // Messages name the file as its holder lists it: the address keeps only its name's hash.
     const ResourceAddress& address = stream->GetAddress();
     if (const ResourceAddress* holderAddress = address.GetLocationAddress()) {
-        if (Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::FindByAddress(*holderAddress))
+        if (Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::FindByAddress(*holderAddress)) {
             archive->mFileName = holder->GetResourceName(address.GetResource());
+            // Lines of the layers below (a damaged page of the archive's container) name it too.
+            SymbolTable::RegisterName(archive->mFileName.c_str());
+        }
     }
     if (archive->mFileName.empty())
         archive->mFileName = String(address.GetResource().AsCString());

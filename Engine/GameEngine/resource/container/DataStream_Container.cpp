@@ -7,11 +7,14 @@
 #include "core/memory/EngineHeap.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/KVAllocator.h"
+#include "core/text/SymbolTable.h"
+#include "resource/container/Compression.h"
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/ContainerPageDecoder.h"
 #include "resource/container/ContainerReadAhead.h"
 #include "resource/streams/kinds/DataStreamBuffer.h"
 #include "resource/container/DataStreamContainerCache.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/kinds/DataStreamCursor.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/streams/base/IOJobs.h"
@@ -387,6 +390,25 @@ JobHandleBase DataStreamContainerImpl::InstallCachedPage(const JobHandleBase& jo
 bool DataStreamContainerImpl::IsPageCached(uint32_t page) const {
     CriticalSectionGuard guard(mLock);
     return page < uint32_t(mPageTable.GetSize()) && mPageTable[int(page)] != nullptr;
+}
+
+void DataStreamContainerImpl::NoteUndecodablePage(uint32_t page) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted == page)
+            return;
+    }
+    mUndecodablePages.AddElement(page);
+}
+
+int64_t DataStreamContainerImpl::FindUndecodablePage(uint32_t first, uint32_t last) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    int64_t found = -1;
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted >= first && noted <= last && (found < 0 || noted < found))
+            found = noted;
+    }
+    return found;
 }
 
 void DataStreamContainerImpl::ForgetEntry(ContainerCacheEntry* entry, int32_t page) {
@@ -835,6 +857,58 @@ void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint64_t limit,
     }
 }
 
+// An address as a console line names it: its parts by their recorded names, not their numbers.
+String AddressText(const ResourceAddress& address) {
+    String text = address.GetParent() ? AddressText(*address.GetParent()) : String();
+    if (address.GetResource() != Symbol::EmptySymbol) {
+        if (!text.empty())
+            text += "/";
+        text += SymbolTable::NameOf(address.GetResource());
+    }
+    return text;
+}
+
+// The name of the resource `reader` reads: its recorded name, else the one its archive lists
+// (read from the archive's name pages, which only a failure pays for), else its number.
+String ResourceText(const ResourceAddress& reader) {
+    const Symbol& resource = reader.GetResource();
+    const String recorded = SymbolTable::NameOf(resource);
+    if (reader.GetScheme() != ResourceAddress::eScheme_Archive || recorded != resource.AsString())
+        return recorded;
+    const ResourceAddress* archive = reader.GetLocationAddress();
+    Ptr<ResourceConcreteLocation> location = archive ? ResourceConcreteLocation::FindByAddress(*archive) : nullptr;
+    const String listed = location ? location->GetResourceName(resource) : String();
+    if (listed.empty())
+        return recorded;
+    SymbolTable::RegisterName(listed.c_str());
+    return listed;
+}
+
+// The console line of a failed read of [position, position + count) of a paged container:
+// which page failed, of which file (a game's archive), and the resource the read was for, so
+// that a damaged archive is told apart from a resource that is itself bad.
+void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddress& reader, uint64_t position,
+                      uint32_t count, int32_t status) {
+    const uint32_t pageSize = state.GetPageSize();
+    if (status == eDataStreamStatus_Ok || pageSize == 0)
+        return;
+    const uint32_t first = static_cast<uint32_t>(position / pageSize);
+    const uint32_t last = static_cast<uint32_t>((position + (count > 0 ? count - 1 : 0)) / pageSize);
+    const Ptr<DataStream>& source = state.GetOpenedSource();
+    const String container = source ? AddressText(source->GetAddress()) : String("a container");
+    const Symbol& resource = reader.GetResource();
+    const String reading = resource == Symbol::EmptySymbol ? String() : String(", reading ") + ResourceText(reader);
+    const int64_t page = state.FindUndecodablePage(first, last);
+    if (page >= 0) {
+        const uint32_t stored = static_cast<uint32_t>(state.GetStoredSize(static_cast<uint32_t>(page)));
+        KV_ERROR_MSG("%s: page %lld of %s%s", UndecodablePageText(stored, pageSize, state.GetMethod()).c_str(),
+                     static_cast<long long>(page), container.c_str(), reading.c_str());
+    } else {
+        KV_ERROR_MSG("%s reading pages %u to %u of %s%s", status == eDataStreamStatus_NoMemory ? "No memory" : "Failed",
+                     first, last, container.c_str(), reading.c_str());
+    }
+}
+
 // The asynchronous form's job: runs after the page jobs and gathers their counts and status.
 class DataStreamContainerTask final : public Job {
 public:
@@ -858,6 +932,8 @@ public:
                 done += op->mDone;
         }
         mOp.mDone = static_cast<uint32_t>(done);
+        if (mpState)
+            ReportFailedRead(*mpState, mReader, mPosition, mOp.mSize, status);
         SetResult(status);
         return nullptr;
     }
@@ -865,6 +941,10 @@ public:
 
     DataStreamOp mOp;
     PageRequest mRequest;
+    // What a failure names.
+    Ptr<DataStreamContainerImpl> mpState;
+    ResourceAddress mReader;
+    uint64_t mPosition = 0;
 };
 
 }  // namespace
@@ -953,6 +1033,9 @@ bool DataStream_Container::Read(DataStreamOp& op) {
         }
     }
     op.mDone = ok ? static_cast<uint32_t>(done) : 0;
+    if (!ok)
+        ReportFailedRead(state, GetAddress(), position, count,
+                         request.mError != eDataStreamStatus_Ok ? request.mError : eDataStreamStatus_Failed);
     return ok;
 }
 
@@ -1056,6 +1139,9 @@ JobHandle<DataStreamOp> DataStream_Container::AsyncRead(const DataStreamOp& op) 
             taskOp.mpAllocator->Free(taskOp.mpBuffer);
         return StreamJobs::Finished(eDataStreamStatus_NoMemory);
     }
+    task->mpState = mpState;
+    task->mReader = GetAddress();
+    task->mPosition = position;
     ReadPages(state, position, count, static_cast<uint8_t*>(task->mOp.mpBuffer), op.mPriority, op.mDeadline,
               &task->mRequest);
     JobHandleBase pages;

@@ -113,6 +113,10 @@ public:
     JobHandleBase InstallCachedPage(const JobHandleBase& job, uint32_t page);
     // Whether `page` is in the page table (tests and diagnostics).
     bool IsPageCached(uint32_t page) const;
+    // Damaged data: `page`'s stored bytes did not decode to the page size. A read that fails
+    // over pages [first, last] names the first such page among them; -1 when there is none.
+    void NoteUndecodablePage(uint32_t page) const;
+    int64_t FindUndecodablePage(uint32_t first, uint32_t last) const;
 
     // A buffer of at least `bytes` for a read-ahead (ContainerReadAhead.h), a kept one when it
     // is large enough; its size in *pOutBytes. Null without memory.
@@ -186,6 +190,8 @@ private:
     static constexpr int kKeptReadAheadBuffers = 3;
     ReadAheadBuffer mReadAheadBuffers[kKeptReadAheadBuffers];
     mutable CriticalSection mLock{4000};
+    mutable CriticalSection mUndecodableLock{4000};
+    mutable DCArray<uint32_t> mUndecodablePages;  // under mUndecodableLock
 };
 
 class DataStream_Container final : public DataStream {
