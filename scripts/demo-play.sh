@@ -11,8 +11,8 @@
 #   failing-boot    a game whose boot script fails ends with a "ScriptError" line and a
 #                   non-zero exit code.
 #   stretched-frames  the stages the "dialog idles" stage needs and that stage, on the headless
-#                   device, with every frame at least 150 ms long: its checks do not depend on
-#                   how long a frame takes.
+#                   device, with every frame at least 150 ms long, then 250 ms: its checks do
+#                   not depend on how long a frame takes.
 # The user folders (HOME, XDG) and the instance lock live in a temporary folder of the play's own.
 #
 # The online stage talks to the web-service fakes (playhost_loopback_services) on 127.0.0.1, at
@@ -35,6 +35,13 @@ case "$play" in
   *) echo "usage: demo-play.sh vulkan|without-vulkan|failing-boot|stretched-frames <Playhost> <demo> <tools>..." >&2; exit 2 ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/demo-faults.sh"
+# no_faults <what>: the run read no damaged page of the game's archive.
+no_faults() {
+  local faults
+  faults="$(demo_faults "$work/out" "$work/err")"
+  [ -z "$faults" ] || fail "$1 read damaged game data: $faults"
+}
 services_pid=""
 stop_services() { [ -z "$services_pid" ] || { kill -TERM "$services_pid" 2>/dev/null; wait "$services_pid"; services_pid=""; }; }
 fail() { stop_services; echo "demo-play: $*" >&2; exit 1; }
@@ -107,6 +114,7 @@ play_on_vulkan() {
   [ "$status" -eq 0 ] || fail "Playhost exited with $status"
   ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
   grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
+  no_faults "the play on the Vulkan device"
   # Every area's start-up work found its step: a lost step would silently skip it.
   ! grep -qE "(no step '.*' to add to|step '.*' is full)" "$work/out" "$work/err" || fail "start-up work was not added to its step"
   # Console lines name the resources the engine knows by name, not by their numbers.
@@ -395,6 +403,7 @@ play_without_vulkan() {
   grep -qE "^GPU: no Vulkan device \(.+\); drawing on the headless device$" "$work/out" || fail "no fallback line"
   grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the headless device"
   ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported in the run of two games"
+  no_faults "the run of two games"
   grep -q "^Demo: boot of the second game$" "$work/out" || fail "no second game"
   [ "$(grep -c '^Demo: lua entry: ' "$work/out")" -eq 2 ] || fail "the second game did not compute the tide again"
   [ "$(sed -n '/^Demo: boot of the second game$/,$p' "$work/out" | grep -c '^Demo: every stage passed$')" -eq 1 ] ||
@@ -499,25 +508,34 @@ play_failing_boot() {
 
 play_stretched_frames() {
   # A run without a display paces its frames at "Headless Frame Rate": at 6.6667 frames a second
-  # each frame lasts 150 ms or more (the frame clock counts at most 0.1 s of it). The preference
+  # each frame lasts 150 ms or more, at 4 frames a second 250 ms or more (the frame clock counts
+  # at most 0.1 s of either; a dialog's wait of its own time counts all of it). The preference
   # "Demo Stages" plays only the stages named.
-  cp -r "$demo" "$work/Demo"
-  mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-  printf '%s\n' "vector2 Fullscreen Size = $small_screen" 'float Headless Frame Rate = 6.6667' \
-    'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
-  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" ||
-    fail "the preferences could not be written"
-  local start=$(date +%s)
-  env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=loopback \
-    timeout 600 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
-  status=$?
-  status=$(playhost_run_status "$status" "$work/out" "$work/err")
-  echo "--- frames of 150 ms: $(( $(date +%s) - start )) s"; grep -E '^(Demo|Playhost|ScriptError)' "$work/out" "$work/err"
-  [ "$status" -eq 0 ] || { tail -n 20 "$work/err"; fail "Playhost with frames of 150 ms exited with $status"; }
-  ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with frames of 150 ms"
-  grep -qx "Demo: only the stages scene, agents, dialog idles" "$work/out" || fail "the stages were not chosen"
-  grep -q "^Demo: dialog idles: " "$work/out" || fail "the dialog idles stage did not pass with frames of 150 ms"
-  grep -qx "Demo: every stage passed" "$work/out" || fail "the chosen stages did not all pass"
+  local rate ms start
+  for rate in "6.6667 150" "4 250"; do
+    set -- $rate
+    ms="$2"
+    rm -rf "$work/Demo" "$XDG_DATA_HOME"
+    cp -r "$demo" "$work/Demo"
+    mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+    printf '%s\n' "vector2 Fullscreen Size = $small_screen" "float Headless Frame Rate = $1" \
+      'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
+    "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" ||
+      fail "the preferences could not be written"
+    start=$(date +%s)
+    env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=loopback \
+      timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+    status=$?
+    status=$(playhost_run_status "$status" "$work/out" "$work/err")
+    echo "--- frames of $ms ms: $(( $(date +%s) - start )) s"
+    grep -hE '^(Demo|Playhost|ScriptError)' "$work/out" "$work/err"
+    [ "$status" -eq 0 ] || { tail -n 20 "$work/err"; fail "Playhost with frames of $ms ms exited with $status"; }
+    ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with frames of $ms ms"
+    grep -qx "Demo: only the stages scene, agents, dialog idles" "$work/out" || fail "the stages were not chosen"
+    grep -q "^Demo: dialog idles: " "$work/out" || fail "the dialog idles stage did not pass with frames of $ms ms"
+    grep -qx "Demo: every stage passed" "$work/out" || fail "the chosen stages did not all pass with frames of $ms ms"
+    no_faults "the play with frames of $ms ms"
+  done
 }
 
 case "$play" in

@@ -177,11 +177,12 @@ dofile("demo_classic_rule.lua")
 
 -- The stages named by the user's preference "Demo Stages" (names separated by commas, in the
 -- demo's order), or all of them without the key: a test plays a few stages under conditions
--- of its own, such as frames stretched by the preference "Headless Frame Rate".
+-- of its own, such as frames stretched by the preference "Headless Frame Rate". True second:
+-- the stages were chosen (the demo then quits after them).
 local function ChosenStages(stages)
     local prefs = GetPreferences()
     if not PropertyExists(prefs, "Demo Stages") then
-        return stages
+        return stages, false
     end
     local wanted, chosen, names = {}, {}, {}
     for name in string.gmatch(PropertyGet(prefs, "Demo Stages"), "[^,]+") do
@@ -194,12 +195,14 @@ local function ChosenStages(stages)
         end
     end
     Say("only the stages " .. table.concat(names, ", "))
-    return chosen
+    return chosen, true
 end
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
-    stages = ChosenStages(stages)
+    local chosen
+    stages, chosen = ChosenStages(stages)
+    quitAfter = quitAfter or chosen
     ThreadStart(function()
         for _, stage in ipairs(stages) do
             local ok, message = pcall(stage[2])

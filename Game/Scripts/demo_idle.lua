@@ -60,24 +60,31 @@ function DemoIdleDialogIdles()
     -- contribution from there (which the chore's own weight then scales once more): the claw
     -- holds crab_wave.chore's height for the first half of the 0.5 s transition, then leaps at
     -- least half way toward crab_shrug.chore's.
-    WaitUntil("crab_shrug.chore to play", function() return (Playing("crab_shrug.chore")) end)
-    local from, left, leap = GetTotalTime(), nil, nil
-    local longest = WaitUntil("crab_wave.chore to give way", function()
-        local height = Height()
+    -- The spans are read off crab_shrug.chore's own time, which its idle's transition keeps in
+    -- step: each is known to within the frame it was seen in (and the one before, where the pose
+    -- lagged the controllers), however long frames take.
+    local shrug
+    WaitUntil("crab_shrug.chore to play", function()
+        local playing
+        playing, shrug = Playing("crab_shrug.chore")
+        return playing or not DlgIsRunning(id)
+    end)
+    assert(DlgIsRunning(id), "the dialog ended before its second wait")
+    local left, leap, gaveWay, step = nil, nil, nil, 0
+    WaitUntil("crab_wave.chore to give way", function()
+        step = math.max(step, GetFrameTime())
+        local height, time = Height(), ControllerGetTime(shrug)
         if left == nil and height < 0.4 - 1e-3 then
-            left, leap = GetTotalTime() - from, height
+            left, leap = time, height
         end
+        gaveWay = time
         return not ControllerIsPlaying(wave)
     end)
-    -- Each span is read from the frame the script resumes in, which may come a frame after the
-    -- one the transition or fade began in, and may itself be longer than the frames waited for
-    -- afterwards: two of the longest frames either way.
-    local took = GetTotalTime() - from
-    assert(took >= 0.5 - 2 * longest - 1e-3 and took <= 0.5 + 2 * longest + 1e-3,
-        string.format("crab_wave.chore gave way after %g s (frames up to %g s)", took, longest))
-    assert(left ~= nil and left >= 0.25 - 2 * longest - 1e-3 and left <= 0.25 + 2 * longest + 1e-3,
-        string.format("the claw left crab_wave.chore's height %s s into the transition (frames up to %g s)",
-            tostring(left), longest))
+    assert(gaveWay >= 0.5 - 1e-3 and gaveWay <= 0.5 + 2 * step + 1e-3,
+        string.format("crab_wave.chore gave way %g s into crab_shrug.chore (frames up to %g s)", gaveWay, step))
+    assert(left ~= nil and left >= 0.25 - 1e-3 and left <= 0.25 + 2 * step + 1e-3,
+        string.format("the claw left crab_wave.chore's height %s s into crab_shrug.chore (frames up to %g s)",
+            tostring(left), step))
     assert(leap <= 0.35 + 1e-3, string.format("the claw left crab_wave.chore's height only for %g", leap))
     WaitForNextFrame()
     local shrugged = SettledHeight(0.3)

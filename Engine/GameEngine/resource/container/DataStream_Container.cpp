@@ -896,8 +896,10 @@ void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddres
     const uint32_t last = static_cast<uint32_t>((position + (count > 0 ? count - 1 : 0)) / pageSize);
     const Ptr<DataStream>& source = state.GetOpenedSource();
     const String container = source ? AddressText(source->GetAddress()) : String("a container");
+    // The container's own reads (an archive's header and index) name no resource.
     const Symbol& resource = reader.GetResource();
-    const String reading = resource == Symbol::EmptySymbol ? String() : String(", reading ") + ResourceText(reader);
+    const String name = resource == Symbol::EmptySymbol ? String() : ResourceText(reader);
+    const String reading = name.empty() || name == container ? String() : String(", reading ") + name;
     const int64_t page = state.FindUndecodablePage(first, last);
     if (page >= 0) {
         const uint32_t stored = static_cast<uint32_t>(state.GetStoredSize(static_cast<uint32_t>(page)));
