@@ -1,6 +1,7 @@
 #include "resource/container/DataStream_Container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +15,6 @@
 #include "resource/container/ContainerReadAhead.h"
 #include "resource/streams/kinds/DataStreamBuffer.h"
 #include "resource/container/DataStreamContainerCache.h"
-#include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/kinds/DataStreamCursor.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/streams/base/IOJobs.h"
@@ -868,20 +868,21 @@ String AddressText(const ResourceAddress& address) {
     return text;
 }
 
-// The name of the resource `reader` reads: its recorded name, else the one its archive lists
-// (read from the archive's name pages, which only a failure pays for), else its number.
+std::atomic<DataStream_Container::ResourceNamer> gResourceNamer{nullptr};
+
+// The name of the resource `reader` reads: its recorded name, else the one the installed namer
+// finds (an archive's name pages, which only a failure pays for), else its number.
 String ResourceText(const ResourceAddress& reader) {
     const Symbol& resource = reader.GetResource();
     const String recorded = SymbolTable::NameOf(resource);
-    if (reader.GetScheme() != ResourceAddress::eScheme_Archive || recorded != resource.AsString())
+    const DataStream_Container::ResourceNamer namer = gResourceNamer.load(std::memory_order_acquire);
+    if (namer == nullptr || recorded != resource.AsString())
         return recorded;
-    const ResourceAddress* archive = reader.GetLocationAddress();
-    Ptr<ResourceConcreteLocation> location = archive ? ResourceConcreteLocation::FindByAddress(*archive) : nullptr;
-    const String listed = location ? location->GetResourceName(resource) : String();
-    if (listed.empty())
+    const String named = namer(reader);
+    if (named.empty())
         return recorded;
-    SymbolTable::RegisterName(listed.c_str());
-    return listed;
+    SymbolTable::RegisterName(named.c_str());
+    return named;
 }
 
 // The console line of a failed read of [position, position + count) of a paged container:
@@ -1105,6 +1106,10 @@ void DataStream_Container::GetInfo(DataStreamInfo& info, int32_t) {
     info.mSize = WindowedSize(mpState->GetPayloadSize(), mStart, mSize);
     info.mDeviceKind = mpState->GetDeviceKind();
     info.mPositionBase = mpState->GetPositionBase() + mStart;
+}
+
+void DataStream_Container::SetResourceNamer(ResourceNamer namer) {
+    gResourceNamer.store(namer, std::memory_order_release);
 }
 
 Ptr<DataStream> DataStream_Container::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {

@@ -217,6 +217,12 @@ public:
     // larger than the page size.
     static Ptr<DataStream> Create(const Ptr<DataStream>& source, uint64_t offset, uint64_t* pOutSize = nullptr);
 
+    // How a failed read's line names the resource read (`reader`, the stream's address) when no
+    // name is recorded for it: the archive layer installs the lookup in its members' archive
+    // (KVArchive2). An empty answer, or none installed: the resource's number.
+    using ResourceNamer = String (*)(const ResourceAddress& reader);
+    static void SetResourceNamer(ResourceNamer namer);
+
     // The stored bytes that the range [offset, offset + count) of a container stream occupies
     // (per page: the covered part times the page's stored size / P); `count` for a plain
     // container or another stream; 0 for count 0.
