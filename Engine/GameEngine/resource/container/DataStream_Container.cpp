@@ -870,13 +870,13 @@ String AddressText(const ResourceAddress& address) {
 
 std::atomic<DataStream_Container::ResourceNamer> gResourceNamer{nullptr};
 
-// The name of the resource `reader` reads: its recorded name, else the one the installed namer
-// finds (an archive's name pages, which only a failure pays for), else its number.
-String ResourceText(const ResourceAddress& reader) {
+// The name of the resource `reader` reads: its recorded name, else (when `mayRead`) the one the
+// installed namer finds (an archive's name pages, which only a failure pays for), else its number.
+String ResourceText(const ResourceAddress& reader, bool mayRead) {
     const Symbol& resource = reader.GetResource();
     const String recorded = SymbolTable::NameOf(resource);
     const DataStream_Container::ResourceNamer namer = gResourceNamer.load(std::memory_order_acquire);
-    if (namer == nullptr || recorded != resource.AsString())
+    if (!mayRead || namer == nullptr || recorded != resource.AsString())
         return recorded;
     const String named = namer(reader);
     if (named.empty())
@@ -887,9 +887,10 @@ String ResourceText(const ResourceAddress& reader) {
 
 // The console line of a failed read of [position, position + count) of a paged container:
 // which page failed, of which file (a game's archive), and the resource the read was for, so
-// that a damaged archive is told apart from a resource that is itself bad.
+// that a damaged archive is told apart from a resource that is itself bad. `mayReadNames`: false
+// inside a job, which must not wait for the reads of the archive's names.
 void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddress& reader, uint64_t position,
-                      uint32_t count, int32_t status) {
+                      uint32_t count, int32_t status, bool mayReadNames) {
     const uint32_t pageSize = state.GetPageSize();
     if (status == eDataStreamStatus_Ok || pageSize == 0)
         return;
@@ -899,7 +900,7 @@ void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddres
     const String container = source ? AddressText(source->GetAddress()) : String("a container");
     // The container's own reads (an archive's header and index) name no resource.
     const Symbol& resource = reader.GetResource();
-    const String name = resource == Symbol::EmptySymbol ? String() : ResourceText(reader);
+    const String name = resource == Symbol::EmptySymbol ? String() : ResourceText(reader, mayReadNames);
     const String reading = name.empty() || name == container ? String() : String(", reading ") + name;
     const int64_t page = state.FindUndecodablePage(first, last);
     if (page >= 0) {
@@ -936,7 +937,7 @@ public:
         }
         mOp.mDone = static_cast<uint32_t>(done);
         if (mpState)
-            ReportFailedRead(*mpState, mReader, mPosition, mOp.mSize, status);
+            ReportFailedRead(*mpState, mReader, mPosition, mOp.mSize, status, false);
         SetResult(status);
         return nullptr;
     }
@@ -1038,7 +1039,7 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     op.mDone = ok ? static_cast<uint32_t>(done) : 0;
     if (!ok)
         ReportFailedRead(state, GetAddress(), position, count,
-                         request.mError != eDataStreamStatus_Ok ? request.mError : eDataStreamStatus_Failed);
+                         request.mError != eDataStreamStatus_Ok ? request.mError : eDataStreamStatus_Failed, true);
     return ok;
 }
 
