@@ -1,12 +1,15 @@
 #include "resource/container/DataStream_Container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "core/memory/EngineHeap.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/KVAllocator.h"
+#include "core/text/SymbolTable.h"
+#include "resource/container/Compression.h"
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/ContainerPageDecoder.h"
 #include "resource/container/ContainerReadAhead.h"
@@ -387,6 +390,25 @@ JobHandleBase DataStreamContainerImpl::InstallCachedPage(const JobHandleBase& jo
 bool DataStreamContainerImpl::IsPageCached(uint32_t page) const {
     CriticalSectionGuard guard(mLock);
     return page < uint32_t(mPageTable.GetSize()) && mPageTable[int(page)] != nullptr;
+}
+
+void DataStreamContainerImpl::NoteUndecodablePage(uint32_t page) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted == page)
+            return;
+    }
+    mUndecodablePages.AddElement(page);
+}
+
+int64_t DataStreamContainerImpl::FindUndecodablePage(uint32_t first, uint32_t last) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    int64_t found = -1;
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted >= first && noted <= last && (found < 0 || noted < found))
+            found = noted;
+    }
+    return found;
 }
 
 void DataStreamContainerImpl::ForgetEntry(ContainerCacheEntry* entry, int32_t page) {
@@ -835,6 +857,62 @@ void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint64_t limit,
     }
 }
 
+// An address as a console line names it: its parts by their recorded names, not their numbers.
+String AddressText(const ResourceAddress& address) {
+    String text = address.GetParent() ? AddressText(*address.GetParent()) : String();
+    if (address.GetResource() != Symbol::EmptySymbol) {
+        if (!text.empty())
+            text += "/";
+        text += SymbolTable::NameOf(address.GetResource());
+    }
+    return text;
+}
+
+std::atomic<DataStream_Container::ResourceNamer> gResourceNamer{nullptr};
+
+// The name of the resource `reader` reads: its recorded name, else (when `mayRead`) the one the
+// installed namer finds (an archive's name pages, which only a failure pays for), else its number.
+String ResourceText(const ResourceAddress& reader, bool mayRead) {
+    const Symbol& resource = reader.GetResource();
+    const String recorded = SymbolTable::NameOf(resource);
+    const DataStream_Container::ResourceNamer namer = gResourceNamer.load(std::memory_order_acquire);
+    if (!mayRead || namer == nullptr || recorded != resource.AsString())
+        return recorded;
+    const String named = namer(reader);
+    if (named.empty())
+        return recorded;
+    SymbolTable::RegisterName(named.c_str());
+    return named;
+}
+
+// The console line of a failed read of [position, position + count) of a paged container:
+// which page failed, of which file (a game's archive), and the resource the read was for, so
+// that a damaged archive is told apart from a resource that is itself bad. `mayReadNames`: false
+// inside a job, which must not wait for the reads of the archive's names.
+void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddress& reader, uint64_t position,
+                      uint32_t count, int32_t status, bool mayReadNames) {
+    const uint32_t pageSize = state.GetPageSize();
+    if (status == eDataStreamStatus_Ok || pageSize == 0)
+        return;
+    const uint32_t first = static_cast<uint32_t>(position / pageSize);
+    const uint32_t last = static_cast<uint32_t>((position + (count > 0 ? count - 1 : 0)) / pageSize);
+    const Ptr<DataStream>& source = state.GetOpenedSource();
+    const String container = source ? AddressText(source->GetAddress()) : String("a container");
+    // The container's own reads (an archive's header and index) name no resource.
+    const Symbol& resource = reader.GetResource();
+    const String name = resource == Symbol::EmptySymbol ? String() : ResourceText(reader, mayReadNames);
+    const String reading = name.empty() || name == container ? String() : String(", reading ") + name;
+    const int64_t page = state.FindUndecodablePage(first, last);
+    if (page >= 0) {
+        const uint32_t stored = static_cast<uint32_t>(state.GetStoredSize(static_cast<uint32_t>(page)));
+        KV_ERROR_MSG("%s: page %lld of %s%s", UndecodablePageText(stored, pageSize, state.GetMethod()).c_str(),
+                     static_cast<long long>(page), container.c_str(), reading.c_str());
+    } else {
+        KV_ERROR_MSG("%s reading pages %u to %u of %s%s", status == eDataStreamStatus_NoMemory ? "No memory" : "Failed",
+                     first, last, container.c_str(), reading.c_str());
+    }
+}
+
 // The asynchronous form's job: runs after the page jobs and gathers their counts and status.
 class DataStreamContainerTask final : public Job {
 public:
@@ -858,6 +936,8 @@ public:
                 done += op->mDone;
         }
         mOp.mDone = static_cast<uint32_t>(done);
+        if (mpState)
+            ReportFailedRead(*mpState, mReader, mPosition, mOp.mSize, status, false);
         SetResult(status);
         return nullptr;
     }
@@ -865,6 +945,10 @@ public:
 
     DataStreamOp mOp;
     PageRequest mRequest;
+    // What a failure names.
+    Ptr<DataStreamContainerImpl> mpState;
+    ResourceAddress mReader;
+    uint64_t mPosition = 0;
 };
 
 }  // namespace
@@ -953,6 +1037,9 @@ bool DataStream_Container::Read(DataStreamOp& op) {
         }
     }
     op.mDone = ok ? static_cast<uint32_t>(done) : 0;
+    if (!ok)
+        ReportFailedRead(state, GetAddress(), position, count,
+                         request.mError != eDataStreamStatus_Ok ? request.mError : eDataStreamStatus_Failed, true);
     return ok;
 }
 
@@ -1022,6 +1109,10 @@ void DataStream_Container::GetInfo(DataStreamInfo& info, int32_t) {
     info.mPositionBase = mpState->GetPositionBase() + mStart;
 }
 
+void DataStream_Container::SetResourceNamer(ResourceNamer namer) {
+    gResourceNamer.store(namer, std::memory_order_release);
+}
+
 Ptr<DataStream> DataStream_Container::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
     uint64_t start = 0;
     uint64_t windowSize = 0;
@@ -1056,6 +1147,9 @@ JobHandle<DataStreamOp> DataStream_Container::AsyncRead(const DataStreamOp& op) 
             taskOp.mpAllocator->Free(taskOp.mpBuffer);
         return StreamJobs::Finished(eDataStreamStatus_NoMemory);
     }
+    task->mpState = mpState;
+    task->mReader = GetAddress();
+    task->mPosition = position;
     ReadPages(state, position, count, static_cast<uint8_t*>(task->mOp.mpBuffer), op.mPriority, op.mDeadline,
               &task->mRequest);
     JobHandleBase pages;

@@ -18,6 +18,7 @@
 #include "resource/container/DataStream_Container.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "resource/streams/base/IOJobs.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace container_stream_test {
@@ -885,6 +886,45 @@ TEST(ContainerStream, DamagedPageReadAheadFailsOnlyTheRequestThatTakesIt) {
         EXPECT_EQ(got, Bytes(payload.begin() + offset, payload.begin() + offset + 2000));
     }
     EXPECT_TRUE(console.Contains("does not decompress"));
+}
+
+TEST(ContainerStream, AFailedReadNamesTheDamagedPageItsFileAndTheResource) {
+    // A member of an archive (a window addressed by its name under the archive's scheme) over a
+    // container whose page 1 does not decode: the read's line names that page, the container's
+    // file and the member by their recorded names, read synchronously or through the job.
+    const bool ownTable = !SymbolTable::Exists() && SymbolTable::Create();
+    SymbolTable::RegisterName("test");
+    SymbolTable::RegisterName("gull.wav");
+    const Bytes payload = TextPayload(3000);
+    const Ptr<DataStream> container = Open(DamagePage(WriteContainer(payload, 1000, true, false, 0), kPagedForms[0], 1));
+    ASSERT_TRUE(container);
+    const ResourceAddress* archive = ResourceAddress::Intern(ResourceAddress(Symbol("test"), ResourceAddress::eScheme_Memory));
+    const Ptr<DataStream> member =
+        container->GetSubStream(ResourceAddress(ResourceAddress::eScheme_Archive, Symbol("gull.wav"), archive), 500, 2000);
+    const char* line = "does not decompress to its 1000 bytes (method 0): page 1 of test, reading gull.wav";
+    {
+        ConsoleCapture console;
+        bool ok = true;
+        EXPECT_TRUE(ReadRange(member, 0, 2000, &ok).empty());
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(console.Contains(line));
+    }
+    {
+        ConsoleCapture console;
+        int32_t status = 0;
+        AsyncReadRange(member, 0, 2000, &status);
+        EXPECT_EQ(status, eDataStreamStatus_Failed);
+        EXPECT_TRUE(console.Contains(line));
+    }
+    { // A read beside the damaged page names nothing.
+        ConsoleCapture console;
+        bool ok = false;
+        EXPECT_EQ(ReadRange(member, 0, 400, &ok), Bytes(payload.begin() + 500, payload.begin() + 900));
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(console.Contains("does not decompress"));
+    }
+    if (ownTable)
+        SymbolTable::Destroy();
 }
 
 TEST(ContainerStream, StreamsClosedWhilePagesAreReadAhead) {
