@@ -216,7 +216,7 @@ JobHandleBase K3EffectCache::PreloadEffect(int32_t effectType, uint64_t features
     }
     CriticalSectionGuard guard(cache->mVariantLock);
     if (variant->mState == eVariantLoaded) {
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, deadline, priority);
     } else {
         variant->mCreation.Hurry(priority, deadline);
     }

@@ -12,6 +12,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
+#include "core/time/FrameTimer.h"
 #include "gpu/HeadlessDevice.h"
 #include "os/files/PlatformFile.h"
 #include "render/core/RenderThread.h"
@@ -25,11 +26,13 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/EngineEffectsSupport.h"
 
@@ -346,4 +349,45 @@ TEST_F(EffectCacheDraw, TheRenderThreadListenerEvictsUnusedVariants) {
     listener(1600, 0);
     EXPECT_EQ(variant->mState, eVariantLoaded);
     EXPECT_EQ(variant->mPasses[0].mpProgram, nullptr);
+}
+
+// A pack records each use at the engine's running time, the sum of the frame steps: a paused
+// frame adds nothing and the time scale stretches a step, as they do for the game.
+TEST_F(EffectCacheDraw, APackRecordsUsesAtTheEngineRunningTime) {
+    FrameTimer& timer = FrameTimer::Get();
+    const float fixedStep = timer.GetFixedStep(), timeScale = timer.GetTimeScale();
+    K3EffectPreloadPack::Create();
+    Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol("clock.k3fxpreloadpack"));
+    ASSERT_TRUE(K3EffectPreloadPack::BeginRecordingTo(stream));
+    timer.SetFixedStep(0.1f);
+    const float start = timer.GetGameTime();
+    Ready(3, 0);
+    timer.SetTimeScale(0.0f);  // paused
+    timer.Update();
+    Ready(4, 0);
+    timer.SetTimeScale(2.0f);
+    timer.Update();
+    Ready(3, k3ecdt::kVertexColor);
+    const float scaled = timer.GetGameTime() - start;
+    timer.SetFixedStep(fixedStep);
+    timer.SetTimeScale(timeScale);
+    K3EffectPreloadPack::Write();
+
+    std::vector<uint8_t> bytes(3 * 4 + 3 * 40);
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    ASSERT_TRUE(stream->Read(op));
+    K3EffectPreloadPackContents read;
+    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "clock", &read));
+    K3EffectPreloadPack::EndRecording();
+    K3EffectPreloadPack::Destroy();
+    ASSERT_EQ(read.mEntries.size(), 3u);
+    float times[3] = {-1.0f, -1.0f, -1.0f};
+    for (const K3EffectPreloadEntry& entry : read.mEntries)
+        times[entry.mEffectType == 4 ? 1 : entry.mFeatures[0] == 0 ? 0 : 2] = entry.mTime;
+    EXPECT_EQ(times[0], 0.0f);
+    EXPECT_EQ(times[1], 0.0f);
+    EXPECT_FLOAT_EQ(scaled, 0.2f);
+    EXPECT_EQ(times[2], scaled);
 }
