@@ -27,7 +27,8 @@ struct SoundPreloadRequest {
     Symbol mLocationName;
     float mTime = 0.0f;
     float mValue = -1.0f;
-    uint32_t mFlags = 0;
+    // Posted at once with a wake of the audio thread rather than with the frame's messages.
+    bool mbUrgent = true;
 };
 
 // What the sound data asks of the sound system (installed by it; null members: no sound system).
