@@ -222,7 +222,7 @@ TEST_F(GraphLineVoiceTest, AChoreSoundFileIsRoutedKindedAndPreloadedForItsElemen
     SoundData::GetHooks().mpQueueSoundDataForPreload = [](const SoundPreloadRequest& request) {
         GraphVoicePreloads().push_back(request);
         SoundSystem::QueueSoundDataForPreload(request.mBatch, request.mName, request.mLocationName, request.mTime,
-                                              request.mValue, false);
+                                              request.mValue, request.mbUrgent);
     };
     GraphVoicePreloads().clear();
     mResource.SetHandle(mhLine);
