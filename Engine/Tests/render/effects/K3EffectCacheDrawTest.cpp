@@ -373,13 +373,8 @@ TEST_F(EffectCacheDraw, APackRecordsUsesAtTheEngineRunningTime) {
     timer.SetTimeScale(timeScale);
     K3EffectPreloadPack::Write();
 
-    std::vector<uint8_t> bytes(3 * 4 + 3 * 40);
-    DataStreamOp op;
-    op.mpBuffer = bytes.data();
-    op.mSize = bytes.size();
-    ASSERT_TRUE(stream->Read(op));
     K3EffectPreloadPackContents read;
-    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "clock", &read));
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, 3, "clock", &read));
     K3EffectPreloadPack::EndRecording();
     K3EffectPreloadPack::Destroy();
     ASSERT_EQ(read.mEntries.size(), 3u);
