@@ -245,10 +245,10 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
         cache->StartCreation(variant, 0.0f, 1);
     else if (variant->mState == eVariantCreating)
         variant->mCreation.Hurry(1, 0.0f);
-    // A pack being recorded learns of every effect a frame looks up.
-    if (K3EffectPreloadPack::IsRecording())
-        K3EffectPreloadPack::RecordEffectUse(program->mEffectType, program->mProgramFeatures, variantKey,
-                                             program->mMaterialKey, nullptr, nullptr, k3effectcache::RunningSeconds());
+    // A pack being recorded learns of a dispatch's effect when a frame looks it up; a draw's
+    // effect is recorded with the draw's render state when it is drawn (IssueDraw).
+    if (program->mbCompute && K3EffectPreloadPack::IsRecording())
+        RecordUse(*variant, nullptr);
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
         frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;
@@ -257,6 +257,12 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
 K3EffectCacheVariant* K3EffectCache::GetEffect(RenderFrame* frame, uint32_t frameNumber, int32_t effectType,
                                                uint64_t features, uint32_t variantKey, int32_t quality) {
     return GetEffectForFrame(frame, frameNumber, FindProgram(effectType, features, 0, quality), variantKey);
+}
+
+void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]) {
+    const K3EffectCacheProgram& program = *variant.mpProgram;
+    K3EffectPreloadPack::RecordEffectUse(program.mEffectType, program.mProgramFeatures, variant.mVariantKey,
+                                         program.mMaterialKey, renderState, nullptr, k3effectcache::RunningSeconds());
 }
 
 void K3EffectCache::Unlink(K3EffectCacheVariant* variant) {

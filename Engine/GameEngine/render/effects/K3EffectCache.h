@@ -269,6 +269,9 @@ private:
     };
 
     ~K3EffectCache();
+    // A use of the variant for the preload pack being recorded, at the engine's running time:
+    // a draw gives its render state, other uses the default state.
+    static void RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]);
     // The jobs take the request's deadline (engine running time, seconds) and priority.
     void StartCreation(K3EffectCacheVariant* variant, float deadline, int32_t priority);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
