@@ -269,7 +269,11 @@ private:
     };
 
     ~K3EffectCache();
-    void StartCreation(K3EffectCacheVariant* variant);
+    // A use of the variant for the preload pack being recorded, at the engine's running time:
+    // a draw gives its render state, other uses the default state.
+    static void RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]);
+    // The jobs take the request's deadline (engine running time, seconds) and priority.
+    void StartCreation(K3EffectCacheVariant* variant, float deadline, int32_t priority);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
     // HashRequest through a small table of the requests hashed last (the name it hashes is
     // built with printf-style formatting). The caller holds the program lock.

@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
@@ -91,7 +92,11 @@ uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int3
 
 void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& context) {
     K3EffectCacheVariant* variant = item.mpVariant;
-    if (!variant || !item.mpVertexState || item.mPass >= variant->mPasses.size() || variant->mState <= eVariantCreating)
+    if (!variant || item.mPass >= variant->mPasses.size())
+        return;
+    if (K3EffectPreloadPack::IsRecording())
+        RecordUse(*variant, item.mRenderState.mData.GetData());
+    if (!item.mpVertexState || variant->mState <= eVariantCreating)
         return;
     const K3EffectCachePass& pass = variant->mPasses[item.mPass];
     if (!pass.mpProgram || variant->mpProgram->mbCompute)
@@ -216,7 +221,7 @@ JobHandleBase K3EffectCache::PreloadEffect(int32_t effectType, uint64_t features
     }
     CriticalSectionGuard guard(cache->mVariantLock);
     if (variant->mState == eVariantLoaded) {
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, deadline, priority);
     } else {
         variant->mCreation.Hurry(priority, deadline);
     }
