@@ -14,6 +14,7 @@ namespace {
 // Frames per buffer of a user stream, and buffers queued on its source.
 constexpr uint32_t kSoundChannelStreamFrames = 4096;
 constexpr int kSoundChannelStreamBuffers = 4;
+constexpr float kSoundChannelRadiansPerDegree = 0.017453292f;
 
 }  // namespace
 
@@ -107,10 +108,22 @@ void SoundBackendChannel::Apply() {
         al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
         al.alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
     } else {
-        // A pan places the source on a circle round the listener: -1 left, 1 right.
-        const float angle = mPan * 1.5707963f;
+        // A pan places the source on a circle round the listener: -1 left, 1 right; the
+        // surround panner at its direction, spread over its extent.
+        const float angle = mbSurroundPanner ? mSurroundDirection * kSoundChannelRadiansPerDegree : mPan * 1.5707963f;
         al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
         al.alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+    }
+    const bool spread = mbSurroundPanner && !mb3D;
+    al.alSourcef(mSource, AL_SOURCE_RADIUS, spread ? SoundBackendFilter::SpreadRadius(mSurroundExtent) : 0.0f);
+    if (mpSound->GetChannels() == 2) {
+        // The two sides of a stereo sound share the extent round the direction (at most a
+        // half circle apart); OpenAL's angles run counter-clockwise.
+        const float half = spread ? 0.5f * (mSurroundExtent < 180.0f ? mSurroundExtent : 180.0f) : 30.0f;
+        const float centre = spread ? mSurroundDirection : 0.0f;
+        const float angles[2] = {-(centre - half) * kSoundChannelRadiansPerDegree,
+                                 -(centre + half) * kSoundChannelRadiansPerDegree};
+        al.alSourcefv(mSource, AL_STEREO_ANGLES, angles);
     }
     if (mDirectFilter != 0) {
         al.alFilterf(mDirectFilter, AL_BANDPASS_GAIN, 1.0f);
@@ -292,6 +305,38 @@ void SoundBackendChannel::SetHighPassCutoff(float hertz) {
 
 void SoundBackendChannel::SetReverbSend(float level) {
     mReverbSend = level;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundPanner(bool on) {
+    // A new panner starts from its own defaults, as the other platform's does.
+    if (on && !mbSurroundPanner) {
+        mSurroundDirection = 0.0f;
+        mSurroundExtent = 360.0f;
+        mSurroundLfeLevel = 0.0f;
+    }
+    mbSurroundPanner = on;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundDirection(float degrees) {
+    if (!(degrees >= -180.0f && degrees <= 180.0f))
+        return;
+    mSurroundDirection = degrees;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundExtent(float degrees) {
+    if (!(degrees >= 0.0f && degrees <= 360.0f))
+        return;
+    mSurroundExtent = degrees;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundLfeLevel(float decibels) {
+    if (!(decibels >= -80.0f && decibels <= 20.0f))
+        return;
+    mSurroundLfeLevel = decibels;
     Apply();
 }
 

@@ -415,6 +415,69 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
+// The surround panner of a 2D sound file places it at its direction (degrees, -90 left, 90
+// right) and spreads it over its extent (0 a point, 360 all round), whether the play asks for
+// it or a later message turns it on; turned off, the sound is panned again (here: centred).
+TEST_F(ChannelMessagesTest, TheSurroundPannerPlacesASoundAtItsDirectionAndSpreadsItOverItsExtent) {
+    StoreMessagesTone("gull.wav", 440.0f, 0.5f);
+    const struct {
+        const char* mpCase;
+        bool mbInRequest;      // the play's panner byte and values, else messages after the start
+        float mDirection;
+        float mExtent;
+        bool mbDisabledAfter;  // "ChangeChannelEffectEnabled" off once it plays
+        double mMinLeftShare;  // of the two sides' levels
+        double mMaxLeftShare;
+    } cases[] = {
+        {"left, from the play", true, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"right, from the play", true, 90.0f, 0.0f, false, 0.0, 0.1},
+        {"left, by messages", false, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"all round", true, -90.0f, 360.0f, false, 0.47, 0.53},
+        {"half way round", true, -90.0f, 180.0f, false, 0.6, 0.85},
+        {"turned off again", true, -90.0f, 0.0f, true, 0.47, 0.53},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mpCase);
+        std::array<uint8_t, 152> play = SoundPayload(id, "gull.wav", true);
+        if (c.mbInRequest) {
+            play[32 + 72] = 1;
+            Put(play, 32 + 84, c.mDirection);
+            Put(play, 32 + 88, c.mExtent);
+        }
+        Send(Msg::kPlaySoundData, play);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        if (!c.mbInRequest) {
+            SendParameter(id, 6, c.mDirection);
+            SendParameter(id, 7, c.mExtent);
+            std::array<uint8_t, 12> effect{};
+            Put(effect, 0, id);
+            effect[8] = 1;
+            Send(Msg::kChangeChannelEffectEnabled, effect);
+        }
+        if (c.mbDisabledAfter) {
+            std::array<uint8_t, 12> effect{};
+            Put(effect, 0, id);
+            Send(Msg::kChangeChannelEffectEnabled, effect);
+        }
+        Pass(0.05);
+        mpSystem->ClearCapture();
+        Pass(0.1);
+        const size_t frames = mpSystem->GetCapture().size() / 2;
+        const double left = LoopbackTest::Rms(mpSystem->GetCapture(), frames / 2, frames / 2, 0);
+        const double right = LoopbackTest::Rms(mpSystem->GetCapture(), frames / 2, frames / 2, 1);
+        ASSERT_GT(left + right, 0.05);
+        EXPECT_GE(left / (left + right), c.mMinLeftShare) << left << " " << right;
+        EXPECT_LE(left / (left + right), c.mMaxLeftShare) << left << " " << right;
+        SendStop(id);
+        Pass(0.02);
+        Pass(0.02);
+        ++id;
+    }
+}
+
 // The bus snapshot a low-level channel carries is heard on its bus while the channel lives:
 // a tone on "music" drops by 6 dB while a channel on "sfx" holds a snapshot that ducks music,
 // and comes back when that channel ends.
