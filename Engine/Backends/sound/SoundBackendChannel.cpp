@@ -42,6 +42,8 @@ void SoundBackendChannel::AttachOutput() {
         al.alFilteri(mDirectFilter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
         al.alGenFilters(1, &mSendFilter);
         al.alFilteri(mSendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        al.alGenFilters(1, &mLfeFilter);
+        al.alFilteri(mLfeFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
     }
     al.alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
     if (mpSound->IsStream()) {
@@ -76,8 +78,11 @@ void SoundBackendChannel::DetachOutput() {
         al.alDeleteFilters(1, &mDirectFilter);
     if (mSendFilter != 0)
         al.alDeleteFilters(1, &mSendFilter);
+    if (mLfeFilter != 0)
+        al.alDeleteFilters(1, &mLfeFilter);
     mDirectFilter = 0;
     mSendFilter = 0;
+    mLfeFilter = 0;
 }
 
 float SoundBackendChannel::GetAudibleGain() const {
@@ -138,6 +143,16 @@ void SoundBackendChannel::Apply() {
         al.alFilterf(mSendFilter, AL_LOWPASS_GAIN, mReverbSend < 0.0f ? 0.0f : (mReverbSend > 1.0f ? 1.0f : mReverbSend));
         al.alFilterf(mSendFilter, AL_LOWPASS_GAINHF, 1.0f);
         al.alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, static_cast<ALint>(mSendFilter));
+    }
+    // The panner's LFE level goes to the output's low-frequency channel (none on stereo): the
+    // slot gives +20 dB, the send's filter the rest.
+    const ALuint lfeSlot = mpSystem->GetLfeSlot();
+    if (mLfeFilter != 0 && lfeSlot != 0) {
+        const float level = std::pow(10.0f, (mSurroundLfeLevel - 20.0f) / 20.0f);
+        al.alFilterf(mLfeFilter, AL_LOWPASS_GAIN, level > 1.0f ? 1.0f : level);
+        al.alFilterf(mLfeFilter, AL_LOWPASS_GAINHF, 1.0f);
+        al.alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, spread ? static_cast<ALint>(lfeSlot) : AL_EFFECTSLOT_NULL, 1,
+                      static_cast<ALint>(mLfeFilter));
     }
     ApplyPaused();
 }

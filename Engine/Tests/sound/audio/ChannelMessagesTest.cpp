@@ -478,6 +478,55 @@ TEST_F(ChannelMessagesTest, TheSurroundPannerPlacesASoundAtItsDirectionAndSpread
     }
 }
 
+// The panner's LFE send (dB) feeds the low-frequency channel of a 5.1 output; without the
+// panner nothing goes there.
+TEST_F(ChannelMessagesTest, TheSurroundPannersLfeSendFeedsTheLowFrequencyChannel) {
+    SoundBackendSettings settings = LoopbackTest::LoopbackSettings();
+    settings.mbLoopbackSurround = true;
+    SoundBackendSystem surround(settings);
+    ASSERT_EQ(surround.Initialize(), eSoundBackend_Ok);
+    ASSERT_EQ(surround.GetSpeakerCount(), 6);
+    mContext.mpLowLevelSystem = &surround;
+    StoreMessagesTone("rumble.wav", 60.0f, 0.5f);
+    const struct {
+        bool mbPanner;
+        float mLfeSend;
+        double mMinLfe;
+        double mMaxLfe;
+    } cases[] = {{true, 0.0f, 0.45, 0.55}, {true, -80.0f, 0.0, 0.001}, {true, 6.0f, 0.9, 1.1}, {false, 0.0f, 0.0, 0.001}};
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mLfeSend);
+        std::array<uint8_t, 152> play = SoundPayload(id, "rumble.wav", true);
+        play[32 + 72] = c.mbPanner ? 1 : 0;
+        Put(play, 32 + 88, 360.0f);
+        Put(play, 32 + 92, c.mLfeSend);
+        Send(Msg::kPlaySoundData, play);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            mContext.TickChannels();
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        surround.AdvanceClock(0.05);
+        surround.ClearCapture();
+        surround.AdvanceClock(0.1);
+        const std::vector<float>& capture = surround.GetCapture();
+        double sum = 0.0;
+        for (size_t i = 3; i < capture.size(); i += 6)
+            sum += static_cast<double>(capture[i]) * capture[i];
+        const double lfe = std::sqrt(sum / static_cast<double>(capture.size() / 6));
+        EXPECT_GE(lfe, c.mMinLfe);
+        EXPECT_LE(lfe, c.mMaxLfe);
+        mContext.FindChannelByMainId(id)->Stop(true);
+        mContext.TickChannels();
+        surround.AdvanceClock(0.02);
+        mContext.TickChannels();
+        ++id;
+    }
+    mContext.mChannelLookup.clear();
+    mContext.mChannels.clear();
+    mContext.mpSoundCache->ReleaseAll();
+    mContext.mpLowLevelSystem = mpSystem.get();
+}
+
 // The bus snapshot a low-level channel carries is heard on its bus while the channel lives:
 // a tone on "music" drops by 6 dB while a channel on "sfx" holds a snapshot that ducks music,
 // and comes back when that channel ends.
