@@ -334,25 +334,23 @@ void SoundBackendChannel::SetSurroundPanner(bool on) {
     Apply();
 }
 
-void SoundBackendChannel::SetSurroundDirection(float degrees) {
-    if (!(degrees >= -180.0f && degrees <= 180.0f))
+void SoundBackendChannel::SetSurroundValue(float* pValue, float value, float minimum, float maximum) {
+    if (!(value >= minimum && value <= maximum))
         return;
-    mSurroundDirection = degrees;
+    *pValue = value;
     Apply();
+}
+
+void SoundBackendChannel::SetSurroundDirection(float degrees) {
+    SetSurroundValue(&mSurroundDirection, degrees, -180.0f, 180.0f);
 }
 
 void SoundBackendChannel::SetSurroundExtent(float degrees) {
-    if (!(degrees >= 0.0f && degrees <= 360.0f))
-        return;
-    mSurroundExtent = degrees;
-    Apply();
+    SetSurroundValue(&mSurroundExtent, degrees, 0.0f, 360.0f);
 }
 
 void SoundBackendChannel::SetSurroundLfeLevel(float decibels) {
-    if (!(decibels >= -80.0f && decibels <= 20.0f))
-        return;
-    mSurroundLfeLevel = decibels;
-    Apply();
+    SetSurroundValue(&mSurroundLfeLevel, decibels, -80.0f, 20.0f);
 }
 
 void SoundBackendChannel::AddSyncPoint(uint64_t frame, const char* name) {

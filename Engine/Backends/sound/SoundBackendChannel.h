@@ -115,6 +115,8 @@ private:
     void Apply();
     void ApplyPaused();
     bool EffectivelyPaused() const;
+    // A panner value within [minimum, maximum] is taken; another is refused.
+    void SetSurroundValue(float* pValue, float value, float minimum, float maximum);
     // Streams: keeps the source's queue filled; false when the stream has ended.
     bool FeedStream();
     // Reads the next frames of the stream, from its beginning again when it loops.

@@ -493,7 +493,8 @@ TEST_F(ChannelMessagesTest, TheSurroundPannersLfeSendFeedsTheLowFrequencyChannel
         float mLfeSend;
         double mMinLfe;
         double mMaxLfe;
-    } cases[] = {{true, 0.0f, 0.45, 0.55}, {true, -80.0f, 0.0, 0.001}, {true, 6.0f, 0.9, 1.1}, {false, 0.0f, 0.0, 0.001}};
+    } cases[] = {
+        {true, 0.0f, 0.45, 0.55}, {true, -80.0f, 0.0, 0.001}, {true, 6.0f, 0.9, 1.1}, {false, 0.0f, 0.0, 0.001}};
     int32_t id = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mLfeSend);
