@@ -79,9 +79,6 @@ public:
     void SetSurroundDirection(float degrees);
     void SetSurroundExtent(float degrees);
     void SetSurroundLfeLevel(float decibels);
-    float GetSurroundDirection() const { return mSurroundDirection; }
-    float GetSurroundExtent() const { return mSurroundExtent; }
-    float GetSurroundLfeLevel() const { return mSurroundLfeLevel; }
     // A channel that is not looping ends once it has played up to `frame` (an event whose
     // stated length is shorter than its sound); UINT64_MAX, the default, plays the sound out.
     void SetEndFrame(uint64_t frame) { mEndFrame = frame; }
