@@ -372,11 +372,11 @@ TEST_F(ChannelMessagesTest, TimelineOfAnUnknownChannelIsZeroAndTheSystemPauseSki
 }
 
 // A WAV tone in the memory file bridge where the sound cache opens {name, "<Sounds>/"}.
-void StoreMessagesTone(const char* name, float hertz, float seconds) {
+void StoreMessagesTone(const char* name, float hertz, float seconds, int32_t channels = 1) {
     char file[64];
     SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol(name));
     std::vector<uint8_t>& bytes = LoopbackTest::MemoryFiles::Files()[file];
-    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, 1, &bytes));
+    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, channels, &bytes));
 }
 
 std::array<uint8_t, 152> SoundPayload(int32_t id, const char* name, bool looping) {
@@ -420,8 +420,10 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
 // it or a later message turns it on; turned off, the sound is panned again (here: centred).
 TEST_F(ChannelMessagesTest, TheSurroundPannerPlacesASoundAtItsDirectionAndSpreadsItOverItsExtent) {
     StoreMessagesTone("gull.wav", 440.0f, 0.5f);
+    StoreMessagesTone("gulls.wav", 440.0f, 0.5f, 2);
     const struct {
         const char* mpCase;
+        const char* mpSound;
         bool mbInRequest;      // the play's panner byte and values, else messages after the start
         float mDirection;
         float mExtent;
@@ -429,17 +431,18 @@ TEST_F(ChannelMessagesTest, TheSurroundPannerPlacesASoundAtItsDirectionAndSpread
         double mMinLeftShare;  // of the two sides' levels
         double mMaxLeftShare;
     } cases[] = {
-        {"left, from the play", true, -90.0f, 0.0f, false, 0.9, 1.0},
-        {"right, from the play", true, 90.0f, 0.0f, false, 0.0, 0.1},
-        {"left, by messages", false, -90.0f, 0.0f, false, 0.9, 1.0},
-        {"all round", true, -90.0f, 360.0f, false, 0.47, 0.53},
-        {"half way round", true, -90.0f, 180.0f, false, 0.6, 0.85},
-        {"turned off again", true, -90.0f, 0.0f, true, 0.47, 0.53},
+        {"left, from the play", "gull.wav", true, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"right, from the play", "gull.wav", true, 90.0f, 0.0f, false, 0.0, 0.1},
+        {"left, by messages", "gull.wav", false, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"all round", "gull.wav", true, -90.0f, 360.0f, false, 0.47, 0.53},
+        {"half way round", "gull.wav", true, -90.0f, 180.0f, false, 0.6, 0.85},
+        {"turned off again", "gull.wav", true, -90.0f, 0.0f, true, 0.47, 0.53},
+        {"a stereo sound, left", "gulls.wav", true, -90.0f, 0.0f, false, 0.9, 1.0},
     };
     int32_t id = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mpCase);
-        std::array<uint8_t, 152> play = SoundPayload(id, "gull.wav", true);
+        std::array<uint8_t, 152> play = SoundPayload(id, c.mpSound, true);
         if (c.mbInRequest) {
             play[32 + 72] = 1;
             Put(play, 32 + 84, c.mDirection);
