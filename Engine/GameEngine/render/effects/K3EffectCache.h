@@ -219,8 +219,9 @@ public:
     // the variant, vertex state, pass, program or input layout is missing. IssueDispatch
     // answers whether it dispatched.
     static void IssueDraw(const K3RenderInst& item, DevicePassContext& context);
-    // The sampler word of texture parameter `id` under the variant's overrides.
-    static uint32_t GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id);
+    // The sampler word of texture parameter `id` under the variant's overrides: `base` (the
+    // bound texture's own word) with the overridden bits replaced.
+    static uint32_t GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id, uint32_t base);
     static bool IssueDispatch(const K3ComputeInst& item, DevicePassContext& context);
     // The input layout of a vertex state for a pass program, made on first use; the binding
     // the platform context draws with, or null.

@@ -46,12 +46,12 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
         case eK3Parameter_Data:
             context.UploadUniforms(id, entry->mpObject, uint32_t(entry->mValue) * 4u);
             break;
-        case eK3Parameter_Texture:
-            // A binding's own sampler word wins over the effect's, as in the bind cache.
-            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject),
-                                entry->mSampler != 0 ? uint32_t(entry->mSampler) : K3EffectCache::GetSamplerWord(variant, id),
+        case eK3Parameter_Texture: {
+            auto* texture = static_cast<K3Texture*>(entry->mpObject);
+            context.BindTexture(id, texture, ParameterBindCache::SamplerWordOf(entry->mSampler, texture, &variant, id),
                                 frameNumber);
             break;
+        }
         case eK3Parameter_Unordered:
             context.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(entry->mpObject));
             break;
@@ -81,8 +81,8 @@ void Bind(DevicePassContext& context, const K3EffectParameters* parameters, cons
 
 }  // namespace k3effectcacheissue
 
-uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id) {
-    K3SamplerStateBlock sampler = K3SamplerStateBlock::GetDefault();
+uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id, uint32_t base) {
+    K3SamplerStateBlock sampler{base};
     for (const K3EffectPackBinding& binding : variant.mBindings)
         if (binding.mTextureSlot < 77 && int32_t(binding.mTextureSlot) + 40 == id)
             sampler = K3SamplerStateBlock::Merge(sampler, K3SamplerStateBlock{binding.mSamplerValues},
