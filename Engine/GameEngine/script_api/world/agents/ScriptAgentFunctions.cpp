@@ -370,8 +370,10 @@ int luaAgentGetProperty(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    // The value goes on top of the arguments; the key's text stays there for the report.
-    ScriptManager::PushPropertyValue(L, agent->GetAgentProperties(), key, report, 2);
+    // The value goes on top of the arguments; the key's text stays there for the report. Only
+    // a key that is there without a value is told: an absent one is an ordinary answer here.
+    PropertySet* set = agent->GetAgentProperties();
+    ScriptManager::PushPropertyValue(L, set, key, report && set != nullptr && set->HasKey(key, true), 2);
     return 1;
 }
 
