@@ -336,19 +336,24 @@ TEST(BuildParticleVertex, ColourTurbulence) {
     // the turbulence would give 0.930000007).
     EXPECT_EQ(ComputeColorTurbulenceFactor(0.1f, 0.3f), 0.929999948f);
 
-    // The same rounding through the fill: the red byte of many particles, each colour set so
-    // that the byte sits near a step, is (1 - T) + u T of its own draw, to the last bit.
+    // The same rounding through the fill: the red byte of many particles is (1 - T) + u T of
+    // its own draw, to the last bit. Each red is the greatest that stays below a byte step with
+    // that factor, so a factor one bit higher ((1 - (1 - T)) for T) reaches the step.
     state->mColorAlphaTurbulence = 0.0f;
-    for (float turbulence : {0.1f, 0.3f, 0.7f}) {
+    for (float turbulence : {0.1f, 0.05f, 0.123f}) {
         state->mColorIntensityTurbulence = turbulence;
         int differing = 0;
-        for (int i = 0; i < 400; ++i) {
+        for (uint32_t i = 0; i < 400; ++i) {
             const float u = float(expected.NextUInt32()) * 0x1p-32f;
             const float factor = (1.0f - turbulence) + u * turbulence;
-            // Just above the step the factor's byte lands on: a factor one bit lower drops a step.
-            entry.mColor.r = std::nextafter(float(1 + i % 254) / (factor * 255.0f), 2.0f);
-            const uint32_t red = ColourByte(FillRecord(entry, {}, &random).mColor, 0);
-            differing += red != PackParticleChannel(entry.mColor.r * factor);
+            const uint32_t step = 1 + i % 254;
+            float red = float(step) / (factor * 255.0f);
+            while (PackParticleChannel(red * factor) < step)
+                red = std::nextafter(red, 2.0f);
+            while (PackParticleChannel(red * factor) >= step)
+                red = std::nextafter(red, 0.0f);
+            entry.mColor.r = red;
+            differing += ColourByte(FillRecord(entry, {}, &random).mColor, 0) != step - 1;
         }
         EXPECT_EQ(differing, 0) << turbulence;
         EXPECT_TRUE(SameGenerator(expected, random));
