@@ -173,8 +173,9 @@ void KVArchive2::DropIndexLocked() {
 bool KVArchive2::LoadLocked(const Ptr<DataStream>& file) {
     const char* archiveName = mFileName.c_str();
     Ptr<DataStream> payload = DataStream_Container::Create(file, 0);
-    if (!payload)
-        return false;  // the container reader said why
+    // The container reader is silent about a bad header; the archive names its file, as it does
+    // for every other damage below.
+    KV_FAIL_COND_V_MSG(!payload, false, "Game-data archive '%s' is no container stream", archiveName);
     const uint64_t payloadSize = payload->GetSize();
 
     DataStreamCursor cursor(payload, 0);

@@ -1463,8 +1463,8 @@ uint64_t DataStream_Container::Write(const ContainerStreamParams& params, JobWor
 
 namespace {
 
-// Reads and checks the page offset table of a paged container; false, with a console
-// message, when it is cut short or does not describe pages inside the source.
+// Reads and checks the page offset table of a paged container; false when it is cut short or
+// does not describe pages inside the source. Silent: the caller names the file it opened.
 bool ReadPageTable(DataStreamCursor& cursor, uint32_t pageCount, uint32_t pageSize, uint64_t headerSize,
                    uint64_t containerRoom, DCArray<uint64_t>* pOutOffsets) {
     const int entries = int(pageCount) + 1;
@@ -1472,63 +1472,55 @@ bool ReadPageTable(DataStreamCursor& cursor, uint32_t pageCount, uint32_t pageSi
     uint64_t* table = pOutOffsets->GetData();
     uint64_t done = 0;
     const uint64_t bytes = uint64_t(entries) * 8;
-    KV_FAIL_COND_V_MSG(!cursor.Read(table, bytes, &done) || done != bytes, false,
-                       "Container page table is truncated (%llu of %llu bytes)", static_cast<unsigned long long>(done),
-                       static_cast<unsigned long long>(bytes));
+    if (!cursor.Read(table, bytes, &done) || done != bytes)
+        return false;
     for (int i = 0; i < entries; ++i)
         table[i] = ContainerFormat::LoadU64(reinterpret_cast<const uint8_t*>(table + i));
-    KV_FAIL_COND_V_MSG(table[0] < headerSize, false, "Container page 0 starts inside the header");
+    if (table[0] < headerSize)
+        return false;
     for (uint32_t page = 0; page < pageCount; ++page) {
-        KV_FAIL_COND_V_MSG(table[page + 1] <= table[page], false, "Container page table does not rise at page %u",
-                           page);
-        KV_FAIL_COND_V_MSG(table[page + 1] - table[page] > pageSize, false,
-                           "Container page %u is stored in %llu bytes, more than its page size %u", page,
-                           static_cast<unsigned long long>(table[page + 1] - table[page]), pageSize);
+        if (table[page + 1] <= table[page] || table[page + 1] - table[page] > pageSize)
+            return false;
     }
-    KV_FAIL_COND_V_MSG(table[pageCount] > containerRoom, false,
-                       "Container pages end at %llu, past the end of the data (%llu bytes)",
-                       static_cast<unsigned long long>(table[pageCount]), static_cast<unsigned long long>(containerRoom));
-    return true;
+    return table[pageCount] <= containerRoom;
 }
 
 }  // namespace
 
 Ptr<DataStream> DataStream_Container::Create(const Ptr<DataStream>& source, uint64_t offset, uint64_t* pOutSize) {
     KV_FAIL_COND_V_MSG(!source, Ptr<DataStream>(), "Container opened without a source stream");
+    // A bad or cut header gives null without a console line: "is this a container?" is a
+    // question callers ask, and those that expected one name the file they opened.
     const uint64_t sourceSize = source->GetSize();
     const uint64_t room = sourceSize > offset ? sourceSize - offset : 0;
     DataStreamCursor cursor(source, offset);
     uint32_t magic = 0;
-    KV_FAIL_COND_V_MSG(!cursor.ReadU32(&magic), Ptr<DataStream>(), "Container header is truncated (no magic)");
+    if (!cursor.ReadU32(&magic))
+        return Ptr<DataStream>();
     const ContainerForm form = ContainerFormat::DescribeMagic(magic);
-    KV_FAIL_COND_V_MSG(!form.mbKnown, Ptr<DataStream>(), "Not a container stream: unknown magic 0x%08X", magic);
+    if (!form.mbKnown)
+        return Ptr<DataStream>();
 
     Ptr<DataStreamContainerImpl> state;
     uint64_t reportedSize = 0;
     if (!form.mbPaged) {
         uint64_t payloadSize = 0;
-        KV_FAIL_COND_V_MSG(!cursor.ReadU64(&payloadSize), Ptr<DataStream>(),
-                           "Container header is truncated (no payload size)");
-        KV_FAIL_COND_V_MSG(room < ContainerFormat::kPlainHeaderSize || payloadSize > room - ContainerFormat::kPlainHeaderSize, Ptr<DataStream>(),
-                           "Container payload of %llu bytes runs past the end of the data",
-                           static_cast<unsigned long long>(payloadSize));
+        if (!cursor.ReadU64(&payloadSize) || room < ContainerFormat::kPlainHeaderSize ||
+            payloadSize > room - ContainerFormat::kPlainHeaderSize)
+            return Ptr<DataStream>();
         state = new DataStreamContainerImpl(source, offset + ContainerFormat::kPlainHeaderSize, payloadSize);
         reportedSize = payloadSize;
     } else {
         uint32_t method = 0;
-        if (form.mbHasMethod) {
-            KV_FAIL_COND_V_MSG(!cursor.ReadU32(&method), Ptr<DataStream>(), "Container header is truncated (no method)");
-            KV_FAIL_COND_V_MSG(method >= ContainerFormat::kMethodCount, Ptr<DataStream>(),
-                               "Container uses unknown compression method %u", method);
-        }
+        if (form.mbHasMethod && (!cursor.ReadU32(&method) || method >= ContainerFormat::kMethodCount))
+            return Ptr<DataStream>();
         uint32_t pageSize = 0;
         uint32_t pageCount = 0;
-        KV_FAIL_COND_V_MSG(!cursor.ReadU32(&pageSize) || !cursor.ReadU32(&pageCount), Ptr<DataStream>(),
-                           "Container header is truncated (no page size or count)");
-        KV_FAIL_COND_V_MSG(pageSize == 0 || pageSize > ContainerFormat::kMaxPageSize, Ptr<DataStream>(),
-                           "Container page size %u is outside 1 to %u", pageSize, ContainerFormat::kMaxPageSize);
-        KV_FAIL_COND_V_MSG(pageCount == 0 || pageCount > ContainerFormat::kMaxPageCount, Ptr<DataStream>(),
-                           "Container page count %u is outside 1 to %u", pageCount, ContainerFormat::kMaxPageCount);
+        if (!cursor.ReadU32(&pageSize) || !cursor.ReadU32(&pageCount))
+            return Ptr<DataStream>();
+        if (pageSize == 0 || pageSize > ContainerFormat::kMaxPageSize || pageCount == 0 ||
+            pageCount > ContainerFormat::kMaxPageCount)
+            return Ptr<DataStream>();
         DCArray<uint64_t> offsets;
         if (!ReadPageTable(cursor, pageCount, pageSize, ContainerFormat::GetPagedHeaderSize(pageCount, form.mbHasMethod),
                            room, &offsets)) {

@@ -211,7 +211,7 @@ public:
     static uint64_t Write(const ContainerStreamParams& params, JobWorker* callingWorker = nullptr);
     // Reads the header at `offset` of `source` and returns a stream presenting the payload
     // from offset 0 under the source's address. *pOutSize receives the payload size of a
-    // plain container or the whole size of a paged one. Null, with a console message, for an
+    // plain container or the whole size of a paged one. Null, without a console line, for an
     // unknown magic or method, a page size or count outside 1 to 0xFFFFF, a truncated header or
     // page table, or a page table that is not rising, leaves the source, or holds a page
     // larger than the page size.

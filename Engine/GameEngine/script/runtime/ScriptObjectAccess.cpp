@@ -425,8 +425,9 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
     if (pSet != nullptr)
         pSet->FindKeyInfo(key, &info, &owner, PropertySet::eFindSearchParents);
     if (info == nullptr || !info->mValue.HasValue()) {
-        // An absent key is an ordinary answer; only a key that exists without a value is told.
-        if (reportMissing && info != nullptr) {
+        // Asked for, an absent key is told as a key without a value is: a field read of a key
+        // the set lacks is most often a misspelt name.
+        if (reportMissing) {
             const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
                                                                                       : SymbolTable::NameOf(key);
             Report(kObjectAccessScriptOutput, "No property %s\n", name.c_str());

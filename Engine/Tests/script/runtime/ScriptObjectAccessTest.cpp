@@ -83,6 +83,11 @@ TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
     EXPECT_EQ(*parent.GetKeyValue<int32_t>(Symbol("Lives")), 3);
     EXPECT_FALSE(set.HasKey(Symbol("Unknown"), true));
     EXPECT_TRUE(console.Contains("Cannot set property Speed to true"));
+    // A field read of a key the set lacks is told on "ScriptOutput", by the name the script gave.
+    int missing = 0;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        missing += line.mText.find("No property Missing") != std::string::npos && line.mChannel == "ScriptOutput";
+    EXPECT_EQ(missing, 1);
     // The table reads back as the set's handle.
     lua_getglobal(L, "props");
     const HandleBase handle = ScriptManager::GetHandle(L, -1);

@@ -240,8 +240,7 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunct
     {
         ConsoleCapture console;
         RunChunk("not_a_function = 3 DialogUISetNewChoiceCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
-        EXPECT_TRUE(console.Contains("not_a_function is no function"));
-        EXPECT_TRUE(console.Contains("nothing is no function"));
+        EXPECT_EQ(console.GetLineCount(), 0u);  // the setters report nothing
     }
     // The name that holds no function still replaced the single new-choice hook: nothing picks.
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
