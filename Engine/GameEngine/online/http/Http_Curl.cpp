@@ -514,9 +514,12 @@ HttpClient::~HttpClient() {
 }
 
 void HttpClient::Create() {
-    sHttpPendingRequests = 0;
-    if (sHttpClient.load() == nullptr)
+    // Only a new client starts the count again: a second Create while requests run must not
+    // forget them, or Destroy would stop waiting before they end.
+    if (sHttpClient.load() == nullptr) {
+        sHttpPendingRequests = 0;
         sHttpClient = new HttpClient();
+    }
     sbHttpShuttingDown = false;
 }
 

@@ -566,13 +566,15 @@ TEST_F(HttpClientTest, QuittingAbandonsHangingRequests) {
 }
 
 // What stays in flight past the quit wait (here a bracketed request that never ends) is
-// abandoned with a line: the wait has a limit.
+// abandoned with a line: the wait has a limit. Starting the client again while the request
+// runs keeps it counted, so the quit still waits for it.
 TEST_F(HttpClientTest, TheQuitWaitHasALimit) {
     HttpClientSettings settings;
     settings.mQuitWaitMs = 200;
     HttpClient::SetSettings(settings);
     ConsoleCapture console;
     HttpPendingRequestBegin();
+    HttpClient::Create();
     const auto start = std::chrono::steady_clock::now();
     HttpClient::Destroy();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
