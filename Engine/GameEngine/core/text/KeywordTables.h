@@ -138,8 +138,9 @@ inline const TextAlignmentEntry kTextAlignments[] = {
 bool TextAlignmentFlagsFromText(const String& text, int32_t& ioFlags);
 
 // ---- Sound-system messages --------------------------------------------------
-// Keys naming the sound system's messages; the index is the message's number in declaration
-// order (the sound system's own enum is built on this).
+// Keys naming the sound system's messages, in declaration order. The sound system finds its
+// messages by key (sound/queues/SoundMessages.cpp keeps its own table, in queue order), so the
+// index here numbers nothing.
 inline constexpr Symbol kSoundMessageKeys[] = {
     "AdjustUserControlVolume", "OverrideMuteUserControlBus", "MuteSystem", "PauseSystem",
     "PlaySoundData", "PlaySoundEventData", "PlayStream", "PlayAmbience", "StopChannel",

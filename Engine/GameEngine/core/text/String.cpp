@@ -930,9 +930,7 @@ String String::GetParentDirectory() const {
 }
 
 String String::GetParentDirectoryName() const {
-    size_t at = rfind('\\');
-    if (at == npos)
-        at = rfind('/');
+    const size_t at = find_last_of("\\/");
     return at != npos ? substr(0, at).StripPath() : *this;
 }
 

@@ -253,8 +253,8 @@ public:
     String GetPath() const;
     // One trailing separator dropped, then GetPath.
     String GetParentDirectory() const;
-    // The name of the containing directory: cut at the last '\' (else '/'), then StripPath;
-    // the whole text when there is no separator.
+    // The name of the containing directory: cut at the last separator of either kind, then
+    // StripPath; the whole text when there is no separator.
     String GetParentDirectoryName() const;
     // The text behind the last '.'; empty when there is none.
     String GetExtension() const;

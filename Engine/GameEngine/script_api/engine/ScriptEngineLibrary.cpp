@@ -430,8 +430,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SetResetUserBit", ScriptEngineStat
 /// Bad: a `bit` outside 0 to 7 answers false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetResetUserBit", ScriptEngineStateFunctions::GetResetUserBit);
 /// GetSubProjectExists(folder: string) -> bool
-/// Whether a patch set exists named like the folder before the last "/" of `folder` ("Packs/Extra/" asks for
-/// "Extra"; a text without "/" names the set whole).
+/// Whether a patch set exists named like the folder before the last separator of `folder` ("Packs/Extra/" asks
+/// for "Extra"; a text without `\` or `/` names the set whole). A backslash wins over a slash: a `folder` that
+/// holds one is cut at its last backslash, and the name is what follows the last separator before it
+/// (`x\Extra/sub/` asks for "x").
 /// Bad: a missing or non-text argument answers false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetSubProjectExists", ScriptEngineStateFunctions::GetSubProjectExists);
 /// SetSubProject(...) -> nothing

@@ -36,6 +36,17 @@ String EngineStateText(lua_State* L, int index) {
     return text != nullptr ? String(text) : String();
 }
 
+// The patch set a sub-project folder names: a backslash wins over a slash, so the text is cut
+// at the last backslash when there is one (x\Extra/sub/ names "x"), else at the last '/', and
+// the name is what follows that part's last separator. String::GetParentDirectoryName cuts at
+// the last separator of either kind instead, which scripts do not expect here.
+String SubProjectName(const String& folder) {
+    size_t at = folder.rfind('\\');
+    if (at == String::npos)
+        at = folder.rfind('/');
+    return at != String::npos ? folder.substr(0, at).StripPath() : folder;
+}
+
 // A script function the engine calls: the shutdown callback with no argument, the suspend
 // callback with whether the engine pauses. Held by a Lua reference; called in protected
 // mode on the main state, an error printed by the script runtime.
@@ -267,7 +278,7 @@ int GetResetUserBit(lua_State* L) {
 int GetSubProjectExists(lua_State* L) {
     const String name = EngineStateText(L, 1);
     lua_settop(L, 0);
-    lua_pushboolean(L, ResourcePatchSet::Find(Symbol(name.GetParentDirectoryName())) != nullptr);
+    lua_pushboolean(L, ResourcePatchSet::Find(Symbol(SubProjectName(name))) != nullptr);
     return 1;
 }
 

@@ -489,6 +489,7 @@ TEST(StringPaths, Queries) {
         {&String::GetParentDirectory, "a/b/c", "a/b/"},
         {&String::GetParentDirectoryName, "a/b/c.txt", "b"},
         {&String::GetParentDirectoryName, "c:\\x\\y\\z", "y"},
+        {&String::GetParentDirectoryName, "x\\dir/sub/file", "dir/sub"},  // the last separator of either kind
         {&String::GetParentDirectoryName, "file", "file"},
         {&String::GetExtension, "archive.tar.gz", "gz"},
         {&String::GetExtension, "noext", ""},

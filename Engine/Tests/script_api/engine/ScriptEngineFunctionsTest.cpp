@@ -21,6 +21,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/streams/support/BlowfishCipher.h"
 #include "scene/SceneTestGame.h"
@@ -111,7 +112,6 @@ TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
         {"return select('#', DoString('local x = 1'))", "0"},
         {"return table.concat({DoString('return 1 + 1, \"a\"')}, ',')", "2,a"},
         {"return DoString('return (')", "FAILED"},
-        {"return GetSubProjectExists('Packs/Missing/')", "false"},
         {"return GetPreferences()", "nil"},
     });
     EXPECT_EQ(GameEngine::GetResetCode() & 0xFF00u, 1u << 11);  // bit 8 was ignored
@@ -130,6 +130,19 @@ TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
              "GameEngine_AddBuildVersionInfo('Ep episode_number not specified')");
     EXPECT_EQ(RunChunk("local t = GameEngine_GetBuildVersionInfo() return #t .. ' ' .. t[1]"), "1 Ep 101*");
     GameEngine::ClearBuildVersionInfo();
+}
+
+TEST_F(ScriptEngineFunctions, SubProjectIsTheFolderBeforeTheLastBackslashElseSlash) {
+    ResourcePatchSet::Create(Symbol("x"), 0, 0);
+    ResourcePatchSet::Create(Symbol("Extra"), 0, 0);
+    ExpectChunks({
+        {"return GetSubProjectExists('Packs/Extra/')", "true"},
+        {"return GetSubProjectExists('Packs/Missing/')", "false"},
+        {"return GetSubProjectExists('x\\\\Extra/sub/file')", "true"},  // the backslash wins: "x"
+        {"return GetSubProjectExists('Extra')", "true"},
+        {"return GetSubProjectExists()", "false"},
+    });
+    ResourcePatchSet::DestroyAll();
 }
 
 TEST_F(ScriptEngineFunctions, CallbacksRunAtShutdownSuspendAndAgentSetUp) {
