@@ -5,7 +5,11 @@
 # archive cut short or deleted, a plain description script beside a damaged archive, a
 # syntax error in each of the three start scripts (the description, project and boot scripts),
 # a runtime error in the project script, and the walk animation or the sound stage's event bank
-# of the archive damaged. The
+# of the archive damaged. Two damaged pages the start-up checks do not read (a page's start
+# offset in the container's table changed, bytes inside a later page inverted) let the demo play
+# on: the first read of the page prints a line naming the page, the archive and the resource,
+# which the play checks count as a fault (scripts/demo-faults.sh). The "dialog idles" stage's
+# dialog without its second idle's transition or its second wait fails that stage. The
 # damaged copies are made here, from the built demo and the demo's sources, with the build's
 # own tools (the scripts are enciphered, inside the archive or beside it). Then a capture of a
 # frame the run never reaches fails the run.
@@ -21,6 +25,7 @@ inputs="$4"
 encipher="$5"
 buildgamedata="$6"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/demo-faults.sh"
 # Sound renders into nothing: no sound device is needed.
 export PLAYHOST_SOUND_DEVICE=loopback
 # A damaged game must end this soon (seconds, under the sanitizers; a healthy start takes less).
@@ -162,6 +167,61 @@ done <"$inputs"
 expect "a sound bank damaged" "^ScriptError: demo stage 'title gone' failed: .*the engine cannot load demo_sound\.bank" 1
 grep -q "Sound: the event bank demo_sound\.bank cannot be loaded" "$work/out" "$work/err" ||
   fail "a sound bank damaged: no line naming the bank the audio thread could not load"
+
+# The "dialog idles" stage's dialog without its second idle's own transition, and without its
+# second wait: the stage fails, with frames of 150 ms (the preferences "Headless Frame Rate" and
+# "Demo Stages": only that stage and the two it needs).
+for damage in "transition| time 0.5 style linear|crab_wave\.chore gave way 0\.[0-9]+ s into crab_shrug\.chore" \
+              "second wait|^script idle_shrug_wait.*|the dialog ended before its second wait"; do
+  IFS='|' read -r what cut message <<<"$damage"
+  fresh_copy
+  mkdir -p "$work/broken" "$XDG_DATA_HOME/Kelvane Games/Demo"
+  sed -E "s/$cut//" "$sources/Data/demo_idle.dlog.txt" >"$work/broken/demo_idle.dlog.txt"
+  rebuild_archive "$work/broken/demo_idle.dlog.txt"
+  printf '%s\n' 'float Headless Frame Rate = 6.6667' 'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
+  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null || exit 1
+  expect "the idle dialog's $what missing" "^ScriptError: demo stage 'dialog idles' failed: demo_idle\.lua:[0-9]+: $message" 1
+done
+
+# Plays the copy (on the headless device) until a line names a damaged page, then ends it: the
+# line must name the page of Demo.kvarch and the resource read, and count as a play's fault.
+expect_damaged_page() {
+  local what="$1" pid faults=""
+  VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err" </dev/null &
+  pid=$!
+  for _ in $(seq 3000); do
+    faults="$(demo_faults "$work/out" "$work/err")"
+    [ -z "$faults" ] && kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "--- $what"
+  echo "$faults"
+  [ -n "$faults" ] || { fail "$what: no line names the damaged page (a play check would pass)"; return; }
+  echo "$faults" | grep -qE ": page [0-9]+ of Demo\.kvarch, reading [^ ]*[A-Za-z][^ ]*\.[A-Za-z0-9]+( |$)" ||
+    fail "$what: the line does not name Demo.kvarch and the resource read"
+}
+
+# A page's start offset in the container's table (page N's at byte 12 + 8 N) moved by 4096: the
+# page before it and the page itself no longer decompress to their size.
+fresh_copy
+python3 - "$archive" <<'EOF2'
+import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(53)
+    byte = f.read(1)[0]
+    f.seek(53)
+    f.write(bytes([byte ^ 16]))
+EOF2
+expect_damaged_page "a page's start offset changed"
+
+# 64 bytes inverted in the middle of page 73's stored bytes.
+fresh_copy
+page_start=$(od -A n -t u8 -j $((12 + 8 * 73)) -N 8 "$archive" | tr -d ' ')
+page_end=$(od -A n -t u8 -j $((12 + 8 * 74)) -N 8 "$archive" | tr -d ' ')
+invert_bytes "$archive" $(((page_start + page_end) / 2 - 32)) 64
+expect_damaged_page "64 bytes inside page 73 inverted"
 
 # A capture of a frame the run never reaches (it quits after 2) fails the run.
 fresh_copy

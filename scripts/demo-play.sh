@@ -10,6 +10,9 @@
 #                   draws; a second game plays in the same process.
 #   failing-boot    a game whose boot script fails ends with a "ScriptError" line and a
 #                   non-zero exit code.
+#   stretched-frames  the stages the "dialog idles" stage needs and that stage, on the headless
+#                   device, with every frame at least 150 ms long, then 250 ms: its checks do
+#                   not depend on how long a frame takes.
 # The user folders (HOME, XDG) and the instance lock live in a temporary folder of the play's own.
 #
 # The online stage talks to the web-service fakes (playhost_loopback_services) on 127.0.0.1, at
@@ -28,10 +31,17 @@ wavcheck="$5"
 buildgamedata="$6"
 services="$7"
 case "$play" in
-  vulkan | without-vulkan | failing-boot) ;;
-  *) echo "usage: demo-play.sh vulkan|without-vulkan|failing-boot <Playhost> <demo> <tools>..." >&2; exit 2 ;;
+  vulkan | without-vulkan | failing-boot | stretched-frames) ;;
+  *) echo "usage: demo-play.sh vulkan|without-vulkan|failing-boot|stretched-frames <Playhost> <demo> <tools>..." >&2; exit 2 ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/demo-faults.sh"
+# no_faults <what>: the run read no damaged page of the game's archive.
+no_faults() {
+  local faults
+  faults="$(demo_faults "$work/out" "$work/err")"
+  [ -z "$faults" ] || fail "$1 read damaged game data: $faults"
+}
 services_pid=""
 stop_services() { [ -z "$services_pid" ] || { kill -TERM "$services_pid" 2>/dev/null; wait "$services_pid"; services_pid=""; }; }
 fail() { stop_services; echo "demo-play: $*" >&2; exit 1; }
@@ -104,6 +114,7 @@ play_on_vulkan() {
   [ "$status" -eq 0 ] || fail "Playhost exited with $status"
   ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
   grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
+  no_faults "the play on the Vulkan device"
   # Every area's start-up work found its step: a lost step would silently skip it.
   ! grep -qE "(no step '.*' to add to|step '.*' is full)" "$work/out" "$work/err" || fail "start-up work was not added to its step"
   # Console lines name the resources the engine knows by name, not by their numbers.
@@ -261,8 +272,6 @@ play_on_vulkan() {
     "Demo: torn page: @demo_torn_page.lua:3: unexpected symbol near '='"
     "Demo: sound preload: harbour_preload named the event folders event:/Demo and event:/Harbour, then was destroyed"
     "Demo: dialog node Start begins in demo_idle.dlog"
-    "Demo: graph node Wait begins in demo_idle.dlog"
-    "Demo: graph node Wait begins in demo_idle.dlog"
     "Demo: dialog node Text begins in demo_idle.dlog"
     "Demo: dialog 7 ended"
     "Demo: dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), and its end faded the slot's idle out in 0.25 s"
@@ -394,6 +403,7 @@ play_without_vulkan() {
   grep -qE "^GPU: no Vulkan device \(.+\); drawing on the headless device$" "$work/out" || fail "no fallback line"
   grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the headless device"
   ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported in the run of two games"
+  no_faults "the run of two games"
   grep -q "^Demo: boot of the second game$" "$work/out" || fail "no second game"
   [ "$(grep -c '^Demo: lua entry: ' "$work/out")" -eq 2 ] || fail "the second game did not compute the tide again"
   [ "$(sed -n '/^Demo: boot of the second game$/,$p' "$work/out" | grep -c '^Demo: every stage passed$')" -eq 1 ] ||
@@ -496,9 +506,42 @@ play_failing_boot() {
   [ "$status" -eq 1 ] || fail "a failing boot script exited with $status, not 1"
 }
 
+play_stretched_frames() {
+  # A run without a display paces its frames at "Headless Frame Rate": at 6.6667 frames a second
+  # each frame lasts 150 ms or more, at 4 frames a second 250 ms or more (the frame clock counts
+  # at most 0.1 s of either; a dialog's wait of its own time counts all of it). The preference
+  # "Demo Stages" plays only the stages named.
+  local rate ms start
+  for rate in "6.6667 150" "4 250"; do
+    set -- $rate
+    ms="$2"
+    rm -rf "$work/Demo" "$XDG_DATA_HOME"
+    cp -r "$demo" "$work/Demo"
+    mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
+    printf '%s\n' "vector2 Fullscreen Size = $small_screen" "float Headless Frame Rate = $1" \
+      'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
+    "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" ||
+      fail "the preferences could not be written"
+    start=$(date +%s)
+    env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=loopback \
+      timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+    status=$?
+    status=$(playhost_run_status "$status" "$work/out" "$work/err")
+    echo "--- frames of $ms ms: $(( $(date +%s) - start )) s"
+    grep -hE '^(Demo|Playhost|ScriptError)' "$work/out" "$work/err"
+    [ "$status" -eq 0 ] || { tail -n 20 "$work/err"; fail "Playhost with frames of $ms ms exited with $status"; }
+    ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported with frames of $ms ms"
+    grep -qx "Demo: only the stages scene, agents, dialog idles" "$work/out" || fail "the stages were not chosen"
+    grep -q "^Demo: dialog idles: " "$work/out" || fail "the dialog idles stage did not pass with frames of $ms ms"
+    grep -qx "Demo: every stage passed" "$work/out" || fail "the chosen stages did not all pass with frames of $ms ms"
+    no_faults "the play with frames of $ms ms"
+  done
+}
+
 case "$play" in
   vulkan) play_on_vulkan; play_classic_dialogs ;;
   without-vulkan) play_without_vulkan ;;
   failing-boot) play_failing_boot ;;
+  stretched-frames) play_stretched_frames ;;
 esac
 echo "demo-play ($play): passed"

@@ -50,6 +50,12 @@ output="$5"
 buildgamedata="$6"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 fail() { echo "demo-title-run: $*" >&2; exit 1; }
+# A run that its time limit ended (exit 124 from `timeout`) says how far it came: its frame
+# count is not printed then, so the last "Demo:" line stands for the stage reached.
+limit_reached() {
+  [ "$1" -eq 124 ] || return 0
+  fail "$2 ended at its $3 s limit; the demo had reached: $(grep -E '^Demo: ' "$work/out" | tail -n 1)"
+}
 
 cp -r "$demo" "$work/Demo"
 mkdir -p "$output"
@@ -81,6 +87,7 @@ write_prefs() {
 write_prefs
 timeout 300 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+limit_reached "$status" "the title's capture play" 300
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 grep -E '^(Demo|Playhost):' "$work/out"
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "Playhost exited with $status"; }
@@ -140,11 +147,14 @@ for level in "3 low" "4 medium2"; do
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
   # shadows on the quay (the "harbour shadows" stage).
   [ "$quality" != 4 ] || extra=(--capture-frame-after "Demo: harbour shadows scheduled" 3 "$work/demo-harbour-shadows.png")
-    # Each run ends once its last capture is written (the stages run in real time, so a frame
-  # count would depend on the machine's frame rate); 3000 frames is the limit should one never come.
-  timeout 300 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
+  # Each run ends once its last capture is written (the stages run in real time, so a frame
+  # count would depend on the machine's frame rate); 3000 frames is the limit should one never
+  # come. The time limit only catches a hang: a sanitized run starved of CPU time (two cores
+  # shared with the rest of the suite) took more than 300 s to reach its last capture.
+  timeout 600 "$program" --frames 3000 --quit-after-captures --capture-frame-after "Demo: harbour drawn" 3 "$work/$name.png" "${extra[@]}" \
     "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
+  limit_reached "$status" "the capture play of $name" 600
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
   grep -E '^(Demo: (quality|harbour|post|full view|viewport|scene shadows|lamp tile|marked-up|particles|caption|subtitle|movie|rollover|texture|lighthouse|crab drawn|crab skinned|water scrolled)|Playhost: frame|Shadows:|Render:)' "$work/out"
   [ "$status" -eq 0 ] || { tail -20 "$work/err"; fail "Playhost exited with $status drawing $name"; }

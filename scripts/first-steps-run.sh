@@ -4,12 +4,15 @@
 # lines in order (through its dialog, its load and its new game), the save and the preferences
 # it wrote in the user's folder, the one console line about the sign that has no font yet, and
 # no script error, resource that failed to load or key read that is not there. Then plays its
-# classic run (<classic folder>: the game with the classic dialog system) and checks its lines.
-#     first-steps-run.sh <Playhost> <game folder> <classic folder>
+# classic run (<classic folder>: the game with the classic dialog system) and checks its lines,
+# and its sound, rendered through the loopback device: the classic voiced line, then the music
+# and the ambience each halved half-way through (the music by the preference "Volume Music").
+#     first-steps-run.sh <Playhost> <game folder> <classic folder> <playhost_wav_check>
 set -uo pipefail
 program="$1"
 game="$2"
 classic="$3"
+wav_check="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 fail() { echo "first-steps-run: $*" >&2; echo "--- output"; cat "$work/out"; echo "--- errors"; tail -n 40 "$work/err"; exit 1; }
 
@@ -48,7 +51,7 @@ expect_lines \
   "FirstSteps: the crab carries limpet, periwinkle; the hermit still cockle, whelk" \
   "FirstSteps: the hermit danced the crab's chore, and its happiness went back to 0" \
   "FirstSteps: the tide turned after half a second; the dance's waiting thread waited through its fade-out and went on at its kill" \
-  "FirstSteps: the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one" \
+  "FirstSteps: the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one; stopped, the spray spawned none" \
   "FirstSteps: the rock pool opened beside the beach (its starfish has 5 arms) and closed again" \
   "FirstSteps: the preference FirstSteps Shells Found is 2" \
   "FirstSteps: saved as first_steps_slot and loading it" \
@@ -65,13 +68,19 @@ grep -qE "^FirstSteps: (the chime rang|no chime: the machine has no sound output
   fail "the sign without a font is not named exactly once"
 expect_clean
 
-play "$classic"
+PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$work/classic.wav" play "$classic"
 expect_lines \
   "FirstSteps: the project script ran" \
   "FirstSteps: the classic dialog system runs: DlgIs20SystemEnabled() is false; the database is english" \
   "FirstSteps: the crab's chat offered Ask about shells / Say goodbye | Say thanks | Ask about shells / Say goodbye" \
   "FirstSteps: the crab's chat said CRAB: Hello, crab. | PLAYER: Any shells today? | CRAB: Two, by the rock. | PLAYER: Thanks! | PLAYER: Goodbye, crab." \
+  "FirstSteps: the crab said its classic voiced line, its mouth moved by the line's phoneme keys" \
+  "FirstSteps: the music and the ambience played at full and then at half, each on a bus of its own" \
   "FirstSteps: done"
 expect_clean
 ! grep -q "No actor-agent mapper" "$work/out" "$work/err" || fail "a line's speaker was looked up without the agent map"
+# The voiced line's 600 Hz voice, then the 330 Hz music and the 220 Hz ambience, each 6 dB lower
+# after its first second (each lasts at least its two seconds of game time).
+"$wav_check" "$work/classic.wav" 600:0.8 330:2:-6:+ 220:2:-6:+ >"$work/wav" 2>&1 ||
+  { cat "$work/wav"; fail "the classic run's sound is not the voiced line, then the music and the ambience halved"; }
 echo "first-steps-run: passed"

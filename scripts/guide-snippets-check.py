@@ -17,7 +17,7 @@ import os
 import re
 import sys
 
-MARKER = re.compile(r"^<!-- from (\S+): (.+?) -->$")
+MARKER = re.compile(r"^<!-- from (\S.*?): (.+?) -->$")
 START = re.compile(r"^\s*(?:--|#|//)\s*guide: (.+?)\s*$")
 END = re.compile(r"^\s*(?:--|#|//)\s*guide end\s*$")
 

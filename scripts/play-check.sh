@@ -10,9 +10,10 @@
 #             (xdotool, which scripts/setup.sh installs) presses Enter once the stage began,
 #             until the stage reports the answer.
 # It passes when the program ends with exit code 0 after the demo's last stage ("Demo: every
-# stage passed" and a complete shutdown), with no script error, no "No property" line and no
+# stage passed" and a complete shutdown), with no script error, no "No property" line, no
 # "Failed to load" line (the demo's own checks of a missing resource run only in the test suite's
-# plays). Prints how long the run took.
+# plays) and no read over a damaged page of the game's archive (scripts/demo-faults.sh). Prints
+# how long the run took.
 # Usage: play-check.sh headless|window
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -66,4 +67,7 @@ grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out"
 if grep -qh "Failed to load" "$work/out" "$work/err"; then
   fail "a resource failed to load: $(grep -h "Failed to load" "$work/out" "$work/err" | head -n 3)"
 fi
+source "$root/scripts/demo-faults.sh"
+faults="$(demo_faults "$work/out" "$work/err")"
+[ -z "$faults" ] || fail "the game's data is damaged: $faults"
 echo "play-check ($mode): passed"

@@ -175,8 +175,34 @@ dofile("demo_second_game.lua")
 dofile("demo_accents.lua")
 dofile("demo_classic_rule.lua")
 
+-- The stages named by the user's preference "Demo Stages" (names separated by commas, in the
+-- demo's order), or all of them without the key: a test plays a few stages under conditions
+-- of its own, such as frames stretched by the preference "Headless Frame Rate". True second:
+-- the stages were chosen (the demo then quits after them).
+local function ChosenStages(stages)
+    local prefs = GetPreferences()
+    if not PropertyExists(prefs, "Demo Stages") then
+        return stages, false
+    end
+    local wanted, chosen, names = {}, {}, {}
+    for name in string.gmatch(PropertyGet(prefs, "Demo Stages"), "[^,]+") do
+        wanted[name:match("^%s*(.-)%s*$")] = true
+    end
+    for _, stage in ipairs(stages) do
+        if wanted[stage[1]] then
+            table.insert(chosen, stage)
+            table.insert(names, stage[1])
+        end
+    end
+    Say("only the stages " .. table.concat(names, ", "))
+    return chosen, true
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
+    local chosen
+    stages, chosen = ChosenStages(stages)
+    quitAfter = quitAfter or chosen
     ThreadStart(function()
         for _, stage in ipairs(stages) do
             local ok, message = pcall(stage[2])

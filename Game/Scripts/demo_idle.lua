@@ -3,13 +3,22 @@
 
 local Say, WaitUntil, Playing = DemoKit.Say, DemoKit.WaitUntil, DemoKit.Playing
 
+-- The dialog's waits (its blocking script nodes call this): each holds until the stage has
+-- checked the pose its idle node gave ("waved", "shrugged"), however long frames take.
+local gIdleChecked = {}
+function DemoIdleHold(what)
+    WaitUntil("the dialog idles stage to check the claw " .. what, function() return gIdleChecked[what] end)
+end
+
 -- "dialog idles" stage: demo_idle.dlog's first idle node starts crab_wave.chore in idle slot 2
 -- of the run's idle group, with the slot's default eased 0.25 s fade in; the idle holds the
 -- crab's right claw (at rest 0.2 above the crab) at 0.4. Its second idle node changes the slot
 -- to crab_shrug.chore, which holds the claw at 0.3, over its own 0.5 s linear transition, which
--- crab_claws.tmap reshapes for the claws; crab_wave.chore ends when the fade does. The dialog's
--- end stops the slot with its default fade out.
+-- crab_claws.tmap reshapes for the claws; crab_wave.chore ends when the fade does. The dialog
+-- waits after each idle node until the checks here let it go on. Its end stops the slot with
+-- its default fade out.
 function DemoIdleDialogIdles()
+    gIdleChecked = {}
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
     local function Height()
@@ -43,35 +52,45 @@ function DemoIdleDialogIdles()
     WaitForNextFrame()
     local waved = SettledHeight(0.4)
     assert(math.abs(waved - 0.4) < 1e-3, string.format("crab_wave.chore holds the claw at %g", waved))
+    assert(not Playing("crab_shrug.chore"), "the dialog went on to crab_shrug.chore before its first wait ended")
+    gIdleChecked.waved = true
 
     -- crab_shrug.chore's resource names crab_claws.tmap, whose stepped curve for the claws'
     -- group gives the claw none of the new idle below half its contribution and its whole
     -- contribution from there (which the chore's own weight then scales once more): the claw
     -- holds crab_wave.chore's height for the first half of the 0.5 s transition, then leaps at
     -- least half way toward crab_shrug.chore's.
-    WaitUntil("crab_shrug.chore to play", function() return (Playing("crab_shrug.chore")) end)
-    local from, left, leap = GetTotalTime(), nil, nil
-    local longest = WaitUntil("crab_wave.chore to give way", function()
-        local height = Height()
+    -- The spans are read off crab_shrug.chore's own time, which its idle's transition keeps in
+    -- step: each is known to within the frame it was seen in (and the one before, where the pose
+    -- lagged the controllers), however long frames take.
+    local shrug
+    WaitUntil("crab_shrug.chore to play", function()
+        local playing
+        playing, shrug = Playing("crab_shrug.chore")
+        return playing or not DlgIsRunning(id)
+    end)
+    assert(DlgIsRunning(id), "the dialog ended before its second wait")
+    local left, leap, gaveWay, step = nil, nil, nil, 0
+    WaitUntil("crab_wave.chore to give way", function()
+        step = math.max(step, GetFrameTime())
+        local height, time = Height(), ControllerGetTime(shrug)
         if left == nil and height < 0.4 - 1e-3 then
-            left, leap = GetTotalTime() - from, height
+            left, leap = time, height
         end
+        gaveWay = time
         return not ControllerIsPlaying(wave)
     end)
-    -- Each span is read from the frame the script resumes in, which may come a frame after the
-    -- one the transition or fade began in, and may itself be longer than the frames waited for
-    -- afterwards: two of the longest frames either way.
-    local took = GetTotalTime() - from
-    assert(took >= 0.5 - 2 * longest - 1e-3 and took <= 0.5 + 2 * longest + 1e-3,
-        string.format("crab_wave.chore gave way after %g s (frames up to %g s)", took, longest))
-    assert(left ~= nil and left >= 0.25 - 2 * longest - 1e-3 and left <= 0.25 + 2 * longest + 1e-3,
-        string.format("the claw left crab_wave.chore's height %s s into the transition (frames up to %g s)",
-            tostring(left), longest))
+    assert(gaveWay >= 0.5 - 1e-3 and gaveWay <= 0.5 + 2 * step + 1e-3,
+        string.format("crab_wave.chore gave way %g s into crab_shrug.chore (frames up to %g s)", gaveWay, step))
+    assert(left ~= nil and left >= 0.25 - 1e-3 and left <= 0.25 + 2 * step + 1e-3,
+        string.format("the claw left crab_wave.chore's height %s s into crab_shrug.chore (frames up to %g s)",
+            tostring(left), step))
     assert(leap <= 0.35 + 1e-3, string.format("the claw left crab_wave.chore's height only for %g", leap))
     WaitForNextFrame()
     local shrugged = SettledHeight(0.3)
     assert(math.abs(shrugged - 0.3) < 1e-3, string.format("crab_shrug.chore holds the claw at %g", shrugged))
     assert(DlgIsRunning(id), "the dialog ended before its second wait")
+    gIdleChecked.shrugged = true
 
     DlgWait(id)
     -- The slot's default fade out: a quarter second, eased. (Nothing else poses the claw, so

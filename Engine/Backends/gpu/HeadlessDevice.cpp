@@ -482,6 +482,9 @@ public:
     }
 
     GpuShader GetShader(GpuShaderStage stage) { return Stage(stage).mShader; }
+    GpuSamplerState GetSampler(GpuShaderStage stage, uint32_t slot) {
+        return slot < uint32_t(kGpuMaxSamplers) ? Stage(stage).mSamplers[slot] : GpuSamplerState{};
+    }
 
     void SetShaderViews(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuShaderView* views) override {
         Lock lock(mDevice.mMutex);
@@ -1722,6 +1725,11 @@ GpuBuffer HeadlessDevice::GetBoundConstantBuffer(GpuShaderStage stage, uint32_t 
 GpuShader HeadlessDevice::GetBoundShader(GpuShaderStage stage) const {
     Lock lock(mMutex);
     return mpContext->GetShader(stage);
+}
+
+GpuSamplerState HeadlessDevice::GetBoundSampler(GpuShaderStage stage, uint32_t slot) const {
+    Lock lock(mMutex);
+    return mpContext->GetSampler(stage, slot);
 }
 
 std::unique_ptr<GpuDevice> CreateHeadlessGpuDevice(const HeadlessDeviceOptions& options) {

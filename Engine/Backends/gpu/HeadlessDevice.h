@@ -91,9 +91,10 @@ public:
     GpuObjectId GetViewResource(GpuObjectId view) const;
     bool GetViewDesc(GpuObjectId view, GpuViewDesc* pOut) const;
     // What the context binds now: a constant-buffer slot with its range (0, 0: the whole
-    // buffer), and a stage's shader.
+    // buffer), a stage's shader and a sampler slot.
     GpuBuffer GetBoundConstantBuffer(GpuShaderStage stage, uint32_t slot, uint32_t* pFirst, uint32_t* pCount) const;
     GpuShader GetBoundShader(GpuShaderStage stage) const;
+    GpuSamplerState GetBoundSampler(GpuShaderStage stage, uint32_t slot) const;
     // The bytecode a shader was made from.
     std::vector<uint8_t> GetShaderBytecode(GpuShader shader) const;
 

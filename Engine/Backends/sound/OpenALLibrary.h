@@ -43,6 +43,7 @@
     X(alSourceStop)                  \
     X(alSourceUnqueueBuffers)        \
     X(alSourcef)                     \
+    X(alSourcefv)                    \
     X(alSourcei)                     \
     X(alcCloseDevice)                \
     X(alcCreateContext)              \

@@ -14,6 +14,7 @@ namespace {
 // Frames per buffer of a user stream, and buffers queued on its source.
 constexpr uint32_t kSoundChannelStreamFrames = 4096;
 constexpr int kSoundChannelStreamBuffers = 4;
+constexpr float kSoundChannelRadiansPerDegree = 0.017453292f;
 
 }  // namespace
 
@@ -41,6 +42,8 @@ void SoundBackendChannel::AttachOutput() {
         al.alFilteri(mDirectFilter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
         al.alGenFilters(1, &mSendFilter);
         al.alFilteri(mSendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+        al.alGenFilters(1, &mLfeFilter);
+        al.alFilteri(mLfeFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
     }
     al.alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
     if (mpSound->IsStream()) {
@@ -75,8 +78,11 @@ void SoundBackendChannel::DetachOutput() {
         al.alDeleteFilters(1, &mDirectFilter);
     if (mSendFilter != 0)
         al.alDeleteFilters(1, &mSendFilter);
+    if (mLfeFilter != 0)
+        al.alDeleteFilters(1, &mLfeFilter);
     mDirectFilter = 0;
     mSendFilter = 0;
+    mLfeFilter = 0;
 }
 
 float SoundBackendChannel::GetAudibleGain() const {
@@ -107,10 +113,22 @@ void SoundBackendChannel::Apply() {
         al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
         al.alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
     } else {
-        // A pan places the source on a circle round the listener: -1 left, 1 right.
-        const float angle = mPan * 1.5707963f;
+        // A pan places the source on a circle round the listener: -1 left, 1 right; the
+        // surround panner at its direction, spread over its extent.
+        const float angle = mbSurroundPanner ? mSurroundDirection * kSoundChannelRadiansPerDegree : mPan * 1.5707963f;
         al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
         al.alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+    }
+    const bool spread = mbSurroundPanner && !mb3D;
+    al.alSourcef(mSource, AL_SOURCE_RADIUS, spread ? SoundBackendFilter::SpreadRadius(mSurroundExtent) : 0.0f);
+    if (mpSound->GetChannels() == 2) {
+        // The two sides of a stereo sound share the extent round the direction (at most a
+        // half circle apart); OpenAL's angles run counter-clockwise.
+        const float half = spread ? 0.5f * (mSurroundExtent < 180.0f ? mSurroundExtent : 180.0f) : 30.0f;
+        const float centre = spread ? mSurroundDirection : 0.0f;
+        const float angles[2] = {-(centre - half) * kSoundChannelRadiansPerDegree,
+                                 -(centre + half) * kSoundChannelRadiansPerDegree};
+        al.alSourcefv(mSource, AL_STEREO_ANGLES, angles);
     }
     if (mDirectFilter != 0) {
         al.alFilterf(mDirectFilter, AL_BANDPASS_GAIN, 1.0f);
@@ -125,6 +143,16 @@ void SoundBackendChannel::Apply() {
         al.alFilterf(mSendFilter, AL_LOWPASS_GAIN, mReverbSend < 0.0f ? 0.0f : (mReverbSend > 1.0f ? 1.0f : mReverbSend));
         al.alFilterf(mSendFilter, AL_LOWPASS_GAINHF, 1.0f);
         al.alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, static_cast<ALint>(mSendFilter));
+    }
+    // The panner's LFE level goes to the output's low-frequency channel (none on stereo): the
+    // slot gives +20 dB, the send's filter the rest.
+    const ALuint lfeSlot = mpSystem->GetLfeSlot();
+    if (mLfeFilter != 0 && lfeSlot != 0) {
+        const float level = std::pow(10.0f, (mSurroundLfeLevel - 20.0f) / 20.0f);
+        al.alFilterf(mLfeFilter, AL_LOWPASS_GAIN, level > 1.0f ? 1.0f : level);
+        al.alFilterf(mLfeFilter, AL_LOWPASS_GAINHF, 1.0f);
+        al.alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, spread ? static_cast<ALint>(lfeSlot) : AL_EFFECTSLOT_NULL, 1,
+                      static_cast<ALint>(mLfeFilter));
     }
     ApplyPaused();
 }
@@ -293,6 +321,36 @@ void SoundBackendChannel::SetHighPassCutoff(float hertz) {
 void SoundBackendChannel::SetReverbSend(float level) {
     mReverbSend = level;
     Apply();
+}
+
+void SoundBackendChannel::SetSurroundPanner(bool on) {
+    // A new panner starts from its own defaults, as the other platform's does.
+    if (on && !mbSurroundPanner) {
+        mSurroundDirection = 0.0f;
+        mSurroundExtent = 360.0f;
+        mSurroundLfeLevel = 0.0f;
+    }
+    mbSurroundPanner = on;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundValue(float* pValue, float value, float minimum, float maximum) {
+    if (!(value >= minimum && value <= maximum))
+        return;
+    *pValue = value;
+    Apply();
+}
+
+void SoundBackendChannel::SetSurroundDirection(float degrees) {
+    SetSurroundValue(&mSurroundDirection, degrees, -180.0f, 180.0f);
+}
+
+void SoundBackendChannel::SetSurroundExtent(float degrees) {
+    SetSurroundValue(&mSurroundExtent, degrees, 0.0f, 360.0f);
+}
+
+void SoundBackendChannel::SetSurroundLfeLevel(float decibels) {
+    SetSurroundValue(&mSurroundLfeLevel, decibels, -80.0f, 20.0f);
 }
 
 void SoundBackendChannel::AddSyncPoint(uint64_t frame, const char* name) {

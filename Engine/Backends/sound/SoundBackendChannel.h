@@ -67,6 +67,18 @@ public:
     void SetHighPassCutoff(float hertz);
     // The level of the send to the reverb, 0 to 1.
     void SetReverbSend(float level);
+    // The surround panner: while it is on, a channel that is not 3D is placed at its direction
+    // and spread over its extent instead of being panned. Direction in degrees, 0 ahead, -90
+    // left, 90 right, +-180 behind; extent in degrees, 0 a point, 360 all round (a new panner's
+    // values: 0 and 360). A value out of range (direction -180..180, extent 0..360, LFE level
+    // -80..20 dB) or not a number is refused and the one before it stays, as the other
+    // platform's panner does. The LFE level is heard only on an output with a low-frequency
+    // channel.
+    void SetSurroundPanner(bool on);
+    bool HasSurroundPanner() const { return mbSurroundPanner; }
+    void SetSurroundDirection(float degrees);
+    void SetSurroundExtent(float degrees);
+    void SetSurroundLfeLevel(float decibels);
     // A channel that is not looping ends once it has played up to `frame` (an event whose
     // stated length is shorter than its sound); UINT64_MAX, the default, plays the sound out.
     void SetEndFrame(uint64_t frame) { mEndFrame = frame; }
@@ -100,6 +112,8 @@ private:
     void Apply();
     void ApplyPaused();
     bool EffectivelyPaused() const;
+    // A panner value within [minimum, maximum] is taken; another is refused.
+    void SetSurroundValue(float* pValue, float value, float minimum, float maximum);
     // Streams: keeps the source's queue filled; false when the stream has ended.
     bool FeedStream();
     // Reads the next frames of the stream, from its beginning again when it loops.
@@ -141,6 +155,10 @@ private:
     float mLowPassCutoff = 0.0f;
     float mHighPassCutoff = 0.0f;
     float mReverbSend = 0.0f;
+    bool mbSurroundPanner = false;
+    float mSurroundDirection = 0.0f;   // degrees
+    float mSurroundExtent = 360.0f;    // degrees
+    float mSurroundLfeLevel = 0.0f;    // dB
     float mFadeLength = 0.0f;     // seconds of a fade-out, 0 without one
     float mFadeLeft = 0.0f;       // seconds of it still to go
     SoundChannelCallback mpCallback = nullptr;
@@ -156,6 +174,7 @@ private:
     uint32_t mSource = 0;
     uint32_t mDirectFilter = 0;
     uint32_t mSendFilter = 0;
+    uint32_t mLfeFilter = 0;
     uint32_t mStreamBuffers[4] = {};
     uint64_t mStreamQueuedFrames = 0;  // frames of buffers already played and unqueued
 };

@@ -14,6 +14,9 @@ public:
     static float HighPassGain(float cutoff);
     // 1 up to minDistance, 0 from maxDistance on, (1 - t)^2 between, t the share of the way.
     static float LinearSquareRolloff(float distance, float minDistance, float maxDistance);
+    // The radius, at unit distance, of a source that OpenAL spreads over `extentDegrees` round
+    // the listener (0 a point, 360 all round).
+    static float SpreadRadius(float extentDegrees);
     // Millibels to an amplitude factor, clamped to [0, maximum].
     static float MillibelsToGain(float millibels, float maximum);
 };

@@ -11,4 +11,7 @@ struct SoundBackendOutput {
     bool mbEfx = false;
     ALuint mReverbSlot = 0;
     ALuint mReverbEffect = 0;
+    // The dedicated low-frequency effect the surround panners' LFE sends go to.
+    ALuint mLfeSlot = 0;
+    ALuint mLfeEffect = 0;
 };

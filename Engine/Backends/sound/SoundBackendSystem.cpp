@@ -26,6 +26,8 @@ namespace {
 
 // Rendering goes in slices, so streams are fed and sync points seen between them.
 constexpr uint32_t kSoundSystemRenderSlice = 1024;
+// The low-frequency effect's gain: the highest LFE level a panner takes, +20 dB.
+constexpr float kSoundSystemLfeHeadroom = 10.0f;
 // The device list is compared about once a second of updates (20 ms each).
 constexpr uint32_t kSoundSystemDeviceScanUpdates = 50;
 
@@ -147,7 +149,7 @@ int32_t SoundBackendSystem::GetSpeakerCount() const {
     if (mpOutput == nullptr)
         return 0;
     if (mpOutput->mbLoopback)
-        return kLoopbackChannels;
+        return mSettings.mbLoopbackSurround ? kLoopbackSurroundChannels : kLoopbackChannels;
     const OpenALLibrary& al = GetOpenAL();
     al.alcGetError(mpOutput->mpDevice);
     ALCint layout = 0;
@@ -195,7 +197,8 @@ bool SoundBackendSystem::OpenOutput() {
         return false;
     const OpenALLibrary& al = GetOpenAL();
     auto output = std::make_unique<SoundBackendOutput>();
-    const ALCint sends = 1;
+    // One send to the reverb, one to the low-frequency channel.
+    const ALCint sends = 2;
     if (mDevice == SoundDeviceKind::eLoopback) {
         output->mbLoopback = true;
         output->mpDevice = al.alcLoopbackOpenDeviceSOFT(nullptr);
@@ -203,7 +206,8 @@ bool SoundBackendSystem::OpenOutput() {
             Log("Sound: OpenAL Soft has no loopback device");
             return false;
         }
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+        const ALCint layout = mSettings.mbLoopbackSurround ? ALC_5POINT1_SOFT : ALC_STEREO_SOFT;
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, layout, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY, mSampleRate, ALC_MONO_SOURCES, mMaxChannels,
                                      ALC_STEREO_SOURCES, mMaxChannels, ALC_MAX_AUXILIARY_SENDS, sends,
                                      ALC_HRTF_SOFT, ALC_FALSE, 0};
@@ -243,6 +247,20 @@ bool SoundBackendSystem::OpenOutput() {
             output->mReverbEffect = 0;
             output->mReverbSlot = 0;
         }
+        if (al.alcIsExtensionPresent(output->mpDevice, "ALC_EXT_DEDICATED") == ALC_TRUE) {
+            al.alGenAuxiliaryEffectSlots(1, &output->mLfeSlot);
+            al.alGenEffects(1, &output->mLfeEffect);
+            al.alEffecti(output->mLfeEffect, AL_EFFECT_TYPE, AL_EFFECT_DEDICATED_LOW_FREQUENCY_EFFECT);
+            // +20 dB, the panner's highest LFE level: each send's filter takes it down to its own.
+            al.alEffectf(output->mLfeEffect, AL_DEDICATED_GAIN, kSoundSystemLfeHeadroom);
+            al.alAuxiliaryEffectSloti(output->mLfeSlot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(output->mLfeEffect));
+            if (al.alGetError() != AL_NO_ERROR) {
+                al.alDeleteAuxiliaryEffectSlots(1, &output->mLfeSlot);
+                al.alDeleteEffects(1, &output->mLfeEffect);
+                output->mLfeSlot = 0;
+                output->mLfeEffect = 0;
+            }
+        }
     } else {
         Log("Sound: OpenAL has no EFX; reverb and filters are off");
     }
@@ -272,6 +290,11 @@ void SoundBackendSystem::CloseOutput() {
         al.alAuxiliaryEffectSloti(mpOutput->mReverbSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
         al.alDeleteAuxiliaryEffectSlots(1, &mpOutput->mReverbSlot);
         al.alDeleteEffects(1, &mpOutput->mReverbEffect);
+    }
+    if (mpOutput->mLfeSlot != 0) {
+        al.alAuxiliaryEffectSloti(mpOutput->mLfeSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        al.alDeleteAuxiliaryEffectSlots(1, &mpOutput->mLfeSlot);
+        al.alDeleteEffects(1, &mpOutput->mLfeEffect);
     }
     al.alcMakeContextCurrent(nullptr);
     al.alcDestroyContext(mpOutput->mpContext);
@@ -368,7 +391,7 @@ void SoundBackendSystem::AdvanceClock(double seconds) {
 void SoundBackendSystem::RenderFrames(uint32_t frames) {
     if (mpOutput == nullptr || !mpOutput->mbLoopback || mbSuspended)
         return;
-    float slice[kSoundSystemRenderSlice * kLoopbackChannels];
+    float slice[kSoundSystemRenderSlice * kLoopbackSurroundChannels];
     while (frames > 0) {
         const uint32_t count = std::min(frames, kSoundSystemRenderSlice);
         for (size_t i = 0; i < mChannels.size(); ++i)
@@ -382,14 +405,14 @@ void SoundBackendSystem::RenderFrames(uint32_t frames) {
 
 void SoundBackendSystem::WriteRendered(const float* frames, uint32_t count) {
     if (mSettings.mbCapture)
-        mCapture.insert(mCapture.end(), frames, frames + count * kLoopbackChannels);
+        mCapture.insert(mCapture.end(), frames, frames + count * GetSpeakerCount());
     if (mWavPath.empty())
         return;
     if (mpWav == nullptr) {
         SF_INFO info;
         std::memset(&info, 0, sizeof(info));
         info.samplerate = mSampleRate;
-        info.channels = kLoopbackChannels;
+        info.channels = GetSpeakerCount();
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         const SndfileLibrary* sndfile = SndfileLibrary::Get();
         mpWav = sndfile != nullptr ? sndfile->sf_open(mWavPath.c_str(), SFM_WRITE, &info) : nullptr;
@@ -554,6 +577,10 @@ void SoundBackendSystem::SetListener(const SoundVector& position, const SoundVec
 
 uint32_t SoundBackendSystem::GetReverbSlot() const {
     return mpOutput != nullptr ? mpOutput->mReverbSlot : 0;
+}
+
+uint32_t SoundBackendSystem::GetLfeSlot() const {
+    return mpOutput != nullptr ? mpOutput->mLfeSlot : 0;
 }
 
 void SoundBackendSystem::SetReverb(const SoundReverbProperties& properties) {

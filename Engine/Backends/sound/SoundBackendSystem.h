@@ -34,6 +34,7 @@ class SoundBackendSystem {
 public:
     // Sample rate and channels of the loopback device.
     static constexpr int32_t kLoopbackChannels = 2;
+    static constexpr int32_t kLoopbackSurroundChannels = 6;
     static constexpr int32_t kDefaultMaxChannels = 256;
 
     explicit SoundBackendSystem(const SoundBackendSettings& settings);
@@ -170,6 +171,8 @@ public:
     // first output loaded them).
     const OpenALLibrary& GetOpenAL() const;
     uint32_t GetReverbSlot() const;
+    // The auxiliary slot that feeds the output's low-frequency channel; 0 without one.
+    uint32_t GetLfeSlot() const;
     bool IsTimelinePaused() const { return mbSuspended; }
 
 private:

@@ -83,6 +83,9 @@ struct SoundBackendSettings {
     bool mbManualClock = false;
     // Loopback: keep what is rendered in the capture buffer (tests) ...
     bool mbCapture = true;
+    // The loopback device's layout: stereo, or 5.1 (front left, front right, centre, LFE,
+    // side left, side right) for renders that look at the low-frequency channel.
+    bool mbLoopbackSurround = false;
     // ... and / or append it to this WAV file (empty: none).
     const char* mpWavPath = nullptr;
     // The OpenAL Soft library file, loaded when the first output opens (null: libopenal.so.1).

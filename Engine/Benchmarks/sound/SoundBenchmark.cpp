@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -230,8 +231,12 @@ void RunSoundUpdate(benchmark::State& state, bool changing, bool inChore = false
     std::vector<Ptr<PlaybackController>> controllers;
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{bench}");
+    // The plays start at once: a scheduler starts no channel while its controller is not
+    // playing, and an update over idle controllers would time nothing of what this reports.
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
     for (int i = 0; i < kPlayingSounds; ++i)
-        controllers.push_back(SoundSystem::PlayEventByName(name, {}).mpController);
+        controllers.push_back(SoundSystem::PlayEventByName(name, params).mpController);
     Ptr<PlaybackController> chore;
     if (inChore) {
         chore = new PlaybackController();
@@ -246,6 +251,14 @@ void RunSoundUpdate(benchmark::State& state, bool changing, bool inChore = false
     };
     SoundSystem::Update();
     take();
+    size_t playing = 0;
+    for (const Ptr<PlaybackController>& controller : controllers)
+        playing += controller != nullptr && controller->IsPlaying() ? 1 : 0;
+    if (playing != kPlayingSounds || impl.mChannels.size() != kPlayingSounds)
+        state.SkipWithError(("the setup plays " + std::to_string(playing) + " sounds on " +
+                             std::to_string(impl.mChannels.size()) + " channels, not " +
+                             std::to_string(kPlayingSounds))
+                                .c_str());
     float step = 0.0f;
     for (auto _ : state) {
         if (changing) {

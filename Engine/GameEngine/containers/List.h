@@ -28,7 +28,11 @@ public:
     List(const List& other) : ContainerInterface() { CopyElements(other); }
     // Takes over the source's elements; the source is left empty and usable with its own
     // head. The callbacks and the script binding stay with the source.
-    List(List&& other) noexcept : ContainerInterface() { mNodes.swap(other.mNodes); }
+    List(List&& other) noexcept : ContainerInterface() {
+        if (!other.mNodes.empty())
+            mHead.Ensure();
+        mNodes.swap(other.mNodes);
+    }
     // Replaces the elements by copies of the source's (nothing for self-assignment); this
     // list's callbacks and binding stay. The list is empty when the nodes cannot be allocated.
     List& operator=(const List& other) {
@@ -52,14 +56,27 @@ public:
     void clear() { mNodes.clear(); }
     T& front() { return mNodes.front(); }
     T& back() { return mNodes.back(); }
-    void push_back(const T& value) { mNodes.push_back(value); }
-    void push_front(const T& value) { mNodes.push_front(value); }
+    void push_back(const T& value) {
+        mHead.Ensure();
+        mNodes.push_back(value);
+    }
+    void push_front(const T& value) {
+        mHead.Ensure();
+        mNodes.push_front(value);
+    }
     void pop_back() { mNodes.pop_back(); }
     void pop_front() { mNodes.pop_front(); }
-    iterator insert(const_iterator position, const T& value) { return mNodes.insert(position, value); }
+    iterator insert(const_iterator position, const T& value) {
+        mHead.Ensure();
+        return mNodes.insert(position, value);
+    }
     iterator erase(const_iterator position) { return mNodes.erase(position); }
     void remove(const T& value) { mNodes.remove(value); }
-    Nodes& GetNodes() { return mNodes; }
+    // The list itself, which its caller may fill: the head is taken first.
+    Nodes& GetNodes() {
+        mHead.Ensure();
+        return mNodes;
+    }
     const Nodes& GetNodes() const { return mNodes; }
 
     // ---- ContainerInterface (not keyed) --------------------------------------------------
@@ -144,6 +161,7 @@ private:
         return node;
     }
     void InsertBefore(iterator_type position, const T* value) {
+        mHead.Ensure();
         try {
             if (value != nullptr)
                 mNodes.insert(position, *value);
@@ -153,6 +171,8 @@ private:
         }
     }
     void CopyElements(const List& other) {
+        if (!other.mNodes.empty())
+            mHead.Ensure();
         try {
             mNodes = other.mNodes;
         } catch (const std::bad_alloc&) {

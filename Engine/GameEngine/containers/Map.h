@@ -35,7 +35,7 @@ public:
     Map(const Map& other) : ContainerInterface() { CopyPairs(other); }
     // Takes over the source's pairs; the source is left empty and usable with its own head.
     // The callbacks and the script binding stay with the source.
-    Map(Map&& other) noexcept : ContainerInterface() { mTree.swap(other.mTree); }
+    Map(Map&& other) noexcept : ContainerInterface() { TakeTree(other.mTree); }
     // Replaces the pairs by copies of the source's (nothing for self-assignment); this map's
     // callbacks and binding stay. The map is empty when the nodes cannot be allocated.
     Map& operator=(const Map& other) {
@@ -48,7 +48,7 @@ public:
     Map& operator=(Map&& other) noexcept {
         if (this != &other) {
             mTree.clear();
-            mTree.swap(other.mTree);
+            TakeTree(other.mTree);
         }
         return *this;
     }
@@ -71,25 +71,37 @@ public:
     iterator lower_bound(const K& key) { return mTree.lower_bound(key); }
     const_iterator lower_bound(const K& key) const { return mTree.lower_bound(key); }
     size_t count(const K& key) const { return mTree.count(key); }
-    std::pair<iterator, bool> insert(const value_type& pair) { return mTree.insert(pair); }
+    std::pair<iterator, bool> insert(const value_type& pair) {
+        mHead.Ensure();
+        return mTree.insert(pair);
+    }
     template <typename... Args>
     std::pair<iterator, bool> emplace(Args&&... args) {
+        mHead.Ensure();
         return mTree.emplace(std::forward<Args>(args)...);
     }
     // Constant time, amortised, when the key goes just before `hint`.
     template <class... Args>
     iterator emplace_hint(const_iterator hint, Args&&... args) {
+        mHead.Ensure();
         return mTree.emplace_hint(hint, std::forward<Args>(args)...);
     }
     iterator erase(const_iterator position) { return mTree.erase(position); }
     size_t erase(const K& key) { return mTree.erase(key); }
-    V& operator[](const K& key) { return mTree[key]; }
+    V& operator[](const K& key) {
+        mHead.Ensure();
+        return mTree[key];
+    }
     // The value stored under `key`, or null when the key is absent.
     V* FindValue(const K& key) {
         auto found = mTree.lower_bound(key);
         return found != mTree.end() && !mTree.key_comp()(key, found->first) ? &found->second : nullptr;
     }
-    Tree& GetTree() { return mTree; }
+    // The tree itself, which its caller may fill: the head is taken first.
+    Tree& GetTree() {
+        mHead.Ensure();
+        return mTree;
+    }
     const Tree& GetTree() const { return mTree; }
 
     // ---- ContainerInterface --------------------------------------------------------------
@@ -152,6 +164,7 @@ public:
     void SetElement(int index, const void* key, const void* value, MetaClassDescription*) override {
         KV_FAIL_COND_MSG(key == nullptr, "Map element %d set without a key", index);
         const K& typedKey = *static_cast<const K*>(key);
+        mHead.Ensure();
         try {
             auto found = mTree.lower_bound(typedKey);
             if (found == mTree.end() || mTree.key_comp()(typedKey, found->first))
@@ -189,11 +202,20 @@ private:
         return text;
     }
     void CopyPairs(const Map& other) {
+        if (!other.mTree.empty())
+            mHead.Ensure();
         try {
             mTree = other.mTree;
         } catch (const std::bad_alloc&) {
             mTree.clear();
         }
+    }
+
+    // Takes over `source`'s pairs (this tree is empty), and the head with them.
+    void TakeTree(Tree& source) noexcept {
+        if (!source.empty())
+            mHead.Ensure();
+        mTree.swap(source);
     }
 
     // Declared before the tree: given back after the pairs.

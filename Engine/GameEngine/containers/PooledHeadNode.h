@@ -1,12 +1,15 @@
 #pragma once
 // The head (sentinel) node of the standard list or ordered tree inside a List, Map or Set, as
 // the node pools count it. The standard library keeps its head inside the container object,
-// but the pools' counters and budgets count one node per container more than it holds: a
-// container takes one node-sized block from the pool of its node type when it is built and
-// gives it back, after its nodes, when it is destroyed. So destroying a map of n elements
-// returns n + 1 nodes to its pool, and an empty one returns one.
+// but the pools' counters count one node per container more than it holds: a container takes
+// one node-sized block from the pool of its node type before its first element and gives it
+// back, after its nodes, when it is destroyed. So destroying a map of n elements returns n + 1
+// nodes to its pool.
 //
-// The block is only counted, never used: the standard container links its own head.
+// The block is only counted, never used: the standard container links its own head. It is
+// taken with the first element rather than at construction because nothing but the pools'
+// own counters can tell the two apart, and the many containers built and destroyed empty (a
+// command's map of values, a key's callbacks) then cost no trip to the pool.
 #include <list>
 #include <map>
 #include <new>
@@ -39,14 +42,20 @@ struct StdListNode {
 template <class Node>
 class PooledHeadNode {
 public:
-    PooledHeadNode() noexcept { Take(); }
+    PooledHeadNode() noexcept = default;
     // Every container object has a head of its own: a copy (or a moved-to container) takes
-    // its own block, and assignment keeps each side's.
-    PooledHeadNode(const PooledHeadNode&) noexcept { Take(); }
+    // its own block with its first element, and assignment keeps each side's.
+    PooledHeadNode(const PooledHeadNode&) noexcept {}
     PooledHeadNode& operator=(const PooledHeadNode&) noexcept { return *this; }
     ~PooledHeadNode() {
         if (mpBlock != nullptr)
             StdAllocator<Node>().deallocate(mpBlock, 1);
+    }
+
+    // Called before anything is put into the container: the head is held from then on.
+    void Ensure() noexcept {
+        if (mpBlock == nullptr)
+            Take();
     }
 
 private:

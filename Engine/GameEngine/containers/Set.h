@@ -29,7 +29,11 @@ public:
     Set(const Set& other) : ContainerInterface() { CopyElements(other); }
     // Takes over the source's elements; the source is left empty and usable with its own
     // head. The callbacks and the script binding stay with the source.
-    Set(Set&& other) noexcept : ContainerInterface() { mTree.swap(other.mTree); }
+    Set(Set&& other) noexcept : ContainerInterface() {
+        if (!other.mTree.empty())
+            mHead.Ensure();
+        mTree.swap(other.mTree);
+    }
     // Replaces the elements by copies of the source's (nothing for self-assignment); this
     // set's callbacks and binding stay. The set is empty when the nodes cannot be allocated.
     Set& operator=(const Set& other) {
@@ -53,10 +57,17 @@ public:
     iterator lower_bound(const T& value) const { return mTree.lower_bound(value); }
     size_t count(const T& value) const { return mTree.count(value); }
     bool contains(const T& value) const { return mTree.find(value) != mTree.end(); }
-    std::pair<iterator, bool> insert(const T& value) { return mTree.insert(value); }
+    std::pair<iterator, bool> insert(const T& value) {
+        mHead.Ensure();
+        return mTree.insert(value);
+    }
     iterator erase(const_iterator position) { return mTree.erase(position); }
     size_t erase(const T& value) { return mTree.erase(value); }
-    Tree& GetTree() { return mTree; }
+    // The tree itself, which its caller may fill: the head is taken first.
+    Tree& GetTree() {
+        mHead.Ensure();
+        return mTree;
+    }
     const Tree& GetTree() const { return mTree; }
 
     // ---- ContainerInterface (iteration and keys: the unkeyed index defaults) -------------
@@ -81,6 +92,7 @@ public:
     // Inserts the value (or a default T); index and key are ignored. An element equal to one
     // present, or one that cannot be allocated, changes nothing.
     void InsertElement(int, const void*, const void* value, MetaClassDescription*) override {
+        mHead.Ensure();
         try {
             if (value != nullptr)
                 mTree.insert(*static_cast<const T*>(value));
@@ -101,6 +113,8 @@ private:
         return node;
     }
     void CopyElements(const Set& other) {
+        if (!other.mTree.empty())
+            mHead.Ensure();
         try {
             mTree = other.mTree;
         } catch (const std::bad_alloc&) {

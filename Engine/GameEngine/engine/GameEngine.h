@@ -99,6 +99,7 @@ int32_t GetFrameDelay();
 void SetFrameDelay(int32_t frames);
 void SetRenderingEnabled(bool enabled);
 bool IsRenderingEnabled();
+// Set and cleared by the renderer while its thread is paused; no frame is rendered meanwhile.
 void SetRenderingSuspended(bool suspended);
 bool IsRenderingSuspended();
 int32_t GetRenderedFrameCount();

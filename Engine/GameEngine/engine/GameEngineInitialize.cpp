@@ -249,7 +249,20 @@ void StepKeyDefaultCipher() {
 }
 
 // The preferences: an empty set registered as "kvcache:prefs.prop" that nothing may purge.
+// A save of the preferences record (a script's Save of the preferences, say) is the
+// preferences' own save, never a write through the record's type.
+bool SavePreferencesRecord(HandleObjectInfo* info, bool* pOutResult) {
+    const Handle<PropertySet>* prefs = GameEngine::GetPreferences();
+    if (prefs == nullptr || info == nullptr || prefs->GetHandleObjectInfo() != info)
+        return false;
+    *pOutResult = GameEngine::SavePrefs();
+    return true;
+}
+
 void StepCreatePreferences() {
+    HandleObjectInfo::Hooks hooks = HandleObjectInfo::GetInstalledHooks();
+    hooks.mpSavePreferences = &SavePreferencesRecord;
+    HandleObjectInfo::InstallHooks(&hooks);
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache == nullptr)
         return;

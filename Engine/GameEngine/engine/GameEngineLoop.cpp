@@ -1,4 +1,5 @@
 // The frame driver: one engine frame in its fixed update order, and the rendering step.
+#include <atomic>
 #include <iterator>
 
 #include "app/services/DiskCache.h"
@@ -94,7 +95,8 @@ constexpr const char* kQueueAStepName = "MTQueuedAction::ProcessQueueA";
 bool sbRenderedLastFrame = false;
 int32_t sFrameDelay = 0;
 bool sbRenderingEnabled = true;
-bool sbRenderingSuspended = false;
+// Set by the renderer while its thread is paused (the render thread writes it).
+std::atomic<bool> sbRenderingSuspended{false};
 int32_t sRenderedFrames = 0;
 int32_t sRenderDepth = 0;
 bool sbPostUpdateScriptCall = false;
@@ -273,7 +275,7 @@ bool BuildFrameForRenderStep() {
             GameEngine::GetFrameHooks().mpRecoverDevice();
         return true;
     }
-    if (!sbRenderingEnabled || sbRenderingSuspended)
+    if (!sbRenderingEnabled || sbRenderingSuspended.load())
         return false;
     if (sFrameDelay > 0) {
         --sFrameDelay;
@@ -314,11 +316,11 @@ bool IsRenderingEnabled() {
 }
 
 bool IsRenderingSuspended() {
-    return sbRenderingSuspended;
+    return sbRenderingSuspended.load();
 }
 
 void SetRenderingSuspended(bool suspended) {
-    sbRenderingSuspended = suspended;
+    sbRenderingSuspended.store(suspended);
 }
 
 int32_t GetRenderedFrameCount() {

@@ -23,6 +23,10 @@ namespace {
 // "Not handled": the chore goes on without the resource.
 constexpr int kChoreSoundNotHandled = 2;
 
+Agent* ChoreSoundAgent(const ChoreResourceContext& context) {
+    return context.mpAgentInst != nullptr ? context.mpAgentInst->GetAgent() : nullptr;
+}
+
 // A dialog line's element plays the line's voice through the event: the line's number (its
 // alias's when it has one) and voice name go with the request, and the voice is loaded.
 void ChoreSoundTakeLine(ChoreResource& element, SoundPlayRequest* pRequest) {
@@ -38,16 +42,28 @@ void ChoreSoundTakeLine(ChoreResource& element, SoundPlayRequest* pRequest) {
         voice.GetObject();
 }
 
+// The request of a chore element whose object is `source`'s resource; false, with the
+// operation's answer in *pResult, when there is nothing to play.
+bool ChoreSoundPrepare(ChoreResourceContext* context, const SoundSource& source, SoundPlayRequest* pRequest,
+                       int* pResult) {
+    *pResult = kChoreSoundNotHandled;
+    if (context == nullptr || context->mpResource == nullptr || context->mpController == nullptr)
+        return false;
+    *pResult = eMetaOp_Succeed;
+    if (!SoundSystem::IsInitialized() || SoundSystem::IsDisabled())
+        return false;  // sound is off: the chore plays on, silent
+    BuildChoreSoundRequest(pRequest, *context->mpResource, ChoreSoundAgent(*context),
+                           Ptr<PlaybackController>(context->mpController), source);
+    return true;
+}
+
 // Starts the play of a chore element whose object is `source`'s resource.
 int ChoreSoundStart(void* pUserData, const SoundSource& source, bool stopAtWindowEnd = false) {
     auto* context = static_cast<ChoreResourceContext*>(pUserData);
-    if (context == nullptr || context->mpResource == nullptr || context->mpController == nullptr)
-        return kChoreSoundNotHandled;
-    if (!SoundSystem::IsInitialized() || SoundSystem::IsDisabled())
-        return eMetaOp_Succeed;  // sound is off: the chore plays on, silent
-    Agent* agent = context->mpAgentInst != nullptr ? context->mpAgentInst->GetAgent() : nullptr;
     SoundPlayRequest request;
-    BuildChoreSoundRequest(&request, *context->mpResource, agent, Ptr<PlaybackController>(context->mpController), source);
+    int result = eMetaOp_Succeed;
+    if (!ChoreSoundPrepare(context, source, &request, &result))
+        return result;
     request.mbStopAtWindowEnd = stopAtWindowEnd;
     if (source.mKind == SoundSource::eKind_EventData)
         ChoreSoundTakeLine(*context->mpResource, &request);
@@ -55,16 +71,35 @@ int ChoreSoundStart(void* pUserData, const SoundSource& source, bool stopAtWindo
     return eMetaOp_Succeed;
 }
 
+// A sound file of a chore: a line's voice is routed as "/Voice" when the sound system has a
+// voice bus, else by its agent's name (other elements by none); a controller above priority 10
+// makes it a kind 1 sound; and its data is kept for the batch before the current one, so it
+// survives the scene change that advances the batch.
 int ChoreSoundPlaySoundData(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* sound = static_cast<SoundData*>(pObj);
+    auto* context = static_cast<ChoreResourceContext*>(pUserData);
     if (sound == nullptr)
         return kChoreSoundNotHandled;
+    if (context != nullptr && context->mpController != nullptr)
+        sound->SetKind(context->mpController->GetPriority() > 10 ? 1 : 0);
     // The record that holds this very object, else the resource of its name.
     HandleObjectCache* cache = HandleObjectCache::Get();
     Handle<SoundData> handle(cache != nullptr ? cache->FindHandleByObject(sound) : HandleBase());
     if (handle.GetHandleObjectInfo() == nullptr)
         handle.SetObject(sound->GetName());
-    return ChoreSoundStart(pUserData, SoundSource(handle, SoundSource::eKind_SoundData));
+    SoundPlayRequest request;
+    int result = eMetaOp_Succeed;
+    if (!ChoreSoundPrepare(context, SoundSource(handle, SoundSource::eKind_SoundData), &request, &result))
+        return result;
+    const bool language = ChoreResource::IsLanguageType(context->mpResource->GetObjectType());
+    Agent* agent = ChoreSoundAgent(*context);
+    static const Symbol kVoiceBus("/Voice");
+    if (language)
+        request.mBus = SoundSystem::IsVoiceBusEnabled() ? kVoiceBus : agent != nullptr ? Symbol(agent->GetName()) : Symbol();
+    request.mLanguage = language ? 1 : 0;
+    sound->RequestLoad(-1, cache != nullptr ? cache->GetCacheTime() : 0.0f);
+    SoundSystem::PlayChoreRequest(request);
+    return eMetaOp_Succeed;
 }
 
 int ChoreSoundPlayEvent(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {

@@ -223,11 +223,13 @@ int64_t NodesAtRelease() {
 
 TEST(StandardNodes, ElementsAndTheHeadComeFromThePoolOfTheNode) {
     // Every node, the head included, is an element of the pool of its node size: a container
-    // of n elements holds n + 1, an empty one 1, and destroying it gives every one back.
+    // of n elements holds n + 1, and destroying it gives every one back. The head comes with
+    // the first element, so one that never held any takes nothing from the pool.
     for (int count : {0, 3}) {
-        EXPECT_EQ((NodesHeld<List<int>, ListNode>(count)), count + 1) << "list of " << count;
-        EXPECT_EQ((NodesHeld<Map<int, String>, MapNode>(count)), count + 1) << "map of " << count;
-        EXPECT_EQ((NodesHeld<Set<int>, SetNode>(count)), count + 1) << "set of " << count;
+        const int held = count == 0 ? 0 : count + 1;
+        EXPECT_EQ((NodesHeld<List<int>, ListNode>(count)), held) << "list of " << count;
+        EXPECT_EQ((NodesHeld<Map<int, String>, MapNode>(count)), held) << "map of " << count;
+        EXPECT_EQ((NodesHeld<Set<int>, SetNode>(count)), held) << "set of " << count;
     }
     const int64_t before = NodesInUse<MapNode>();
     {

@@ -119,8 +119,9 @@ public:
         cursor.mStateIndex = cursor.mpCurrent != nullptr ? IndexOf(cursor.mpCurrent) : -1;
     }
     // One step; false, with nothing changed, when the current state has no transition for the
-    // input's category.
-    bool Step(Cursor& cursor, const T& input) const {
+    // input's category. Inlined into the parse loop: a command's words are its hottest path,
+    // and the compiler otherwise keeps a call per word.
+    [[gnu::always_inline]] bool Step(Cursor& cursor, const T& input) const {
         if (cursor.mpCurrent == nullptr)
             return false;
         if (mCategoryCount > 0 && cursor.mStateIndex >= 0 && cursor.mStateIndex < int32_t(mTable.size()) &&

@@ -6,6 +6,7 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "resource/handles/HandleObjectInfo.h"
 
 namespace {
 
@@ -30,7 +31,11 @@ void DescribeStyleGuideRef(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[1], eMetaOperation_Serialize, &T::MetaOperation_Serialize);
 }
 
-const char* GuideName(const Handle<StyleGuide>& guide) { return guide.GetObjectName().AsCString(); }
+// The guide's resource name for the console.
+String GuideName(const Handle<StyleGuide>& guide) {
+    const HandleObjectInfo* info = guide.GetHandleObjectInfo();
+    return info != nullptr ? info->GetObjectNameText() : String();
+}
 
 }  // namespace
 
@@ -70,7 +75,7 @@ void StyleGuideRef::SetPaletteClassUID(int32_t id) {
         return;
     const StyleGuide* guide = mhStyleGuide.GetObject();
     if (guide != nullptr && guide->FindPaletteClassByUID(id) == nullptr) {
-        ConsolePrintf("Style guide \"%s\" has no palette class %d.\n", GuideName(mhStyleGuide), id);
+        ConsolePrintf("Style guide \"%s\" has no palette class %d.\n", GuideName(mhStyleGuide).c_str(), id);
         mPaletteClassUID = -1;
     }
 }
@@ -82,7 +87,7 @@ void StyleGuideRef::SetPaletteClassGroupUID(int32_t id) {
     const StyleGuide* guide = mhStyleGuide.GetObject();
     const ActingPaletteClass* paletteClass = guide != nullptr ? guide->FindPaletteClassByUID(mPaletteClassUID) : nullptr;
     if (paletteClass != nullptr && paletteClass->FindPaletteGroup(id) == nullptr) {
-        ConsolePrintf("Style guide \"%s\": palette class %d has no group %d.\n", GuideName(mhStyleGuide),
+        ConsolePrintf("Style guide \"%s\": palette class %d has no group %d.\n", GuideName(mhStyleGuide).c_str(),
                       mPaletteClassUID, id);
         mPaletteClassGroupUID = -1;
     }

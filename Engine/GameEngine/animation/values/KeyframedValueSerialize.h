@@ -24,6 +24,7 @@
 // and a value that fails to read stops the read with answer 0: the samples read so far stay,
 // the rest are not read out of step.
 #include "animation/values/KeyframedValue.h"
+#include "core/text/SymbolTable.h"
 #include "meta/containers/ContainerMetaSupport.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -69,7 +70,7 @@ int ReadKeyframedValueDirect(KeyframedValue<T>& value, MetaStream* stream) {
                         ReadKeyframedPart(stream, value.mMaxVal, valueDesc, op, framed) &&
                         SkipStoredBlockSize(stream) && stream->SerializeInt32(&count);
     KV_FAIL_COND_V_MSG(!header, eMetaOp_Fail, "Keyframed value '%s': its header could not be read\n",
-                       value.mName.AsCString());
+                       SymbolTable::NameOf(value.mName).c_str());
     if (count <= 0)
         return eMetaOp_Succeed;
     if (!MetaCountFits(stream, count, KeyframedSampleMinimumBytes(valueDesc), "keyframed value samples"))
@@ -87,7 +88,7 @@ int ReadKeyframedValueDirect(KeyframedValue<T>& value, MetaStream* stream) {
             samples[i - 1].mRecipTimeToNextSample = gap > kMinKeyGap ? 1.0f / gap : 0.0f;
         }
         if (!read) {
-            KV_ERROR_MSG("Keyframed value '%s': sample %d of %d could not be read\n", value.mName.AsCString(),
+            KV_ERROR_MSG("Keyframed value '%s': sample %d of %d could not be read\n", SymbolTable::NameOf(value.mName).c_str(),
                          i, count);
             return eMetaOp_Fail;
         }

@@ -137,10 +137,9 @@ bool LuaAnimatedValueBase::ComputeScriptValue(void* pOut, PlaybackController* co
     }
     lua_pushlightuserdata(L, controller);
     lua_pushnumber(L, time);
+    // A failing call is dropped without a word, as every evaluation of the entry is: its
+    // error object is popped with the rest, and the output keeps what was written first.
     const bool called = lua_pcall(L, 3, LUA_MULTRET, 0) == LUA_OK;
-    if (!called)
-        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "ScriptError: animated value '%s': %s\n",
-                                    mNameText.c_str(), lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "error");
     bool converted = false;
     if (called && lua_gettop(L) > top && mpValueType != nullptr)
         converted = ScriptManager::ToValue(L, top + 1, value, mpValueType);

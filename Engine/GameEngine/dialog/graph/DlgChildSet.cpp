@@ -101,9 +101,9 @@ DlgChild* DlgChildSetReadChild(DlgChildSet& set, MetaStream* stream, int* pOutRe
     }
     MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
     MetaClassDescription* expected = set.GetChildMetaClassDescription();
+    // Quietly: the load that reads the set reports its own failure (the resource that does not
+    // load), and a dialog of the other dialog system lands here for every set it holds.
     if (type == nullptr || FindChildClassInfoByType(type) == nullptr || (expected != nullptr && type != expected)) {
-        KV_ERROR_MSG("Child set: stored child type %s is not the child class this set holds",
-                     SymbolTable::NameOf(typeName).c_str());
         *pOutResult = eMetaOp_Fail;
         return nullptr;
     }

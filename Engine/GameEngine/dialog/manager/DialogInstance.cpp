@@ -216,9 +216,9 @@ String DialogInstance::GetChoiceName(int32_t index) const {
     return branch != nullptr ? branch->GetChoiceName(index) : String();
 }
 
-String DialogInstance::GetChoiceUserdata(int32_t index) const {
+Symbol DialogInstance::GetChoiceUserdata(int32_t index) const {
     DialogBranchInstance* branch = GetActiveBranchInstance();
-    return branch != nullptr ? String(branch->GetChoiceUserdata(index).AsCString()) : String();
+    return branch != nullptr ? branch->GetChoiceUserdata(index) : Symbol();
 }
 
 Handle<K3Texture> DialogInstance::GetChoiceTexture(int32_t index) const {

@@ -72,7 +72,8 @@ public:
     String GetChoiceDispText(int32_t index, bool strip = true) const;
     String GetChoiceFirstLine(int32_t index) const;
     String GetChoiceName(int32_t index) const;
-    String GetChoiceUserdata(int32_t index) const;
+    // The choice item's user value, as the item keeps it.
+    Symbol GetChoiceUserdata(int32_t index) const;
     Handle<K3Texture> GetChoiceTexture(int32_t index) const;
     void SelectChoice(int32_t index);
 

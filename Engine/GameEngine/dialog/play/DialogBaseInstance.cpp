@@ -6,6 +6,7 @@
 #include "dialog/classic/DialogItem.h"
 #include "dialog/play/DialogPlayHost.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/SaveLoadManager.h"
 
@@ -78,6 +79,11 @@ PropertySet* DialogElementInstance::GetStateProps() {
     return state;
 }
 
+String DialogElementInstance::BackgroundChoreName(const HandleBase& chore) {
+    const HandleObjectInfo* info = chore.GetHandleObjectInfo();
+    return info != nullptr ? info->GetObjectNameText() : String();
+}
+
 bool DialogElementInstance::StartBackgroundChore() {
     if (mbBGChoreHandled || mpElement == nullptr)
         return false;
@@ -85,7 +91,7 @@ bool DialogElementInstance::StartBackgroundChore() {
     if (chore.GetHandleObjectInfo() == nullptr || chore.GetObject() == nullptr)
         return false;
     DialogPlayHost& host = GetDialogPlayHost();
-    const String name(chore.GetObjectName().AsCString());
+    const String name = BackgroundChoreName(chore);
     if ((host.GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2) != 0 ||
         !host.HasBackgroundChore(mDialogInstanceID, name)) {
         host.PushBackgroundChore(mDialogInstanceID, name, mBGChorePriority);
@@ -101,7 +107,7 @@ void DialogElementInstance::StopBackgroundChore() {
     mbBGChoreStarted = false;
     Handle<Chore> chore = mpElement->GetBackgroundChore(false);
     if (chore.GetHandleObjectInfo() != nullptr)
-        GetDialogPlayHost().PopBackgroundChore(mDialogInstanceID, String(chore.GetObjectName().AsCString()));
+        GetDialogPlayHost().PopBackgroundChore(mDialogInstanceID, BackgroundChoreName(chore));
 }
 
 template <class T>

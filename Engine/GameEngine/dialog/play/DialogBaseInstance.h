@@ -51,6 +51,10 @@ public:
     static PropertySet* GetRuntimeState();
 
 protected:
+    // The background chore's resource name, as the running dialog loads and keeps it (the
+    // handle's Symbol alone is a number, which names no resource).
+    static String BackgroundChoreName(const HandleBase& chore);
+
     // `defaultsName`: the kind's default set in the object cache ("Default_Dialog_Item.prop").
     DialogElementInstance(DialogBase* element, uint32_t uid, const String& name, int32_t dialogID, int32_t priority,
                           const char* defaultsName);

@@ -517,7 +517,7 @@ void DialogItemInstance::Finish() {
         DialogUI::Get().OnItemEnd(mDialogInstanceID);
     }
     if (background.GetHandleObjectInfo() != nullptr)
-        GetDialogPlayHost().PopBackgroundChore(mDialogInstanceID, String(background.GetObjectName().AsCString()));
+        GetDialogPlayHost().PopBackgroundChore(mDialogInstanceID, BackgroundChoreName(background));
     mbFinished = true;
 }
 

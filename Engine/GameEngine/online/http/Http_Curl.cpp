@@ -477,14 +477,15 @@ void HttpSetFetchOptions(CURL* handle, const String& url, curl_slist* lines, con
         sendBody();
         break;
     case eHttpMethod_PUT:
-        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "PUT");
+    case eHttpMethod_DELETE:
+        // A delete sent as a GET would answer with the resource, and the caller would take
+        // that for a delete done. Its redirects are followed by hand (HttpFollowRedirectsByHand).
+        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, setup.mMethod == eHttpMethod_PUT ? "PUT" : "DELETE");
         if (!setup.mpBody->empty())
             sendBody();
         break;
     default:
-        // Every other method, DELETE and NONE included, goes out as a GET without body: the
-        // services expect that of code 4, and no destructive method is ever repeated on the
-        // redirects libcurl follows.
+        // NONE (and any unknown number) goes out as a GET without body.
         Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         break;
     }
@@ -658,14 +659,15 @@ void HttpClient::LogStatistics(const HttpResponse& response) {
 
 namespace {
 
-// Performs a signed request and follows its redirects hop by hop, each on a handle of its own
-// (the player's identification never follows one to another origin). All hops share the
-// request's time-out, and a 303 reply (or a 301/302 to a POST) is followed with GET, as
-// browsers and libcurl's own following do. `handle` ends as the last hop's handle (null when
-// none could be had).
-CURLcode HttpFollowSignedRedirects(HttpClient& client, CURL*& handle, const String& url,
+// Performs a signed request or a DELETE and follows its redirects hop by hop, each on a
+// handle of its own: the player's identification never follows one to another origin, and a
+// DELETE never leaves its own scheme, host and port (such a redirect is not followed and sets
+// `leftRedirect`, its 3xx reply being the outcome). All hops share the request's time-out, and
+// a 303 reply (or a 301/302 to a POST) is followed with GET, as browsers and libcurl's own
+// following do. `handle` ends as the last hop's handle (null when none could be had).
+CURLcode HttpFollowRedirectsByHand(HttpClient& client, CURL*& handle, const String& url,
                                    const Map<String, String>& headers, curl_slist*& lines, const HttpFetchSetup& setup,
-                                   HttpMemorySink& sink, int64_t& elapsed) {
+                                   HttpMemorySink& sink, int64_t& elapsed, bool& leftRedirect) {
     HttpFetchSetup hopSetup = setup;
     const auto started = std::chrono::steady_clock::now();
     CURLcode code = CURLE_FAILED_INIT;
@@ -674,6 +676,10 @@ CURLcode HttpFollowSignedRedirects(HttpClient& client, CURL*& handle, const Stri
         const String next = HttpRedirectTarget(handle, code);
         if (next.empty() || hop == kHttpMaxRedirects)
             break;
+        if (setup.mMethod == eHttpMethod_DELETE && !HttpSameOrigin(next, url)) {
+            leftRedirect = true;
+            break;
+        }
         const int64_t spentMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - started).count();
         const int64_t leftMs = int64_t(setup.mTimeout) * 1000 - spentMs;
@@ -718,15 +724,14 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
     CURL* handle = static_cast<CURL*>(AcquireHandle(true));
     int64_t elapsed = 0;
     CURLcode code = CURLE_FAILED_INIT;
+    bool leftRedirect = false;
     if (handle != nullptr) {
         HttpSetFetchOptions(handle, url, lines, setup);
-        if (!HttpHasSignedHeaders(headers))
+        if (!HttpHasSignedHeaders(headers) && method != eHttpMethod_DELETE)
             code = HttpPerform(handle, elapsed);
         else {
-            // The player's identification never follows a redirect to another origin: redirects
-            // of signed requests are followed here, hop by hop, each on a handle of its own.
             Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-            code = HttpFollowSignedRedirects(*this, handle, url, headers, lines, setup, sink, elapsed);
+            code = HttpFollowRedirectsByHand(*this, handle, url, headers, lines, setup, sink, elapsed, leftRedirect);
         }
     }
     if (handle == nullptr) {
@@ -742,6 +747,8 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
     bool ok = false;
     if (code != CURLE_OK)
         response.mError = HttpCurlError("FetchString Curl Error Code: ", code);
+    else if (leftRedirect)  // a 3xx usually has no body; its status is what the caller needs
+        response.mError = String("Http Status: ") + String(response.mStatusCode) + "; " + sink.mText;
     else if (sink.mCount == 0)
         response.mError = "FetchString Empty Result";
     else if (response.mStatusCode != 0 && !HttpIs2xx(response.mStatusCode))

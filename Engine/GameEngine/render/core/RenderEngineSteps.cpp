@@ -27,6 +27,7 @@
 #include "render/device/BackBufferCapture.h"
 #include "render/params/SharedParameterBlocks.h"
 #include "render/device/RenderDevice.h"
+#include "core/threads/Thread.h"
 #include "core/time/FrameTimer.h"
 #include "core/console/ConsoleBase.h"
 #include "render/draw/DynamicDrawData.h"
@@ -34,6 +35,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/runtime/ScriptManager.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/cache/EnvLightShadowCache.h"
 #include "render/lighting/cascade/EnvLightCascadesGPU.h"
@@ -84,6 +86,42 @@ void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
     HandleObjectCache::Hooks hooks = HandleObjectCache::GetHooks();
     hooks.mpReleaseDynamicDrawMemory = release;
     HandleObjectCache::InstallHooks(&hooks);
+}
+
+// What the renderer's neighbours ask of it, and it of them, while it runs: unloading
+// everything lets the render thread release what it held back; a frame handed back for want
+// of memory makes room in the resource cache, video memory first (when the device has a
+// budget), then the heap; the main thread's waits for a free frame keep the window answering.
+void ProcessRendererReleases() { RenderThread::IdleUpdate(); }
+
+void PumpMessagesOnMainThread() {
+    if (Thread::IsMainThread())
+        GameEngine::PumpMessages();
+}
+
+void MakeRoomForHandedBackFrames(uint64_t heapBytes, uint64_t videoBytes) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    if (videoBytes > 0)
+        cache->ReclaimVideoMemory(videoBytes, true);
+    cache->ReclaimHeap(heapBytes, -1, true);
+}
+
+int64_t DeviceVideoMemoryBudget() {
+    const GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    return context != nullptr ? int64_t(context->GetMemoryBudget()) : 0;
+}
+
+void SetRendererServiceHooks(bool installed) {
+    HandleObjectCache::Hooks cacheHooks = HandleObjectCache::GetHooks();
+    cacheHooks.mpProcessDeferredReleases = installed ? &ProcessRendererReleases : nullptr;
+    HandleObjectCache::InstallHooks(&cacheHooks);
+    RenderThreadHooks hooks = RenderThread::GetHooks();
+    hooks.mpMakeRoom = installed ? &MakeRoomForHandedBackFrames : nullptr;
+    hooks.mpGetVideoMemoryBudget = installed ? &DeviceVideoMemoryBudget : nullptr;
+    hooks.mpPumpMessages = installed ? &PumpMessagesOnMainThread : nullptr;
+    RenderThread::SetHooks(hooks);
 }
 
 // Runs a step of the renderer's start-up sequence by name.
@@ -148,6 +186,7 @@ void StartRenderer() {
     FrameResourcePool::Create();
     DynamicDrawDataCache::Create();
     SetDynamicDrawMemoryHook(&ReleaseDynamicDrawMemoryHook);
+    SetRendererServiceHooks(true);
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -240,6 +279,7 @@ void StopRenderer() {
     PostEffects::DestroyTargets();
     RenderFeatures::Destroy();
     SetDynamicDrawMemoryHook(nullptr);
+    SetRendererServiceHooks(false);
     DynamicDrawDataCache::Destroy();
     // Textures the resource cache still holds (a mesh's material textures) give up their
     // device textures now: the cache goes after the renderer.
@@ -286,6 +326,8 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     // A pause and an opening text-entry box let the render thread finish its frames first.
     GameEngine::GetFrameHooks().mpFlushRenderThread = &FlushRenderThread;
+    // A paused pass waits for the render thread to take its frames.
+    GameEngine::GetFrameHooks().mpWaitRenderIdle = &FlushRenderThread;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);

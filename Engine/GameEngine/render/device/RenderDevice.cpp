@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console/ConsoleBase.h"
+#include "engine/GameEngine.h"
 #include "gpu/GpuDevice.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderThread.h"
@@ -34,7 +35,6 @@ struct DeviceState {
     GPUClass mClass = kGPUClass_Unknown;
     std::atomic<uint32_t> mCapabilities{0};
     std::atomic<bool> mbPendingChange{false};
-    std::atomic<bool> mbSuspended{false};
     uint32_t mSyncInterval = 1;
 };
 
@@ -308,12 +308,14 @@ bool RenderDevice::IsPendingChange() {
     return State().mbPendingChange.load();
 }
 
+// The render step of the engine frame reads the same flag: no frame is built while the
+// render thread is paused.
 void RenderDevice::SetSuspended(bool suspended) {
-    State().mbSuspended.store(suspended);
+    GameEngine::SetRenderingSuspended(suspended);
 }
 
 bool RenderDevice::IsSuspended() {
-    return State().mbSuspended.load();
+    return GameEngine::IsRenderingSuspended();
 }
 
 void RenderDevice::SetSyncInterval(uint32_t interval) {

@@ -11,7 +11,7 @@
 #include "core/text/String.h"
 #include "core/text/SymbolTable.h"
 #include "core/jobs/JobScheduler.h"
-#include "core/time/Timer.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCacheJobs.h"
@@ -24,11 +24,9 @@
 
 namespace k3effectcache {
 
-// Seconds since the cache first asked, for the preload pack's timeline.
-float RunningSeconds() {
-    static const uint64_t sStart = Timer::ReadCycles();
-    return float(double(Timer::ReadCycles() - sStart) * Timer::GetSecondsPerCycle());
-}
+// The engine's running time (the sum of the frame steps), the clock of job deadlines and of
+// the preload packs' timeline: a hitch, a pause or the time scale moves it as it moves the game.
+float RunningSeconds() { return FrameTimer::Get().GetGameTime(); }
 
 // Published with release: the render thread's frame listener reads it while the engine's
 // start-up (after the render thread began) makes the cache.
@@ -244,13 +242,13 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
     // A frame needs it now: a creation already under way is hurried (priority 1, deadline 0);
     // in the other states there is no pending job to hurry.
     if (variant->mState == eVariantLoaded)
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, 0.0f, 1);
     else if (variant->mState == eVariantCreating)
         variant->mCreation.Hurry(1, 0.0f);
-    // A pack being recorded learns of every effect a frame looks up.
-    if (K3EffectPreloadPack::IsRecording())
-        K3EffectPreloadPack::RecordEffectUse(program->mEffectType, program->mProgramFeatures, variantKey,
-                                             program->mMaterialKey, nullptr, nullptr, k3effectcache::RunningSeconds());
+    // A pack being recorded learns of a dispatch's effect when a frame looks it up; a draw's
+    // effect is recorded with the draw's render state when it is drawn (IssueDraw).
+    if (program->mbCompute && K3EffectPreloadPack::IsRecording())
+        RecordUse(*variant, nullptr);
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
         frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;
@@ -259,6 +257,12 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
 K3EffectCacheVariant* K3EffectCache::GetEffect(RenderFrame* frame, uint32_t frameNumber, int32_t effectType,
                                                uint64_t features, uint32_t variantKey, int32_t quality) {
     return GetEffectForFrame(frame, frameNumber, FindProgram(effectType, features, 0, quality), variantKey);
+}
+
+void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]) {
+    const K3EffectCacheProgram& program = *variant.mpProgram;
+    K3EffectPreloadPack::RecordEffectUse(program.mEffectType, program.mProgramFeatures, variant.mVariantKey,
+                                         program.mMaterialKey, renderState, nullptr, k3effectcache::RunningSeconds());
 }
 
 void K3EffectCache::Unlink(K3EffectCacheVariant* variant) {
@@ -299,10 +303,10 @@ void K3EffectCache::RequestCreation(K3EffectCacheVariant* variant) {
         return;
     CriticalSectionGuard guard(cache->mVariantLock);
     if (variant->mState == eVariantLoaded || variant->mState == eVariantFailed)
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, k3effectcache::RunningSeconds(), 0);
 }
 
-void K3EffectCache::StartCreation(K3EffectCacheVariant* variant) {
+void K3EffectCache::StartCreation(K3EffectCacheVariant* variant, float deadline, int32_t priority) {
     CriticalSectionGuard guard(mVariantLock);
     SetState(variant, eVariantCreating);
     JobScheduler* scheduler = JobScheduler::Get();
@@ -315,20 +319,23 @@ void K3EffectCache::StartCreation(K3EffectCacheVariant* variant) {
         variant->mCreation.Start(JobScheduler::GetCompletedJob(K3EffectCacheCreateProgramJob::CreatePrograms(variant)));
         return;
     }
-    // One job per shader record without a platform shader (a pending one is shared), then
-    // the program job after all of them.
+    // One job per shader record without a platform shader (a pending one is shared, and
+    // hurried to this request), then the program job after all of them.
+    const JobPriority order{priority, deadline, JobPriority::NextSequence()};
     std::vector<JobHandleBase> shaderJobs;
     for (K3EffectCachePass& pass : variant->mPasses)
         for (K3EffectCacheShader* shader : pass.mpShaders) {
             if (!shader || shader->mpPlatformShader)
                 continue;
             if (shader->mPendingJob.IsEmpty())
-                shader->mPendingJob = scheduler->Submit(new K3EffectCacheCreateShaderJob(variant, shader));
+                shader->mPendingJob = scheduler->Submit(new K3EffectCacheCreateShaderJob(variant, shader, order));
+            else
+                scheduler->RaisePriority(shader->mPendingJob, priority, deadline);
             if (std::find(shaderJobs.begin(), shaderJobs.end(), shader->mPendingJob) == shaderJobs.end())
                 shaderJobs.push_back(shader->mPendingJob);
         }
     JobHandleBase after;
-    auto* programJob = new K3EffectCacheCreateProgramJob(variant);
+    auto* programJob = new K3EffectCacheCreateProgramJob(variant, JobPriority{priority, deadline, JobPriority::NextSequence()});
     JobHandleBase handle;
     if (shaderJobs.empty() || !JobHandleBase::Combine(shaderJobs.data(), uint32_t(shaderJobs.size()), &after))
         handle = shaderJobs.empty() ? scheduler->Submit(programJob) : scheduler->SubmitJobAfter(programJob, shaderJobs[0], true);
@@ -362,7 +369,7 @@ void K3EffectCache::RetryCreation(K3EffectCacheVariant* variant) {
     if (variant->mState != eVariantFailed && variant->mState != eVariantLoaded)
         return;
     if (variant->mFailedAttempts < kMaxFailedAttempts)
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, k3effectcache::RunningSeconds(), 0);
     else
         ConsolePrintf("Effect %s failed creation after %d attempts.\n", GetVariantName(variant).c_str(),
                       int(variant->mFailedAttempts));

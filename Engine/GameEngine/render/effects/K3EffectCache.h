@@ -219,8 +219,9 @@ public:
     // the variant, vertex state, pass, program or input layout is missing. IssueDispatch
     // answers whether it dispatched.
     static void IssueDraw(const K3RenderInst& item, DevicePassContext& context);
-    // The sampler word of texture parameter `id` under the variant's overrides.
-    static uint32_t GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id);
+    // The sampler word of texture parameter `id` under the variant's overrides: `base` (the
+    // bound texture's own word) with the overridden bits replaced.
+    static uint32_t GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id, uint32_t base);
     static bool IssueDispatch(const K3ComputeInst& item, DevicePassContext& context);
     // The input layout of a vertex state for a pass program, made on first use; the binding
     // the platform context draws with, or null.
@@ -269,7 +270,11 @@ private:
     };
 
     ~K3EffectCache();
-    void StartCreation(K3EffectCacheVariant* variant);
+    // A use of the variant for the preload pack being recorded, at the engine's running time:
+    // a draw gives its render state, other uses the default state.
+    static void RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]);
+    // The jobs take the request's deadline (engine running time, seconds) and priority.
+    void StartCreation(K3EffectCacheVariant* variant, float deadline, int32_t priority);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
     // HashRequest through a small table of the requests hashed last (the name it hashes is
     // built with printf-style formatting). The caller holds the program lock.

@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
@@ -45,12 +46,12 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
         case eK3Parameter_Data:
             context.UploadUniforms(id, entry->mpObject, uint32_t(entry->mValue) * 4u);
             break;
-        case eK3Parameter_Texture:
-            // A binding's own sampler word wins over the effect's, as in the bind cache.
-            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject),
-                                entry->mSampler != 0 ? uint32_t(entry->mSampler) : K3EffectCache::GetSamplerWord(variant, id),
+        case eK3Parameter_Texture: {
+            auto* texture = static_cast<K3Texture*>(entry->mpObject);
+            context.BindTexture(id, texture, ParameterBindCache::SamplerWordOf(entry->mSampler, texture, &variant, id),
                                 frameNumber);
             break;
+        }
         case eK3Parameter_Unordered:
             context.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(entry->mpObject));
             break;
@@ -80,8 +81,8 @@ void Bind(DevicePassContext& context, const K3EffectParameters* parameters, cons
 
 }  // namespace k3effectcacheissue
 
-uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id) {
-    K3SamplerStateBlock sampler = K3SamplerStateBlock::GetDefault();
+uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id, uint32_t base) {
+    K3SamplerStateBlock sampler{base};
     for (const K3EffectPackBinding& binding : variant.mBindings)
         if (binding.mTextureSlot < 77 && int32_t(binding.mTextureSlot) + 40 == id)
             sampler = K3SamplerStateBlock::Merge(sampler, K3SamplerStateBlock{binding.mSamplerValues},
@@ -91,7 +92,11 @@ uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int3
 
 void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& context) {
     K3EffectCacheVariant* variant = item.mpVariant;
-    if (!variant || !item.mpVertexState || item.mPass >= variant->mPasses.size() || variant->mState <= eVariantCreating)
+    if (!variant || item.mPass >= variant->mPasses.size())
+        return;
+    if (K3EffectPreloadPack::IsRecording())
+        RecordUse(*variant, item.mRenderState.mData.GetData());
+    if (!item.mpVertexState || variant->mState <= eVariantCreating)
         return;
     const K3EffectCachePass& pass = variant->mPasses[item.mPass];
     if (!pass.mpProgram || variant->mpProgram->mbCompute)
@@ -216,7 +221,7 @@ JobHandleBase K3EffectCache::PreloadEffect(int32_t effectType, uint64_t features
     }
     CriticalSectionGuard guard(cache->mVariantLock);
     if (variant->mState == eVariantLoaded) {
-        cache->StartCreation(variant);
+        cache->StartCreation(variant, deadline, priority);
     } else {
         variant->mCreation.Hurry(priority, deadline);
     }

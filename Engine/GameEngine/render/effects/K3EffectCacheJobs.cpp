@@ -6,9 +6,11 @@
 #include "render/effects/K3EffectCache.h"
 #include "resource/streams/base/DataStream.h"
 
-// Creation jobs take the scheduler's default lane; flags 10 as the renderer's creation jobs.
-K3EffectCacheCreateShaderJob::K3EffectCacheCreateShaderJob(K3EffectCacheVariant* variant, K3EffectCacheShader* shader)
-    : Job(10), mpVariant(variant), mpShader(shader) {}
+// Creation jobs take the scheduler's default lane, flags 10 as the renderer's creation jobs,
+// and the priority and deadline of the request that started them.
+K3EffectCacheCreateShaderJob::K3EffectCacheCreateShaderJob(K3EffectCacheVariant* variant, K3EffectCacheShader* shader,
+                                                           const JobPriority& priority)
+    : Job(10, kDefaultLane, priority), mpVariant(variant), mpShader(shader) {}
 
 Job* K3EffectCacheCreateShaderJob::Execute(JobWorker* worker) {
     SetResult(CreateShader(mpVariant, mpShader, worker));
@@ -35,8 +37,8 @@ int32_t K3EffectCacheCreateShaderJob::CreateShader(K3EffectCacheVariant* variant
     return !read ? 2 : created ? 0 : 3;
 }
 
-K3EffectCacheCreateProgramJob::K3EffectCacheCreateProgramJob(K3EffectCacheVariant* variant)
-    : Job(10), mpVariant(variant) {}
+K3EffectCacheCreateProgramJob::K3EffectCacheCreateProgramJob(K3EffectCacheVariant* variant, const JobPriority& priority)
+    : Job(10, kDefaultLane, priority), mpVariant(variant) {}
 
 Job* K3EffectCacheCreateProgramJob::Execute(JobWorker*) {
     SetResult(CreatePrograms(mpVariant));

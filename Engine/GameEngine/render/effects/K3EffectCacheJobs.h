@@ -11,7 +11,7 @@ struct K3EffectCacheVariant;
 
 class K3EffectCacheCreateShaderJob final : public Job {
 public:
-    K3EffectCacheCreateShaderJob(K3EffectCacheVariant* variant, K3EffectCacheShader* shader);
+    K3EffectCacheCreateShaderJob(K3EffectCacheVariant* variant, K3EffectCacheShader* shader, const JobPriority& priority);
     Job* Execute(JobWorker* worker) override;
     // The work itself: reads and creates the shader, stores it in the record (under the
     // cache's variant lock) and answers 0, 2 (the read failed) or 3 (creation failed).
@@ -24,7 +24,7 @@ private:
 
 class K3EffectCacheCreateProgramJob final : public Job {
 public:
-    explicit K3EffectCacheCreateProgramJob(K3EffectCacheVariant* variant);
+    K3EffectCacheCreateProgramJob(K3EffectCacheVariant* variant, const JobPriority& priority);
     Job* Execute(JobWorker* worker) override;
     // Makes every pass's program from its shaders (0, or 3 when a shader or program is
     // missing) and moves the variant to eVariantReady or eVariantFailed.

@@ -7,7 +7,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/JobHandle.h"
 #include "core/text/String.h"
-#include "core/time/Timer.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderThread.h"
 #include "render/core/RenderFrame.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -23,10 +23,8 @@ K3EffectPreloadPack* gpEffectPreloadPack = nullptr;
 
 constexpr const char* kExtension = "k3fxpreloadpack";
 
-float EngineSeconds() {
-    static const uint64_t sStart = Timer::ReadCycles();
-    return float(double(Timer::ReadCycles() - sStart) * Timer::GetSecondsPerCycle());
-}
+// The engine's running time: the deadlines of the cache's creation jobs count on it.
+float EngineSeconds() { return FrameTimer::Get().GetGameTime(); }
 
 // The whole stream, read in blocks until a short read.
 std::vector<uint8_t> ReadAll(const Ptr<DataStream>& stream) {

@@ -13,6 +13,7 @@
 // 16), vertex-state value, B strides, A attributes of six words}, then N entry records of 40
 // bytes {effect type, feature bits low and high, material key, render state (3 words), layout
 // index (-1: none), time (float)} sorted by time.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -121,7 +122,8 @@ public:
 
     bool mbAutoRecordingEnabled = false;
     bool mbRecordingEnabled = true;
-    bool mbRecordingActive = false;
+    // Read by the render thread's draws while scripts start and end recordings.
+    std::atomic<bool> mbRecordingActive{false};
 
 private:
     std::mutex mLock;

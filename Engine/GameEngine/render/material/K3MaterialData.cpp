@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -258,7 +259,7 @@ int K3MaterialData::Serialize(K3MaterialData* data, MetaStream* stream) {
     if (!stream->SerializeUInt(&count))
         return eMetaOp_Fail;
     if (!stream->IsWriting() && count > uint32_t(kVariantCount)) {
-        ConsolePrintf("Material '%s' refused: %u compiled variants, at most 2\n", data->mMaterialName.AsCString(),
+        ConsolePrintf("Material '%s' refused: %u compiled variants, at most 2\n", SymbolTable::NameOf(data->mMaterialName).c_str(),
                       count);
         return eMetaOp_Fail;
     }
@@ -268,7 +269,7 @@ int K3MaterialData::Serialize(K3MaterialData* data, MetaStream* stream) {
             return eMetaOp_Fail;
         if (index >= uint32_t(kVariantCount)) {
             ConsolePrintf("Material '%s' refused: compiled variant index %u outside 0-1\n",
-                          data->mMaterialName.AsCString(), index);
+                          SymbolTable::NameOf(data->mMaterialName).c_str(), index);
             return eMetaOp_Fail;
         }
         if ((result = Meta_Serialize(stream, &data->mCompiledData[index])) != eMetaOp_Succeed)
@@ -276,7 +277,7 @@ int K3MaterialData::Serialize(K3MaterialData* data, MetaStream* stream) {
     }
     for (int32_t v = 0; v < kVariantCount; ++v) {
         data->mCompiledData[v].RebuildLookups();
-        if (!stream->IsWriting() && !data->mCompiledData[v].Validate(data->mMaterialName.AsCString(), v)) {
+        if (!stream->IsWriting() && !data->mCompiledData[v].Validate(SymbolTable::NameOf(data->mMaterialName).c_str(), v)) {
             data->Clear();
             return eMetaOp_Fail;
         }

@@ -256,6 +256,8 @@ int RenderObject_Mesh::AddMaterialInstance(const K3MeshMaterial& record) {
                                                          const Handle<PropertySet>& candidate) {
         return owner->AcceptsMaterialOverride(const_cast<K3MaterialInstance*>(instance), candidate);
     };
+    // A material's new light-environment group rebuilds the mesh's lighting before its next draw.
+    material->mOwnerHooks.mpInvalidateLighting = [](RenderObjectInterface* owner) { owner->InvalidateLighting(); };
     if (mpAgent != nullptr)
         material->mhAgentSet = mpAgent->GetAgentPropertiesHandle();
     material->mhBaseMaterial = record.mhMaterial;

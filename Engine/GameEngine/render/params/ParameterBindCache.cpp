@@ -116,8 +116,12 @@ bool ParameterBindCache::BindTexture(int32_t id, K3Texture* texture, uint32_t sa
     return true;
 }
 
-uint32_t ParameterBindCache::SamplerFor(const K3EffectCacheVariant* variant, int32_t id) const {
-    return variant != nullptr ? K3EffectCache::GetSamplerWord(*variant, id) : K3SamplerStateBlock::GetDefault().mData;
+uint32_t ParameterBindCache::SamplerWordOf(uint64_t bindingWord, const K3Texture* texture,
+                                           const K3EffectCacheVariant* variant, int32_t id) {
+    if (bindingWord != 0)
+        return uint32_t(bindingWord);
+    const uint32_t own = texture != nullptr ? texture->mSamplerState.mData : K3SamplerStateBlock::GetDefault().mData;
+    return variant != nullptr ? K3EffectCache::GetSamplerWord(*variant, id, own) : own;
 }
 
 void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t needed[4], RenderTargetTable* targets,
@@ -135,7 +139,7 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
             if (id >= kIdCount || !Has(needed, id))
                 continue;
             const K3EffectParameterEntry entry = group->GetEntry(i);
-            auto sampler = [&] { return entry.mSampler != 0 ? uint32_t(entry.mSampler) : SamplerFor(variant, id); };
+            auto sampler = [&](const K3Texture* texture) { return SamplerWordOf(entry.mSampler, texture, variant, id); };
             bool had = true;
             switch (entry.mKind) {
             case eK3Parameter_Buffer:
@@ -152,7 +156,8 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                 break;
             case eK3Parameter_Texture:
                 if ((had = entry.mpObject != nullptr && id >= kTextureBase))
-                    BindTexture(id, static_cast<K3Texture*>(entry.mpObject), sampler());
+                    BindTexture(id, static_cast<K3Texture*>(entry.mpObject),
+                                sampler(static_cast<const K3Texture*>(entry.mpObject)));
                 break;
             case eK3Parameter_RenderTarget: {
                 // Part of a target may be read while another part of it is written: the
@@ -162,7 +167,7 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                                      : ranged ? targets->GetLatestTexture(int32_t(entry.mValue))
                                               : targets->GetReadTexture(int32_t(entry.mValue));
                 if ((had = texture != nullptr && id >= kTextureBase))
-                    BindTexture(id, texture, sampler(), ranged ? entry.mView : 0u);
+                    BindTexture(id, texture, sampler(texture), ranged ? entry.mView : 0u);
                 break;
             }
             case eK3Parameter_RenderTargetFlip: {
@@ -170,8 +175,8 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                     targets != nullptr ? targets->GetWriteTexture(int32_t(entry.mValue), mFrameNumber) : nullptr;
                 if ((had = texture != nullptr && id >= kTextureBase)) {
                     mFlips[mFlipCount++] = int32_t(entry.mValue);
-                    BindTexture(id, texture, sampler(), K3EffectTargetView::IsRanged(entry.mView) ? entry.mView : 0u,
-                                true);
+                    BindTexture(id, texture, sampler(texture),
+                                K3EffectTargetView::IsRanged(entry.mView) ? entry.mView : 0u, true);
                 }
                 break;
             }
@@ -208,7 +213,7 @@ void ParameterBindCache::Apply(const K3EffectParameters* first, const K3EffectPa
         } else {
             const int32_t kind = declared != nullptr ? declared->mDefaultTexture : 0;
             K3Texture* texture = kind == 1 ? mpBlack : kind == 2 ? mpWhite : nullptr;
-            BindTexture(id, texture, SamplerFor(variant, id));
+            BindTexture(id, texture, SamplerWordOf(0, texture, variant, id));
         }
     }
 }

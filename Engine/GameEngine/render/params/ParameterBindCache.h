@@ -85,6 +85,12 @@ public:
     bool BindUnorderedAccess(int32_t id, const void* resource);
     bool BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord, uint32_t view = 0, bool written = false);
 
+    // The sampler word a texture parameter is bound with: the binding's own word when it has
+    // one (`bindingWord` not 0); else the texture's own sampler state (the default without a
+    // texture) with the bits the variant overrides replaced.
+    static uint32_t SamplerWordOf(uint64_t bindingWord, const K3Texture* texture, const K3EffectCacheVariant* variant,
+                                  int32_t id);
+
     struct Counters {
         uint32_t mRequests[kIdCount] = {};
         uint32_t mBinds[kIdCount] = {};
@@ -98,7 +104,6 @@ public:
 private:
     void ApplyList(const K3EffectParameters* chain, uint32_t needed[4], RenderTargetTable* targets,
                    const K3EffectCacheVariant* variant);
-    uint32_t SamplerFor(const K3EffectCacheVariant* variant, int32_t id) const;
 
     struct BufferSlot {
         const void* mpObject = nullptr;

@@ -109,6 +109,7 @@ bool RenderTargetPool::CreateTexture(K3Texture* texture, const RenderTargetDesc&
     create.mHeight = uint16_t(desc.mHeight);
     create.mDepth = uint16_t(desc.mDepth);
     create.mMipCount = uint16_t(desc.mMipCount);
+    create.mbTypedFormat = kind.mbFlag ? 1 : 0;
     create.mbUninitialised = desc.mbWithoutContents ? 1 : 0;
     return texture->Create(create);
 }

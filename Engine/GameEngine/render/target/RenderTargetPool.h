@@ -35,7 +35,7 @@ struct RenderTargetKindFormat {
     int32_t mFormat;
     int32_t mCreationValue;
     uint32_t mUsageMask;
-    bool mbFlag;
+    bool mbFlag;  // made in the format's typed (shader view) format, not its typeless one
 };
 
 class RenderTargetPool {

@@ -16,6 +16,15 @@
 
 namespace {
 
+// The name its archive lists for a member that a failed container read could not name.
+String ArchiveMemberName(const ResourceAddress& reader) {
+    if (reader.GetScheme() != ResourceAddress::eScheme_Archive)
+        return String();
+    const ResourceAddress* archive = reader.GetLocationAddress();
+    Ptr<ResourceConcreteLocation> location = archive ? ResourceConcreteLocation::FindByAddress(*archive) : nullptr;
+    return location ? location->GetResourceName(reader.GetResource()) : String();
+}
+
 // Synchronous read of `size` bytes at `offset` into `buffer`; the bytes read, or -1 on failure.
 int64_t ReadAt(const Ptr<DataStream>& stream, uint64_t offset, void* buffer, uint32_t size) {
     DataStreamOp op;
@@ -78,12 +87,16 @@ KVArchive2::~KVArchive2() {
 KVArchive2* KVArchive2::Create(const Ptr<DataStream>& stream) {
     if (!stream)
         return nullptr;
+    DataStream_Container::SetResourceNamer(&ArchiveMemberName);
     auto* archive = new KVArchive2(stream->GetAddress());
     // Messages name the file as its holder lists it: the address keeps only its name's hash.
     const ResourceAddress& address = stream->GetAddress();
     if (const ResourceAddress* holderAddress = address.GetLocationAddress()) {
-        if (Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::FindByAddress(*holderAddress))
+        if (Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::FindByAddress(*holderAddress)) {
             archive->mFileName = holder->GetResourceName(address.GetResource());
+            // Lines of the layers below (a damaged page of the archive's container) name it too.
+            SymbolTable::RegisterName(archive->mFileName.c_str());
+        }
     }
     if (archive->mFileName.empty())
         archive->mFileName = String(address.GetResource().AsCString());
@@ -160,8 +173,9 @@ void KVArchive2::DropIndexLocked() {
 bool KVArchive2::LoadLocked(const Ptr<DataStream>& file) {
     const char* archiveName = mFileName.c_str();
     Ptr<DataStream> payload = DataStream_Container::Create(file, 0);
-    if (!payload)
-        return false;  // the container reader said why
+    // The container reader is silent about a bad header; the archive names its file, as it does
+    // for every other damage below.
+    KV_FAIL_COND_V_MSG(!payload, false, "Game-data archive '%s' is no container stream", archiveName);
     const uint64_t payloadSize = payload->GetSize();
 
     DataStreamCursor cursor(payload, 0);

@@ -91,12 +91,21 @@ bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, 
     return true;
 }
 
+bool DecodePage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize) {
+    if (method == eCompression_Deflate)
+        return Deflate_Decompress(input, storedSize, output, plainSize);
+    return method == eCompression_FastCodec && FastCodec_Decompress(input, storedSize, output, plainSize);
+}
+
 bool DecompressPage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize) {
     KV_FAIL_COND_V_MSG(method != eCompression_Deflate && method != eCompression_FastCodec, false,
                        "Unknown compression method %u", method);
-    const bool ok = method == eCompression_Deflate ? Deflate_Decompress(input, storedSize, output, plainSize)
-                                                   : FastCodec_Decompress(input, storedSize, output, plainSize);
-    KV_FAIL_COND_V_MSG(!ok, false, "A compressed page of %u bytes does not decompress to its %u bytes (method %u)",
-                       storedSize, plainSize, method);
+    KV_FAIL_COND_V_MSG(!DecodePage(method, input, storedSize, output, plainSize), false, "%s",
+                       UndecodablePageText(storedSize, plainSize, method).c_str());
     return true;
+}
+
+String UndecodablePageText(uint32_t storedSize, uint32_t plainSize, uint32_t method) {
+    return String::Format("A compressed page of %u bytes does not decompress to its %u bytes (method %u)", storedSize,
+                          plainSize, method);
 }

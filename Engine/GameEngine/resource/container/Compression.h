@@ -5,6 +5,8 @@
 // compressor and one decompressor, so a page allocates no working memory.
 #include <cstdint>
 
+#include "core/text/String.h"
+
 enum CompressionMethod : uint32_t {
     eCompression_Deflate = 0,
     eCompression_FastCodec = 1,
@@ -29,3 +31,9 @@ bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, 
 // Decodes one container or section page of `method` (0 or 1) into exactly `plainSize` bytes;
 // false, with a console message, for an unknown method or bytes that decode to anything else.
 bool DecompressPage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize);
+// The same without the message, for a container stream, which names the page, its container
+// and the resource being read when a read over the page fails.
+bool DecodePage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize);
+// The message's text: "A compressed page of <stored> bytes does not decompress to its <plain>
+// bytes (method <method>)".
+String UndecodablePageText(uint32_t storedSize, uint32_t plainSize, uint32_t method);

@@ -81,5 +81,10 @@ bool ContainerPageDecoder::DecodeStored(uint32_t page, uint8_t* stored, uint8_t*
             std::memcpy(output, stored, size);
         return true;
     }
-    return DecompressPage(mState.GetMethod(), stored, size, output, mState.GetPageSize());
+    // Quietly: a read-ahead or another resource's read may be the one decoding the page; the
+    // read that needs it names it (DataStream_Container).
+    if (DecodePage(mState.GetMethod(), stored, size, output, mState.GetPageSize()))
+        return true;
+    mState.NoteUndecodablePage(page);
+    return false;
 }

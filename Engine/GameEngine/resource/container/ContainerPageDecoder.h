@@ -26,8 +26,8 @@ public:
 
     // Decodes `pageCount` pages from `firstPage` into `output`, one after the other. `runBytes`
     // holds the run's stored bytes (`runSize` of them) when there is no source. Status 2 for a
-    // failed or short read or a page that does not decode to its size (with a console
-    // message), 3 without memory.
+    // failed or short read or a page that does not decode to its size (noted on the state, for
+    // the failed read's message), 3 without memory.
     int32_t DecodeRun(uint32_t firstPage, uint32_t pageCount, uint8_t* output, uint8_t* runBytes = nullptr,
                       uint64_t runSize = 0);
 

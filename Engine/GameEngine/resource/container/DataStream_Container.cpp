@@ -1,12 +1,15 @@
 #include "resource/container/DataStream_Container.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
 #include "core/memory/EngineHeap.h"
 #include "core/console/ErrorMacros.h"
 #include "core/memory/KVAllocator.h"
+#include "core/text/SymbolTable.h"
+#include "resource/container/Compression.h"
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/ContainerPageDecoder.h"
 #include "resource/container/ContainerReadAhead.h"
@@ -387,6 +390,25 @@ JobHandleBase DataStreamContainerImpl::InstallCachedPage(const JobHandleBase& jo
 bool DataStreamContainerImpl::IsPageCached(uint32_t page) const {
     CriticalSectionGuard guard(mLock);
     return page < uint32_t(mPageTable.GetSize()) && mPageTable[int(page)] != nullptr;
+}
+
+void DataStreamContainerImpl::NoteUndecodablePage(uint32_t page) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted == page)
+            return;
+    }
+    mUndecodablePages.AddElement(page);
+}
+
+int64_t DataStreamContainerImpl::FindUndecodablePage(uint32_t first, uint32_t last) const {
+    CriticalSectionGuard guard(mUndecodableLock);
+    int64_t found = -1;
+    for (const uint32_t noted : mUndecodablePages) {
+        if (noted >= first && noted <= last && (found < 0 || noted < found))
+            found = noted;
+    }
+    return found;
 }
 
 void DataStreamContainerImpl::ForgetEntry(ContainerCacheEntry* entry, int32_t page) {
@@ -835,6 +857,62 @@ void PrefetchPages(DataStreamContainerImpl& state, uint64_t end, uint64_t limit,
     }
 }
 
+// An address as a console line names it: its parts by their recorded names, not their numbers.
+String AddressText(const ResourceAddress& address) {
+    String text = address.GetParent() ? AddressText(*address.GetParent()) : String();
+    if (address.GetResource() != Symbol::EmptySymbol) {
+        if (!text.empty())
+            text += "/";
+        text += SymbolTable::NameOf(address.GetResource());
+    }
+    return text;
+}
+
+std::atomic<DataStream_Container::ResourceNamer> gResourceNamer{nullptr};
+
+// The name of the resource `reader` reads: its recorded name, else (when `mayRead`) the one the
+// installed namer finds (an archive's name pages, which only a failure pays for), else its number.
+String ResourceText(const ResourceAddress& reader, bool mayRead) {
+    const Symbol& resource = reader.GetResource();
+    const String recorded = SymbolTable::NameOf(resource);
+    const DataStream_Container::ResourceNamer namer = gResourceNamer.load(std::memory_order_acquire);
+    if (!mayRead || namer == nullptr || recorded != resource.AsString())
+        return recorded;
+    const String named = namer(reader);
+    if (named.empty())
+        return recorded;
+    SymbolTable::RegisterName(named.c_str());
+    return named;
+}
+
+// The console line of a failed read of [position, position + count) of a paged container:
+// which page failed, of which file (a game's archive), and the resource the read was for, so
+// that a damaged archive is told apart from a resource that is itself bad. `mayReadNames`: false
+// inside a job, which must not wait for the reads of the archive's names.
+void ReportFailedRead(const DataStreamContainerImpl& state, const ResourceAddress& reader, uint64_t position,
+                      uint32_t count, int32_t status, bool mayReadNames) {
+    const uint32_t pageSize = state.GetPageSize();
+    if (status == eDataStreamStatus_Ok || pageSize == 0)
+        return;
+    const uint32_t first = static_cast<uint32_t>(position / pageSize);
+    const uint32_t last = static_cast<uint32_t>((position + (count > 0 ? count - 1 : 0)) / pageSize);
+    const Ptr<DataStream>& source = state.GetOpenedSource();
+    const String container = source ? AddressText(source->GetAddress()) : String("a container");
+    // The container's own reads (an archive's header and index) name no resource.
+    const Symbol& resource = reader.GetResource();
+    const String name = resource == Symbol::EmptySymbol ? String() : ResourceText(reader, mayReadNames);
+    const String reading = name.empty() || name == container ? String() : String(", reading ") + name;
+    const int64_t page = state.FindUndecodablePage(first, last);
+    if (page >= 0) {
+        const uint32_t stored = static_cast<uint32_t>(state.GetStoredSize(static_cast<uint32_t>(page)));
+        KV_ERROR_MSG("%s: page %lld of %s%s", UndecodablePageText(stored, pageSize, state.GetMethod()).c_str(),
+                     static_cast<long long>(page), container.c_str(), reading.c_str());
+    } else {
+        KV_ERROR_MSG("%s reading pages %u to %u of %s%s", status == eDataStreamStatus_NoMemory ? "No memory" : "Failed",
+                     first, last, container.c_str(), reading.c_str());
+    }
+}
+
 // The asynchronous form's job: runs after the page jobs and gathers their counts and status.
 class DataStreamContainerTask final : public Job {
 public:
@@ -858,6 +936,8 @@ public:
                 done += op->mDone;
         }
         mOp.mDone = static_cast<uint32_t>(done);
+        if (mpState)
+            ReportFailedRead(*mpState, mReader, mPosition, mOp.mSize, status, false);
         SetResult(status);
         return nullptr;
     }
@@ -865,6 +945,10 @@ public:
 
     DataStreamOp mOp;
     PageRequest mRequest;
+    // What a failure names.
+    Ptr<DataStreamContainerImpl> mpState;
+    ResourceAddress mReader;
+    uint64_t mPosition = 0;
 };
 
 }  // namespace
@@ -953,6 +1037,9 @@ bool DataStream_Container::Read(DataStreamOp& op) {
         }
     }
     op.mDone = ok ? static_cast<uint32_t>(done) : 0;
+    if (!ok)
+        ReportFailedRead(state, GetAddress(), position, count,
+                         request.mError != eDataStreamStatus_Ok ? request.mError : eDataStreamStatus_Failed, true);
     return ok;
 }
 
@@ -1022,6 +1109,10 @@ void DataStream_Container::GetInfo(DataStreamInfo& info, int32_t) {
     info.mPositionBase = mpState->GetPositionBase() + mStart;
 }
 
+void DataStream_Container::SetResourceNamer(ResourceNamer namer) {
+    gResourceNamer.store(namer, std::memory_order_release);
+}
+
 Ptr<DataStream> DataStream_Container::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
     uint64_t start = 0;
     uint64_t windowSize = 0;
@@ -1056,6 +1147,9 @@ JobHandle<DataStreamOp> DataStream_Container::AsyncRead(const DataStreamOp& op) 
             taskOp.mpAllocator->Free(taskOp.mpBuffer);
         return StreamJobs::Finished(eDataStreamStatus_NoMemory);
     }
+    task->mpState = mpState;
+    task->mReader = GetAddress();
+    task->mPosition = position;
     ReadPages(state, position, count, static_cast<uint8_t*>(task->mOp.mpBuffer), op.mPriority, op.mDeadline,
               &task->mRequest);
     JobHandleBase pages;
@@ -1369,8 +1463,8 @@ uint64_t DataStream_Container::Write(const ContainerStreamParams& params, JobWor
 
 namespace {
 
-// Reads and checks the page offset table of a paged container; false, with a console
-// message, when it is cut short or does not describe pages inside the source.
+// Reads and checks the page offset table of a paged container; false when it is cut short or
+// does not describe pages inside the source. Silent: the caller names the file it opened.
 bool ReadPageTable(DataStreamCursor& cursor, uint32_t pageCount, uint32_t pageSize, uint64_t headerSize,
                    uint64_t containerRoom, DCArray<uint64_t>* pOutOffsets) {
     const int entries = int(pageCount) + 1;
@@ -1378,63 +1472,55 @@ bool ReadPageTable(DataStreamCursor& cursor, uint32_t pageCount, uint32_t pageSi
     uint64_t* table = pOutOffsets->GetData();
     uint64_t done = 0;
     const uint64_t bytes = uint64_t(entries) * 8;
-    KV_FAIL_COND_V_MSG(!cursor.Read(table, bytes, &done) || done != bytes, false,
-                       "Container page table is truncated (%llu of %llu bytes)", static_cast<unsigned long long>(done),
-                       static_cast<unsigned long long>(bytes));
+    if (!cursor.Read(table, bytes, &done) || done != bytes)
+        return false;
     for (int i = 0; i < entries; ++i)
         table[i] = ContainerFormat::LoadU64(reinterpret_cast<const uint8_t*>(table + i));
-    KV_FAIL_COND_V_MSG(table[0] < headerSize, false, "Container page 0 starts inside the header");
+    if (table[0] < headerSize)
+        return false;
     for (uint32_t page = 0; page < pageCount; ++page) {
-        KV_FAIL_COND_V_MSG(table[page + 1] <= table[page], false, "Container page table does not rise at page %u",
-                           page);
-        KV_FAIL_COND_V_MSG(table[page + 1] - table[page] > pageSize, false,
-                           "Container page %u is stored in %llu bytes, more than its page size %u", page,
-                           static_cast<unsigned long long>(table[page + 1] - table[page]), pageSize);
+        if (table[page + 1] <= table[page] || table[page + 1] - table[page] > pageSize)
+            return false;
     }
-    KV_FAIL_COND_V_MSG(table[pageCount] > containerRoom, false,
-                       "Container pages end at %llu, past the end of the data (%llu bytes)",
-                       static_cast<unsigned long long>(table[pageCount]), static_cast<unsigned long long>(containerRoom));
-    return true;
+    return table[pageCount] <= containerRoom;
 }
 
 }  // namespace
 
 Ptr<DataStream> DataStream_Container::Create(const Ptr<DataStream>& source, uint64_t offset, uint64_t* pOutSize) {
     KV_FAIL_COND_V_MSG(!source, Ptr<DataStream>(), "Container opened without a source stream");
+    // A bad or cut header gives null without a console line: "is this a container?" is a
+    // question callers ask, and those that expected one name the file they opened.
     const uint64_t sourceSize = source->GetSize();
     const uint64_t room = sourceSize > offset ? sourceSize - offset : 0;
     DataStreamCursor cursor(source, offset);
     uint32_t magic = 0;
-    KV_FAIL_COND_V_MSG(!cursor.ReadU32(&magic), Ptr<DataStream>(), "Container header is truncated (no magic)");
+    if (!cursor.ReadU32(&magic))
+        return Ptr<DataStream>();
     const ContainerForm form = ContainerFormat::DescribeMagic(magic);
-    KV_FAIL_COND_V_MSG(!form.mbKnown, Ptr<DataStream>(), "Not a container stream: unknown magic 0x%08X", magic);
+    if (!form.mbKnown)
+        return Ptr<DataStream>();
 
     Ptr<DataStreamContainerImpl> state;
     uint64_t reportedSize = 0;
     if (!form.mbPaged) {
         uint64_t payloadSize = 0;
-        KV_FAIL_COND_V_MSG(!cursor.ReadU64(&payloadSize), Ptr<DataStream>(),
-                           "Container header is truncated (no payload size)");
-        KV_FAIL_COND_V_MSG(room < ContainerFormat::kPlainHeaderSize || payloadSize > room - ContainerFormat::kPlainHeaderSize, Ptr<DataStream>(),
-                           "Container payload of %llu bytes runs past the end of the data",
-                           static_cast<unsigned long long>(payloadSize));
+        if (!cursor.ReadU64(&payloadSize) || room < ContainerFormat::kPlainHeaderSize ||
+            payloadSize > room - ContainerFormat::kPlainHeaderSize)
+            return Ptr<DataStream>();
         state = new DataStreamContainerImpl(source, offset + ContainerFormat::kPlainHeaderSize, payloadSize);
         reportedSize = payloadSize;
     } else {
         uint32_t method = 0;
-        if (form.mbHasMethod) {
-            KV_FAIL_COND_V_MSG(!cursor.ReadU32(&method), Ptr<DataStream>(), "Container header is truncated (no method)");
-            KV_FAIL_COND_V_MSG(method >= ContainerFormat::kMethodCount, Ptr<DataStream>(),
-                               "Container uses unknown compression method %u", method);
-        }
+        if (form.mbHasMethod && (!cursor.ReadU32(&method) || method >= ContainerFormat::kMethodCount))
+            return Ptr<DataStream>();
         uint32_t pageSize = 0;
         uint32_t pageCount = 0;
-        KV_FAIL_COND_V_MSG(!cursor.ReadU32(&pageSize) || !cursor.ReadU32(&pageCount), Ptr<DataStream>(),
-                           "Container header is truncated (no page size or count)");
-        KV_FAIL_COND_V_MSG(pageSize == 0 || pageSize > ContainerFormat::kMaxPageSize, Ptr<DataStream>(),
-                           "Container page size %u is outside 1 to %u", pageSize, ContainerFormat::kMaxPageSize);
-        KV_FAIL_COND_V_MSG(pageCount == 0 || pageCount > ContainerFormat::kMaxPageCount, Ptr<DataStream>(),
-                           "Container page count %u is outside 1 to %u", pageCount, ContainerFormat::kMaxPageCount);
+        if (!cursor.ReadU32(&pageSize) || !cursor.ReadU32(&pageCount))
+            return Ptr<DataStream>();
+        if (pageSize == 0 || pageSize > ContainerFormat::kMaxPageSize || pageCount == 0 ||
+            pageCount > ContainerFormat::kMaxPageCount)
+            return Ptr<DataStream>();
         DCArray<uint64_t> offsets;
         if (!ReadPageTable(cursor, pageCount, pageSize, ContainerFormat::GetPagedHeaderSize(pageCount, form.mbHasMethod),
                            room, &offsets)) {

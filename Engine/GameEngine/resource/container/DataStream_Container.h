@@ -113,6 +113,10 @@ public:
     JobHandleBase InstallCachedPage(const JobHandleBase& job, uint32_t page);
     // Whether `page` is in the page table (tests and diagnostics).
     bool IsPageCached(uint32_t page) const;
+    // Damaged data: `page`'s stored bytes did not decode to the page size. A read that fails
+    // over pages [first, last] names the first such page among them; -1 when there is none.
+    void NoteUndecodablePage(uint32_t page) const;
+    int64_t FindUndecodablePage(uint32_t first, uint32_t last) const;
 
     // A buffer of at least `bytes` for a read-ahead (ContainerReadAhead.h), a kept one when it
     // is large enough; its size in *pOutBytes. Null without memory.
@@ -186,6 +190,8 @@ private:
     static constexpr int kKeptReadAheadBuffers = 3;
     ReadAheadBuffer mReadAheadBuffers[kKeptReadAheadBuffers];
     mutable CriticalSection mLock{4000};
+    mutable CriticalSection mUndecodableLock{4000};
+    mutable DCArray<uint32_t> mUndecodablePages;  // under mUndecodableLock
 };
 
 class DataStream_Container final : public DataStream {
@@ -205,11 +211,17 @@ public:
     static uint64_t Write(const ContainerStreamParams& params, JobWorker* callingWorker = nullptr);
     // Reads the header at `offset` of `source` and returns a stream presenting the payload
     // from offset 0 under the source's address. *pOutSize receives the payload size of a
-    // plain container or the whole size of a paged one. Null, with a console message, for an
+    // plain container or the whole size of a paged one. Null, without a console line, for an
     // unknown magic or method, a page size or count outside 1 to 0xFFFFF, a truncated header or
     // page table, or a page table that is not rising, leaves the source, or holds a page
     // larger than the page size.
     static Ptr<DataStream> Create(const Ptr<DataStream>& source, uint64_t offset, uint64_t* pOutSize = nullptr);
+
+    // How a failed read's line names the resource read (`reader`, the stream's address) when no
+    // name is recorded for it: the archive layer installs the lookup in its members' archive
+    // (KVArchive2). An empty answer, or none installed: the resource's number.
+    using ResourceNamer = String (*)(const ResourceAddress& reader);
+    static void SetResourceNamer(ResourceNamer namer);
 
     // The stored bytes that the range [offset, offset + count) of a container stream occupies
     // (per page: the covered part times the page's stored size / P); `count` for a plain

@@ -18,9 +18,9 @@ constexpr int kMaxDeliveryCycles = 10;
 // A pass gives up after this many deliveries per set queued at its start.
 constexpr int kPassBoundPerSet = 1500;
 
-const char* SetNameOf(const PropertySet* set) {
+String SetNameOf(const PropertySet* set) {
     HandleObjectInfo* record = set->GetHandleInfo();
-    return record != nullptr ? record->GetObjectName().AsCString() : "(unnamed)";
+    return record != nullptr ? record->GetObjectNameText() : String("(unnamed)");
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ int PropertySet::RunDeliveryCycles() {
         for (KeyCallbacks* record = mpFirstKeyCallbacks; record != nullptr; record = record->mpNext) {
             if (record->mbPending)
                 ConsolePrintf("Property set '%s': changes of key '%s' dropped after %d callback cycles\n",
-                              SetNameOf(this), SymbolTable::NameOf(record->mKey).c_str(), kMaxDeliveryCycles);
+                              SetNameOf(this).c_str(), SymbolTable::NameOf(record->mKey).c_str(), kMaxDeliveryCycles);
             record->mbPending = false;
         }
         mChangeState &= ~uint32_t(eChangeCallbacksPending);

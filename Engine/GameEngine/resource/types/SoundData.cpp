@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text/TextConstants.h"
+#include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/base/DataStream.h"
@@ -72,11 +73,12 @@ float SoundData::GetDurationCached(bool force) {
     return mDuration;
 }
 
-void SoundData::RequestLoad() {
+void SoundData::RequestLoad(int32_t batchOffset, float time) {
     if (sSoundHooks.mpQueueSoundDataForPreload == nullptr)
         return;
     SoundPreloadRequest request;
-    request.mBatch = sSoundHooks.mpGetPreloadBatch != nullptr ? sSoundHooks.mpGetPreloadBatch() : 0;
+    request.mBatch = EngineFrameCounters::GetPreloadBatchNumber() + batchOffset;
+    request.mTime = time;
     request.mName = mName;
     request.mLocationName = LocationName();
     sSoundHooks.mpQueueSoundDataForPreload(request);

@@ -27,7 +27,8 @@ struct SoundPreloadRequest {
     Symbol mLocationName;
     float mTime = 0.0f;
     float mValue = -1.0f;
-    uint32_t mFlags = 0;
+    // Posted at once with a wake of the audio thread rather than with the frame's messages.
+    bool mbUrgent = true;
 };
 
 // What the sound data asks of the sound system (installed by it; null members: no sound system).
@@ -37,8 +38,6 @@ struct SoundSystemHooks {
     void (*mpQueueSoundDataForPreload)(const SoundPreloadRequest& request) = nullptr;
     // The "UnloadSoundData" request.
     void (*mpUnloadSoundData)(const Symbol& name, const Symbol& locationName) = nullptr;
-    // The current preload batch.
-    int32_t (*mpGetPreloadBatch)() = nullptr;
     // Plays the sound `sound` (a Handle<SoundData>) driven by `controller` (a line's timer).
     void (*mpPlayUnderController)(const HandleBase& sound, PlaybackController* controller) = nullptr;
     // The engine's default sound property set; without it "module_sound_data.prop".
@@ -62,8 +61,10 @@ public:
     const Symbol& GetName() const { return mName; }
     const Ptr<ResourceConcreteLocation>& GetLocation() const { return mpLocation; }
 
-    // Asks the sound system to load the sound's data / to release it.
-    void RequestLoad();
+    // Asks the sound system to load the sound's data for the current preload batch plus
+    // `batchOffset`, from `time` on (a chore's play asks for the batch before the current one
+    // at the handle object cache's time, so the data outlives a scene change) / to release it.
+    void RequestLoad(int32_t batchOffset = 0, float time = 0.0f);
     void ReleaseData();
 
     static SoundSystemHooks& GetHooks();

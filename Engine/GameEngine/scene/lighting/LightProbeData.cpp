@@ -255,7 +255,7 @@ int ProbeSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecor
         return SerializeRawBlock(stream, probes.mProbeData, probes.mProbeData.GetSize(), "probe data");
     KV_FAIL_COND_V_MSG(probes.mVersion < 0 || probes.mVersion > LightProbeData::kCurrentVersion, eMetaOp_Fail,
                        "Meta stream '%s': light probe data of version %d, which this engine cannot read",
-                       stream->GetName().AsCString(), probes.mVersion);
+                       SymbolTable::NameOf(stream->GetName()).c_str(), probes.mVersion);
     int read;
     if (probes.mVersion < LightProbeData::kCurrentVersion) {
         read = probes.ConvertLegacy(stream, bundle);
@@ -403,7 +403,8 @@ void PutProbeVector(unsigned char* out, const Vector3& v) {
 
 int LightProbeData::ConvertLegacy(MetaStream* stream, LegacyBundle& bundle) {
     TetrahedralMeshData& mesh = mTetrahedralMeshData;
-    const char* name = stream->GetName().AsCString();
+    const String nameText = SymbolTable::NameOf(stream->GetName());
+    const char* name = nameText.c_str();
     if (mVersion == 0) {
         const int32_t probes = bundle.mProbeSH.GetSize();
         const int32_t cells = bundle.mTetrahedra.GetSize();
@@ -468,7 +469,7 @@ bool LightProbeData::ValidateCells(MetaStream* stream) const {
         return true;
     KV_FAIL_COND_V_MSG(mesh.mRaw.GetSize() < mesh.GetRawSize(), false,
                        "Meta stream '%s': light probe mesh block smaller than its counts",
-                       stream->GetName().AsCString());
+                       SymbolTable::NameOf(stream->GetName()).c_str());
     for (int32_t c = 0; c < cells; ++c) {
         TetrahedronCell cell;
         std::memcpy(&cell, mesh.mRaw.GetData() + static_cast<uint64_t>(c) * TetrahedralMeshData::kTetrahedronBytes,
@@ -480,7 +481,7 @@ bool LightProbeData::ValidateCells(MetaStream* stream) const {
             KV_FAIL_COND_V_MSG(!pointOk || !neighbourOk, false,
                                "Meta stream '%s': light probe cell %d names point %u and neighbour %d of %d points "
                                "and %d cells",
-                               stream->GetName().AsCString(), c, cell.mPoints[i], cell.mNeighbours[i], points, cells);
+                               SymbolTable::NameOf(stream->GetName()).c_str(), c, cell.mPoints[i], cell.mNeighbours[i], points, cells);
         }
     }
     return true;

@@ -404,8 +404,8 @@ public:
     // A handle from a resource-address string, a Symbol naming a cached record, or a
     // script-object table of a record; empty otherwise.
     static HandleBase GetHandle(lua_State* L, int index);
-    // Pushes the value of `key` in `pSet` or its parents (nil when absent; reported on
-    // "ScriptOutput" when `reportMissing`).
+    // Pushes the value of `key` in `pSet` or its parents (nil when absent or without a value;
+    // either reported on "ScriptOutput" when `reportMissing`).
     // `keyIndex`, when not 0, is the stack slot the key came from: a missing key is reported by
     // the text the script gave rather than by its number.
     static void PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing,

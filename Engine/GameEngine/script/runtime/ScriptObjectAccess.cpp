@@ -324,6 +324,9 @@ void ScriptObjectAccess::InstallContainerReleaser() {
         if (ScriptObject* binding = ScriptObject::Find(info))
             binding->ReleaseObject();
     };
+    // The cache's forced sweeps and its low-memory check first let the scripts drop what
+    // they no longer reach.
+    hooks.mpCollectGarbage = [] { ScriptManager::CollectGarbage(ScriptManager::eGC_Full); };
     HandleObjectCache::InstallHooks(&hooks);
 }
 
@@ -422,8 +425,9 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
     if (pSet != nullptr)
         pSet->FindKeyInfo(key, &info, &owner, PropertySet::eFindSearchParents);
     if (info == nullptr || !info->mValue.HasValue()) {
-        // An absent key is an ordinary answer; only a key that exists without a value is told.
-        if (reportMissing && info != nullptr) {
+        // Asked for, an absent key is told as a key without a value is: a field read of a key
+        // the set lacks is most often a misspelt name.
+        if (reportMissing) {
             const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
                                                                                       : SymbolTable::NameOf(key);
             Report(kObjectAccessScriptOutput, "No property %s\n", name.c_str());
@@ -437,10 +441,14 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
 void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index, int keyIndex) {
     if (pSet == nullptr)
         return;
+    // Reports name the key as the script wrote it.
+    const auto keyName = [&] {
+        return keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
+                                                                     : SymbolTable::NameOf(key);
+    };
     if (!pSet->HasKey(key, true)) {
         // Nothing is stored, but a script that sets a key its set lacks has a fault worth seeing.
-        const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
-                                                                                  : SymbolTable::NameOf(key);
+        const String name = keyName();
         HandleObjectInfo* record = pSet->GetHandleInfo();
         const String setName = record != nullptr ? record->GetObjectNameText() : String("an unnamed set");
         ConsolePrintf("Property %s is not in %s: nothing set\n", name.c_str(), setName.c_str());
@@ -456,7 +464,8 @@ void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symb
     if (ToValue(L, index, value.mpValue, type))
         pSet->SetKeyValue(key, value.mpValue, type, true);
     else
-        Report(kObjectAccessScriptError, "Cannot set property %s to %s\n", key.AsCString(), ToString(L, index).c_str());
+        Report(kObjectAccessScriptError, "Cannot set property %s to %s\n", keyName().c_str(),
+               ToString(L, index).c_str());
 }
 
 void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexArgument, int valueArgument,

@@ -193,7 +193,7 @@ int luaDialogJumpToBranch(lua_State* L) {
 
 // The dialog UI's hook setters. The new-choice, dialog-begin and dialog-end hooks keep one
 // function (an empty name removes it); the others add one each call. A name that holds no
-// function is a script error and changes nothing.
+// function adds nothing.
 template <DialogUI::Hook kHook>
 int luaDialogUISetHook(lua_State* L) {
     const String name = ClassicDialogName(L, 1);
@@ -205,9 +205,9 @@ int luaDialogUISetHook(lua_State* L) {
         return 0;
     }
     if (!ScriptManager::IsGlobalFunction(name)) {
+        // Quietly, as every setter of these hooks is: an entry for it would never call anything.
         // A single hook is replaced all the same, like an empty name: the earlier function no
         // longer runs.
-        ScriptManager::Report("ScriptError", "A dialog UI callback: %s is no function\n", name.c_str());
         if (single)
             DialogUI::Get().GetHookCallbacks(kHook).Clear();
         return 0;
@@ -307,7 +307,7 @@ int ClassicDialogPushSymbol(lua_State* L, const Symbol* symbol) {
 int luaDialogGetChoiceUserdata(lua_State* L) {
     int32_t index = 0;
     DialogInstance* instance = ClassicDialogChoice(L, &index);
-    const Symbol data = instance != nullptr ? Symbol(instance->GetChoiceUserdata(index)) : Symbol();
+    const Symbol data = instance != nullptr ? instance->GetChoiceUserdata(index) : Symbol();
     return ClassicDialogPushSymbol(L, instance != nullptr ? &data : nullptr);
 }
 
@@ -543,8 +543,8 @@ int luaDialogGetMissingChores(lua_State* L) {
     lua_settop(L, 0);
     if (resource == nullptr)
         return 0;
-    const std::string file =
-        std::string("FILE: ") + (resource->mName.empty() ? handle.GetObjectName().AsCString() : resource->mName.c_str());
+    const String name = resource->mName.empty() ? handle.GetHandleObjectInfo()->GetObjectNameText() : resource->mName;
+    const std::string file = std::string("FILE: ") + name.c_str();
     std::vector<std::string> lines;
     for (int dialogID : resource->mDialogs) {
         Ptr<DialogDialog> dialog = resource->GetResDialog(dialogID);
@@ -820,65 +820,56 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemNotes", luaD
 /// Sets the global function called as `functionName(id)` when dialog `id` offers new choices (read
 /// them with `DialogGetNumChoices` and answer with `DialogSelectChoice`). One function: a new call
 /// replaces it, and "" removes it.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
 /// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetNewChoiceCallback",
                    luaDialogUISetHook<DialogUI::eNewChoice>);
 /// DialogUISetDlgBeginCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` begins. One
 /// function: a new call replaces it, and "" removes it.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
 /// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgBeginCallback",
                    luaDialogUISetHook<DialogUI::eDlgBegin>);
 /// DialogUISetDlgEndCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` ends. One
 /// function: a new call replaces it, and "" removes it.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and removes the function set before, as "" does; a number counts as its text, any other value
+/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
 /// as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgEndCallback", luaDialogUISetHook<DialogUI::eDlgEnd>);
 /// DialogUISetBranchBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` enters a branch. Every call
 /// adds one more (a name set twice runs twice); nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchBeginCallback",
                    luaDialogUISetHook<DialogUI::eBranchBegin>);
 /// DialogUISetBranchEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` leaves a branch. Every call
 /// adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchEndCallback",
                    luaDialogUISetHook<DialogUI::eBranchEnd>);
 /// DialogUISetItemBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` begins. Every
 /// call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemBeginCallback",
                    luaDialogUISetHook<DialogUI::eItemBegin>);
 /// DialogUISetItemEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` ends. Every call
 /// adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemEndCallback", luaDialogUISetHook<DialogUI::eItemEnd>);
 /// DialogUISetExchangeBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` begins.
 /// Every call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeBeginCallback",
                    luaDialogUISetHook<DialogUI::eExchangeBegin>);
 /// DialogUISetExchangeEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` ends. Every
 /// call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function reports "A dialog UI callback: <name> is no function"
-/// and adds nothing; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallback",
                    luaDialogUISetHook<DialogUI::eExchangeEnd>);
 /// DialogUISetDlgTestCallback(functionName: string) -> nothing

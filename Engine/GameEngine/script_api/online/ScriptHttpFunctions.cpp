@@ -383,10 +383,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAsync", luaHttpGetAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAsync", luaHttpPostAsync);
 /// HttpDeleteAsync(url: string, callback: string, [timeout: number = 30], [body: string],
 ///     [headers: table], [identify: any]) -> nothing
-/// Makes the request of a delete and returns at once; when it ends, the global function named
+/// Sends a DELETE request with `body` and returns at once; when it ends, the global function named
 /// `callback` is called on the main thread with the reply text, or "" on any failure. The request
-/// goes out as a GET, without `body`: the engine sends no DELETE method. Arguments as
-/// `HttpPostAsync`.
+/// follows a redirect only to its own scheme, host and port; a redirect elsewhere is not followed
+/// and ends it as a failure. Arguments as `HttpPostAsync`.
 /// Bad: no argument at all reports "HttpDeleteAsync: no URL given" and sends nothing; a callback
 /// that is not a string or is "" calls nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
@@ -413,9 +413,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
 /// HttpDeleteAndWait(url: string, [body: string], [timeout: number = 30], [headers: table],
 ///     [identify: any]) -> string|nil, number, string
-/// Makes the request of a delete and blocks the calling script thread until it ends, at most
-/// `timeout` seconds; it must run in a thread. The request goes out as a GET, without `body`: the
-/// engine sends no DELETE method. Results and arguments as `HttpPostAndWait`.
+/// Sends a DELETE request with `body` and blocks the calling script thread until it ends, at most
+/// `timeout` seconds; it must run in a thread. The request follows a redirect only to its own
+/// scheme, host and port; a redirect elsewhere is not followed and gives nil, its 3xx status and
+/// "Http Status: <status>; <reply>". Results and arguments as `HttpPostAndWait`.
 /// Bad: no argument at all reports "HttpDeleteAndWait: no URL given" and gives nil at once;
 /// called outside a script thread it prints "HttpDeleteAndWait outside a script thread does not wait" and
 /// gives nothing at once.

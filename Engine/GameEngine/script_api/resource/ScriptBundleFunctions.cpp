@@ -121,8 +121,9 @@ int luaBundleGetResources(lua_State* L) {
 /// bundle and gives its handle; when the bundle has that entry already, gives the one there. The
 /// new resource stays in memory until the bundle is saved.
 /// Bad: a bundle that cannot be loaded, a missing name or one without a known extension gives nil;
-/// a name with folders or ".." prints "Refused the resource name '<name>': it must name a file
-/// inside its location" and gives nil.
+/// a name with folders or ".." prints an error line and gives nil: "ERROR: Refused the resource
+/// name '<name>': it must name a file inside its location (at <source file>:<line>)", the place
+/// in the engine's source that refused it closing the line, as every "ERROR:" line does.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Bundles, "BundleCreateResource", luaBundleCreateResource);
 /// BundleRemoveResource(bundle: resource, name: string) -> bool
 /// Removes the entry `name` from the bundle; true when there was one.

@@ -282,8 +282,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileStripExtension", luaFileStripExten
 /// Copies the file `source` to `destination` in the same location, replacing a file there. The
 /// copy is written beside it first and renamed into place, so a failed copy leaves the target
 /// whole.
-/// Bad: a destination with folders or ".." prints "Refused the resource name '<destination>': it
-/// must name a file inside its location" and copies nothing; a source no location holds, or a
+/// Bad: a destination with folders or ".." prints "ERROR: Refused the resource name
+/// '<destination>': it must name a file inside its location (at <source file>:<line>)" and copies
+/// nothing; a source no location holds, or a
 /// missing name, does nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileCopy", luaFileCopy);
 /// FileMakeWriteable(res: resource) -> nothing

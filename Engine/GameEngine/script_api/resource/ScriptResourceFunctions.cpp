@@ -641,7 +641,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceCopy", luaResourceCopy)
 /// one outside the registered locations cannot be named, so it gives false too.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceDelete", luaResourceDelete);
 /// Save(res: resource) -> bool
-/// Writes the resource's object back to where it is stored; true when it was written.
+/// Writes the resource's object back to where it is stored; true when it was written. The
+/// preferences are saved as SavePrefs saves them: true when that save started.
 /// Bad: a value that names no resource prints "Save: no resource <res>" and gives false; a resource
 /// not in memory, or a write that fails, gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Save", luaSave);

@@ -127,6 +127,8 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
         channel->SetLowPassCutoff(mRequest.mLowPassCutoff > 0.0f ? mRequest.mLowPassCutoff : 0.0f);
     if (mRequest.mbHighPass != 0)
         channel->SetHighPassCutoff(mRequest.mHighPassCutoff > 0.0f ? mRequest.mHighPassCutoff : 0.0f);
+    if (mRequest.mbSurroundPanner != 0)
+        AddSurroundPanner(*channel);
     // An inner loop with sync points to leave it at makes a soft stop play the tail.
     uint64_t loopStart = 0;
     uint64_t loopEnd = 0;
@@ -141,7 +143,15 @@ void AudioThread::LowLevelChannel::ReleasePlayback() {
     if (SoundBackendChannel* channel = GetBackendChannel()) {
         channel->SetLowPassCutoff(0.0f);
         channel->SetHighPassCutoff(0.0f);
+        channel->SetSurroundPanner(false);
     }
+}
+
+void AudioThread::LowLevelChannel::AddSurroundPanner(SoundBackendChannel& channel) {
+    channel.SetSurroundPanner(true);
+    channel.SetSurroundDirection(mRequest.mSurroundDirection);
+    channel.SetSurroundExtent(mRequest.mSurroundExtent);
+    channel.SetSurroundLfeLevel(mRequest.mLfeSend);
 }
 
 void AudioThread::LowLevelChannel::Apply3DPosition(const Vector3& position) {
@@ -184,6 +194,27 @@ void AudioThread::LowLevelChannel::SetPan(float pan) {
     SoundBackendChannel* channel = GetBackendChannel();
     if (channel != nullptr && mRequest.mb3D == 0)
         channel->SetPan(pan);
+}
+
+void AudioThread::LowLevelChannel::SetSurroundDirection(float degrees) {
+    mRequest.mSurroundDirection = degrees;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && channel->HasSurroundPanner())
+        channel->SetSurroundDirection(degrees);
+}
+
+void AudioThread::LowLevelChannel::SetSurroundExtent(float degrees) {
+    mRequest.mSurroundExtent = degrees;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && channel->HasSurroundPanner())
+        channel->SetSurroundExtent(degrees);
+}
+
+void AudioThread::LowLevelChannel::SetLfeSend(float decibels) {
+    mRequest.mLfeSend = decibels;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && channel->HasSurroundPanner())
+        channel->SetSurroundLfeLevel(decibels);
 }
 
 void AudioThread::LowLevelChannel::SetReverbWet(float level) {
@@ -252,6 +283,17 @@ void AudioThread::LowLevelChannel::SetHighPassCutoff(float hertz) {
     SoundBackendChannel* channel = GetBackendChannel();
     if (channel != nullptr && mRequest.mbHighPass != 0)
         channel->SetHighPassCutoff(hertz > 0.0f ? hertz : 0.0f);
+}
+
+void AudioThread::LowLevelChannel::SetPanEffectEnabled(bool enabled) {
+    mRequest.mbSurroundPanner = enabled ? 1 : 0;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr)
+        return;
+    if (!enabled)
+        channel->SetSurroundPanner(false);
+    else if (!channel->HasSurroundPanner())
+        AddSurroundPanner(*channel);
 }
 
 void AudioThread::LowLevelChannel::SetLowPassEnabled(bool enabled) {

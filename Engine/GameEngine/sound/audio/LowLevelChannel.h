@@ -1,8 +1,9 @@
 #pragma once
 // The channel of a sound resource played on one back-end channel: 2D or 3D, looping or not,
-// with pitch, pan, reverb send, low-pass and high-pass effects, a bus and a bus snapshot. It
-// holds one use of its sound in the sound cache from construction to destruction (given back
-// across a suspension). Effects are made at the start; pan on a 3D channel is only stored. A
+// with pitch, pan, reverb send, surround-panner, low-pass and high-pass effects, a bus and a bus
+// snapshot. It holds one use of its sound in the sound cache from construction to destruction
+// (given back across a suspension). Effects are made at the start; pan on a 3D channel is only
+// stored, and a 2D channel with the surround panner is placed by the panner instead. A
 // sound with an inner loop and sync points leaves its loop at a soft stop and plays its tail.
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/SoundCache.h"
@@ -44,9 +45,11 @@ public:
     // request first.
     void SetPitch(float pitch);
     void SetPan(float pan);
-    void SetSurroundDirection(float value) { mRequest.mSurroundDirection = value; }
-    void SetSurroundExtent(float value) { mRequest.mSurroundExtent = value; }
-    void SetLfeSend(float value) { mRequest.mLfeSend = value; }
+    // The surround panner's direction and extent (degrees) and LFE send (dB), given to the
+    // panner when the channel has one.
+    void SetSurroundDirection(float degrees);
+    void SetSurroundExtent(float degrees);
+    void SetLfeSend(float decibels);
     void SetReverbWet(float level);
     void SetMinDistance(float distance);
     void SetMaxDistance(float distance);
@@ -54,7 +57,7 @@ public:
     void SetHighPassCutoff(float hertz);
     void SetSnapshotIntensity(float intensity);
     void SetLooping(bool looping);
-    void SetPanEffectEnabled(bool enabled) { mRequest.mbSurroundPanner = enabled ? 1 : 0; }
+    void SetPanEffectEnabled(bool enabled);
     void SetLowPassEnabled(bool enabled);
     void SetHighPassEnabled(bool enabled);
     // Routes the channel to the bus of that name (with the Studio banks, the bus of that path);
@@ -70,6 +73,8 @@ public:
     SoundBackendChannel* GetBackendChannel() const;
 
 private:
+    // Gives the channel a surround panner with the request's values.
+    void AddSurroundPanner(SoundBackendChannel& channel);
     // The bus-map key SetBus routes a name to; empty when none is found.
     Symbol FindBusKey(const Symbol& name) const;
 

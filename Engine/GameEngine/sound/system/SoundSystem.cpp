@@ -963,6 +963,8 @@ bool SoundSystem::HasStudioMasterBanks() {
     return impl != nullptr && impl->mbStudioMasterBanksLoaded;
 }
 
+bool SoundSystem::IsVoiceBusEnabled() { return HasStudioMasterBanks(); }
+
 void SoundSystem::SetAudioThreadPauseThreshold(float seconds) {
     if (Implementation* impl = SoundSysLive()) {
         CriticalSection* hold = impl->BeginHold();

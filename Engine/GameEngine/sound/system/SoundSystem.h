@@ -185,6 +185,9 @@ public:
     static void SetPreloadListChanged();
     static bool IsReady();
     static bool HasStudioMasterBanks();
+    // The voice-bus setting: on while the Studio master banks are loaded, whose "/Voice" bus
+    // takes the voice lines of chores by that routing name.
+    static bool IsVoiceBusEnabled();
     static void SetAudioThreadPauseThreshold(float seconds);
     static void ReloadMasterBanks();
     // The back end's device goes (the game loses the device) and comes back.

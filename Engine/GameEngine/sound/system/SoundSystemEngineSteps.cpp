@@ -31,7 +31,7 @@ float SoundStepsQueryLength(const Symbol& name, const Symbol& locationName, int3
 
 void SoundStepsQueuePreload(const SoundPreloadRequest& request) {
     SoundSystem::QueueSoundDataForPreload(request.mBatch, request.mName, request.mLocationName, request.mTime,
-                                          request.mValue, false);
+                                          request.mValue, request.mbUrgent);
 }
 
 void SoundStepsWaitForPreloads() {

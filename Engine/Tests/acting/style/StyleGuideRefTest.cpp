@@ -2,6 +2,7 @@
 #include "acting/style/StyleGuideMapper.h"
 #include "acting/style/StyleGuideMerge.h"
 #include "acting/style/StyleGuideRef.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace style_guide_ref_test {
@@ -94,8 +95,14 @@ TEST_F(StyleGuideRefTest, IdsThatNameNothingBecomeMinusOne) {
     StyleGuideRef ref;
     ref.SetStyleGuide(GuideHandle("duo.style"));
     EXPECT_EQ(ref.mPaletteClassUID, guide->mDefPaletteClassID);
+    // The guide's name known, as that of a guide named by a script or loaded is.
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+    SymbolTable::RegisterName("duo.style");
     ConsoleCapture console;
     ref.SetPaletteClassUID(999);
+    EXPECT_TRUE(console.Contains("Style guide \"duo.style\" has no palette class 999."));
+    if (made)
+        SymbolTable::Destroy();
     EXPECT_EQ(ref.mPaletteClassUID, -1);
     EXPECT_FALSE(ref.HasPaletteClass());
     ref.SetPaletteClassUID(guide->mDefPaletteClassID);

@@ -11,6 +11,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace keyframed_value_stored_form_test {
@@ -166,19 +167,23 @@ TEST_F(KeyframedValueStoredForm, DamagedCopiesRefused) {
     { // A value that fails to read stops the read: the sample before it stays, nothing after
       // it is read out of step.
         const Bytes bad = ByteWriter()
-                              .U32(0x14).U32(0x10).U64(0).I32(0)
+                              .U32(0x14).U32(0x10).U64(Symbol("sail").GetCRC()).I32(0)
                               .U32(8).Str("").U32(8).Str("").U32(0).I32(2)
                               .F32(0.0f).U8('1').I32(1).U32(9).Str("a")
                               .F32(1.0f).U8('1').I32(1).U32(9).U32(1000).Text("b")
                               .F32(2.0f).U8('1').I32(1).U32(9).Str("c")
                               .Get();
+        const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+        SymbolTable::RegisterName("sail");  // the value is named as its name is known
         ConsoleCapture console;
         KeyframedValue<String> read;
         EXPECT_EQ(Read(read, bad, DirectEntries<String>()), eMetaOp_Fail);
         ASSERT_GE(read.GetNumSamples(), 1);
         EXPECT_LE(read.GetNumSamples(), 2);
         EXPECT_EQ(read.mSamples[0].mValue, String("a"));
-        EXPECT_TRUE(console.Contains("sample 1 of 2"));
+        EXPECT_TRUE(console.Contains("Keyframed value 'sail': sample 1 of 2"));
+        if (made)
+            SymbolTable::Destroy();
     }
 }
 

@@ -352,6 +352,21 @@ TEST_F(PreferencesTest, ADamagedPrefsFileIsKeptBesideTheNewOne) {
     }
 }
 
+// A save through the preferences' own record (as a script's Save of the preferences) is the
+// preferences' save: written by the saver into the user's "prefs.prop".
+TEST_F(PreferencesTest, SavingThePreferencesRecordIsThePreferencesSave) {
+    Start();
+    const std::string path = mUserFolder + "prefs.prop";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "OLD";
+    GameEngine::GetPreferenceSet()->SetKeyValue<float>(kSymVolumeMaster, 0.375f);
+    HandleObjectInfo* info = GameEngine::GetPreferences()->GetHandleObjectInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->Save());
+    EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 1);
+    GameEngine::CompletePendingPrefsSaves();
+    EXPECT_EQ(ReadAll(path).substr(0, 4), "6VSM");
+}
+
 TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
     Start();
     const std::string path = mUserFolder + "prefs.prop";

@@ -131,10 +131,11 @@ TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsAreRefusedWithNothingMade) {
         Bytes mMain;
         const char* mpMessage;
     } kBad[] = {
-        {"a type no class has", stored(2, {choiceType, Symbol("NoSuchChild").GetCRC()}), "is not the child class"},
-        {"a child class of another set", stored(2, {choiceType, Symbol("DlgConditionalCase").GetCRC()}),
-         "is not the child class"},
-        {"a registered type that is no child", stored(1, {Symbol("DlgNodeText").GetCRC()}), "is not the child class"},
+        // A type the set cannot hold fails quietly: the load that reads the set reports it (a
+        // dialog of the other dialog system meets this for every set it holds).
+        {"a type no class has", stored(2, {choiceType, Symbol("NoSuchChild").GetCRC()}), nullptr},
+        {"a child class of another set", stored(2, {choiceType, Symbol("DlgConditionalCase").GetCRC()}), nullptr},
+        {"a registered type that is no child", stored(1, {Symbol("DlgNodeText").GetCRC()}), nullptr},
         {"more children than bytes", stored(100000, {choiceType}), ""},
         {"a negative count", stored(-3, {choiceType}), "negative"},
         {"a child cut short", Bytes(image.mMain.begin(), image.mMain.end() - 9), ""},
@@ -144,7 +145,10 @@ TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsAreRefusedWithNothingMade) {
         DlgChildSetChoice read;
         EXPECT_NE(ReadBytes(read, image.With(bad.mMain)), eMetaOp_Succeed) << bad.mpCase;
         EXPECT_EQ(read.GetNumChildren(), 0) << bad.mpCase << ": nothing made is kept";
-        EXPECT_TRUE(console.Contains(bad.mpMessage)) << bad.mpCase;
+        if (bad.mpMessage != nullptr)
+            EXPECT_TRUE(console.Contains(bad.mpMessage)) << bad.mpCase;
+        else
+            EXPECT_EQ(console.GetLineCount(), 0u) << bad.mpCase << ": printed nothing";
     }
 }
 

@@ -17,7 +17,14 @@
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "dialog/dlg/Dlg.h"
+#include "meta/reflection/values/MetaSerialize.h"
+#include "meta/reflection/values/MetaStream.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "scene/world/SaveLoadManager.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace dialog_manager_test {
 
@@ -275,6 +282,45 @@ TEST_F(DialogManagerTest, BackgroundChoresAreSharedAndFollowThePriorityOfTheLast
         held = nullptr;
         PlaybackController::ProcessPendingAll();
     }
+}
+
+// A dialog file keeps its background chore as the chore's name Symbol only: the running dialog
+// loads the chore resource by its name from where it lies, and plays it while the dialog runs.
+TEST_F(DialogManagerTest, ADialogsStoredBackgroundChoreLoadsByNameAndPlays) {
+    TempFolder folder("dialog-bg-chore");
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
+        Symbol("<DialogBgChore>/"), String((folder.GetPath() + "/").c_str()), false);
+    ASSERT_TRUE(location);
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("<DialogBgChore>/"), 0, location.Get());
+    {
+        Chore stored;
+        stored.mFlags = Flags(eChoreBackgroundLoop);
+        Ptr<DataStream> stream =
+            location->Create(String("harbour_bg.chore"), ResourceConcreteLocation::eStreamMode_Write);
+        MetaStream meta;
+        ASSERT_TRUE(stream && meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&meta, &stored, GetTypeDescription<Chore>()), eMetaOp_Succeed);
+        ASSERT_NE(meta.Close(), 0u);
+    }
+    static_cast<ResourceConcreteLocation_Directory*>(location.Get())->Rescan();
+    const Symbol name("harbour_bg.chore");
+    AddDialog("Quay", {"C1"})->mhBackgroundChore.SetObject(name);
+
+    ConsoleCapture console;
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    ASSERT_NE(instance, nullptr);
+    Ptr<PlaybackController> controller(instance->GetBackgroundChoreController(name));
+    ASSERT_TRUE(controller);
+    // The loop flag comes from the loaded chore: a chore that did not load leaves it clear.
+    EXPECT_TRUE(controller->mFlags.Test(DialogInstance::kBGChoreLoopControllerFlag));
+    EXPECT_TRUE(controller->IsActive() || controller->mFlags.Test(ePlaybackPendingStart));
+    EXPECT_FALSE(console.Contains("Failed to load"));
+    mpManager->ClearAll();  // the dialog's end stops its background chore
+    EXPECT_TRUE(controller->IsStopped());
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
 }
 
 TEST_F(DialogManagerTest, ChoiceQueriesAnswerThroughTheActiveBranchWithMarkupTakenOut) {

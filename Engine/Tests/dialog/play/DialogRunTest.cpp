@@ -5,7 +5,10 @@
 // update after they start, so each step is one update.
 #include "dialog/play/DialogPlayTestSupport.h"
 
+#include <algorithm>
+
 #include "animation/chores/Chore.h"
+#include "core/text/SymbolTable.h"
 #include "dialog/play/DialogBranchInstance.h"
 #include "dialog/play/DialogDialogInstance.h"
 #include "dialog/play/DialogItemInstance.h"
@@ -237,13 +240,15 @@ TEST_F(DialogRunTest, AJumpNamedWhileAnItemPlaysReplacesItsLink) {
 }
 
 TEST_F(DialogRunTest, ABranchSharingTheDialogsBackgroundChoreAddsItsOwnUseOnlyUnderVersion2) {
-    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("harbour_bg.chore")),
-                                                                  new Chore(), GetTypeDescription<Chore>()));
-    const std::string name = chore.GetObjectName().AsCString();
+    // The running dialog is handed the chore's resource name, never its Symbol's number.
+    Handle<Chore> chore(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(SymbolTable::Named("harbour_bg.chore")), new Chore(), GetTypeDescription<Chore>()));
+    const std::string name = "harbour_bg.chore";
     mDialog->mhBackgroundChore = chore;
     Ptr<DialogBranch> start = Branch("START");
     start->mhBackgroundChore = chore;
-    Add(start, Role::eRoleNormal, "bye")->mExitTrigger = 2;
+    Ptr<DialogItem> bye = Add(start, Role::eRoleNormal, "bye");
+    bye->mExitTrigger = 2;
     struct Case {
         bool version2;
         std::vector<std::string> events;
@@ -264,6 +269,20 @@ TEST_F(DialogRunTest, ABranchSharingTheDialogsBackgroundChoreAddsItsOwnUseOnlyUn
         EXPECT_EQ(mHost.mEvents, c.events);
         EXPECT_TRUE(mHost.mPlaying.empty());
     }
+    // An item's own background chore is handed over and taken back by its name too.
+    bye->mhBackgroundChore = Handle<Chore>(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(SymbolTable::Named("bye_bg.chore")), new Chore(), GetTypeDescription<Chore>()));
+    mHost.mEvents.clear();
+    mHost.mFlags = 0;
+    std::unique_ptr<DialogDialogInstance> run = Run();
+    run->GetTop()->SelectChoice(0);
+    run->Update();
+    const auto has = [&](const std::string& event) {
+        return std::find(mHost.mEvents.begin(), mHost.mEvents.end(), event) != mHost.mEvents.end();
+    };
+    EXPECT_TRUE(has("push bye_bg.chore -968"));
+    EXPECT_TRUE(has("pop bye_bg.chore"));
+    EXPECT_TRUE(mHost.mPlaying.empty());
 }
 
 TEST_F(DialogRunTest, ScriptsFromTheDataRunAsTextOnlyInTheirOrder) {

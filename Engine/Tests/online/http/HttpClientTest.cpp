@@ -198,9 +198,9 @@ TEST_F(HttpClientTest, ATimeOutOfNoneIsTheDefault) {
 TEST_F(HttpClientTest, MethodsAndBodiesGoOutAsAsked) {
     mServer.Route("/m", [](const LoopbackRequest& request) { return LoopbackReply::Text(200, request.mMethod); });
     HttpResponse response;
-    // DELETE, like NONE, goes out as a GET, and without its body.
+    // DELETE goes out as DELETE with its body; NONE as a GET.
     ASSERT_TRUE(Fetch("/m", response, eHttpMethod_DELETE, String("gone")));
-    EXPECT_STREQ(response.mBody.c_str(), "GET");
+    EXPECT_STREQ(response.mBody.c_str(), "DELETE");
     ASSERT_TRUE(Fetch("/m", response, eHttpMethod_NONE));
     EXPECT_STREQ(response.mBody.c_str(), "GET");
     ASSERT_TRUE(Fetch("/m", response, eHttpMethod_PUT, String("put")));
@@ -210,7 +210,7 @@ TEST_F(HttpClientTest, MethodsAndBodiesGoOutAsAsked) {
     EXPECT_STREQ(response.mBody.c_str(), "POST");
     std::vector<LoopbackRequest> requests = mServer.GetRequests();
     ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].mBody, "");
+    EXPECT_EQ(requests[0].mBody, "gone");
     EXPECT_EQ(requests[2].mBody, "put");
     EXPECT_EQ(requests[3].mBody, std::string("a\0b", 3));
 }
@@ -619,4 +619,35 @@ TEST_F(HttpClientTest, SignedRedirectsChangeMethodAsBrowsersDoAndShareTheTimeOut
     HttpResponse response;
     EXPECT_FALSE(Fetch("/slow-hop", response, eHttpMethod_GET, String(), 2, headers));
     EXPECT_STREQ(response.mError.c_str(), "FetchString Curl Error Code: 28");
+}
+
+// A DELETE follows a redirect within its own scheme, host and port, still as DELETE with its
+// body; a redirect to another port is not followed, and its 3xx status is the outcome.
+TEST_F(HttpClientTest, ADeleteFollowsRedirectsOnlyWithinItsOrigin) {
+    LoopbackHttpServer other;
+    ASSERT_TRUE(other.IsRunning());
+    const auto echo = [](const LoopbackRequest& request) {
+        return LoopbackReply::Text(200, request.mMethod + ":" + request.mBody);
+    };
+    mServer.Route("/m", echo);
+    other.Route("/m", echo);
+    mServer.Route("/here", [this](const LoopbackRequest&) { return LoopbackReply::Redirect(307, mServer.Url("/m")); });
+    mServer.Route("/see", [this](const LoopbackRequest&) { return LoopbackReply::Redirect(303, mServer.Url("/m")); });
+    mServer.Route("/away", [&other](const LoopbackRequest&) { return LoopbackReply::Redirect(307, other.Url("/m")); });
+
+    HttpResponse response;
+    ASSERT_TRUE(Fetch("/here", response, eHttpMethod_DELETE, String("gone"))) << response.mError.c_str();
+    EXPECT_STREQ(response.mBody.c_str(), "DELETE:gone");
+    ASSERT_TRUE(Fetch("/see", response, eHttpMethod_DELETE, String("gone"))) << response.mError.c_str();
+    EXPECT_STREQ(response.mBody.c_str(), "GET:");
+
+    response.mBody = "kept";
+    EXPECT_FALSE(Fetch("/away", response, eHttpMethod_DELETE, String("gone")));
+    EXPECT_EQ(response.mStatusCode, 307);
+    EXPECT_STREQ(response.mError.c_str(), "Http Status: 307; ");
+    EXPECT_STREQ(response.mBody.c_str(), "kept");
+    EXPECT_EQ(other.GetRequestCount(), 0u);
+    // Other methods still follow it.
+    ASSERT_TRUE(Fetch("/away", response, eHttpMethod_POST, String("p")));
+    EXPECT_STREQ(response.mBody.c_str(), "POST:p");
 }

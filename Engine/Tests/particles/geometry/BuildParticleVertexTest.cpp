@@ -335,6 +335,29 @@ TEST(BuildParticleVertex, ColourTurbulence) {
     // The factor in 32-bit floats: (1 - 0.1) + 0.3 x 0.1 is 0.929999948 (taking 1 - 0.9 for
     // the turbulence would give 0.930000007).
     EXPECT_EQ(ComputeColorTurbulenceFactor(0.1f, 0.3f), 0.929999948f);
+
+    // The same rounding through the fill: the red byte of many particles is (1 - T) + u T of
+    // its own draw, to the last bit. Each red is the greatest that stays below a byte step with
+    // that factor, so a factor one bit higher ((1 - (1 - T)) for T) reaches the step.
+    state->mColorAlphaTurbulence = 0.0f;
+    for (float turbulence : {0.1f, 0.05f, 0.123f}) {
+        state->mColorIntensityTurbulence = turbulence;
+        int differing = 0;
+        for (uint32_t i = 0; i < 400; ++i) {
+            const float u = float(expected.NextUInt32()) * 0x1p-32f;
+            const float factor = (1.0f - turbulence) + u * turbulence;
+            const uint32_t step = 1 + i % 254;
+            float red = float(step) / (factor * 255.0f);
+            while (PackParticleChannel(red * factor) < step)
+                red = std::nextafter(red, 2.0f);
+            while (PackParticleChannel(red * factor) >= step)
+                red = std::nextafter(red, 0.0f);
+            entry.mColor.r = red;
+            differing += ColourByte(FillRecord(entry, {}, &random).mColor, 0) != step - 1;
+        }
+        EXPECT_EQ(differing, 0) << turbulence;
+        EXPECT_TRUE(SameGenerator(expected, random));
+    }
 }
 
 TEST(BuildParticleVertex, OptionalFields) {

@@ -84,6 +84,14 @@ TEST(ParticleFadeAlpha, CameraAngleFromTheEmitter) {
     state->mCameraAngleAlphaFalloff = 0.5f;
     EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(0.0f, 0.0f, -10.0f)), 0.0f, 1e-6f);  // along z: g 0
     EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 0.0f)), 1.0f, 1e-6f);   // side-on: g 1
+    // In between, with a negative falloff, the whole factor to the last bit: the term's two
+    // ramps blended by the selector (taking t as c (1 - m2) gives 0.843618453 and 0.901030719).
+    state->mCameraAngleAlphaFalloff = -0.9f;
+    EXPECT_EQ(FadeFrom(*state, 5.0f, Vector3(-6.0f, 0.0f, -7.0f)), 0.843618393f);  // g 0.240743399
+    state->mCameraAngleAlpha = 0.6f;
+    EXPECT_EQ(FadeFrom(*state, 5.0f, Vector3(-7.0f, 0.0f, -8.0f)), 0.90103066f);  // g 0.247423291
+    state->mCameraAngleAlpha = 1.0f;
+    state->mCameraAngleAlphaFalloff = 0.5f;
     // The emitter's own position is its world translation.
     state->mWorldMatrix[3][0] = 10.0f;
     state->mWorldMatrix[3][2] = 10.0f;

@@ -357,10 +357,18 @@ TEST_F(RenderThreadHandOver, DeviceToken) {
         EXPECT_TRUE(sLog.mbFlushReturnedOnRenderThread.load());
     }
     { // Pause holds the render thread (suspended) until Resume.
+        // The engine's render step skips the paused frames without counting them off the
+        // frame delay.
+        GameEngine::SetFrameDelay(2);
         RenderThread::Pause();
         EXPECT_TRUE(RenderDevice::IsSuspended());
+        EXPECT_FALSE(GameEngine::BuildFrameForRenderStep());
+        EXPECT_EQ(GameEngine::GetFrameDelay(), 2);
         RenderThread::Resume();
         EXPECT_FALSE(RenderDevice::IsSuspended());
+        EXPECT_FALSE(GameEngine::BuildFrameForRenderStep());
+        EXPECT_EQ(GameEngine::GetFrameDelay(), 1);
+        GameEngine::SetFrameDelay(0);
     }
 }
 

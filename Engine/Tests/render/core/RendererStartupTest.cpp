@@ -11,6 +11,7 @@
 #include "engine/GameEngine.h"
 #include "app/services/MachineIdentity.h"
 #include "engine/steps/RendererStartup.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "core/jobs/JobScheduler.h"
 #include "gpu/HeadlessDevice.h"
 #include "gpu/vulkan/VulkanDevice.h"
@@ -18,6 +19,7 @@
 #include "render/core/RenderEngineSteps.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderFrameBuild.h"
 #include "support/engine/ConsoleCapture.h"
 
@@ -92,12 +94,30 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
     ASSERT_NE(GameEngine::GetFrameHooks().mpFlushRenderThread, nullptr);
     GameEngine::GetFrameHooks().mpFlushRenderThread();
 
+    { // The render thread asks the resource cache for room with the device's video budget and
+      // keeps the window answering while the main thread waits for a frame; the cache's unload
+      // of everything lets the render thread release what it holds; a paused pass waits for
+      // the render thread.
+        const RenderThreadHooks& hooks = RenderThread::GetHooks();
+        ASSERT_NE(hooks.mpGetVideoMemoryBudget, nullptr);
+        ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
+        EXPECT_EQ(uint64_t(hooks.mpGetVideoMemoryBudget()), GFXPlatformContext_DX11::Get()->GetMemoryBudget());
+        EXPECT_GT(hooks.mpGetVideoMemoryBudget(), 0);
+        EXPECT_NE(hooks.mpMakeRoom, nullptr);
+        EXPECT_NE(hooks.mpPumpMessages, nullptr);
+        ASSERT_NE(GameEngine::GetFrameHooks().mpWaitRenderIdle, nullptr);
+        GameEngine::GetFrameHooks().mpWaitRenderIdle();
+        EXPECT_NE(HandleObjectCache::GetHooks().mpProcessDeferredReleases, nullptr); }
+
     // The machine's adapter description comes from the device.
     EXPECT_STREQ(MachineIdentity::GetGPUInfo().c_str(), "Playhost Headless Adapter 0MB (0MB dedicated)");
     GameEngine::Shutdown();
     EXPECT_FALSE(RenderThread::IsRunning());
     EXPECT_EQ(K3RenderStartup::GetGpuCaps(), nullptr);
     EXPECT_TRUE(MachineIdentity::GetGPUInfo().empty());
+    EXPECT_EQ(RenderThread::GetHooks().mpMakeRoom, nullptr);
+    EXPECT_EQ(RenderThread::GetHooks().mpPumpMessages, nullptr);
+    EXPECT_EQ(HandleObjectCache::GetHooks().mpProcessDeferredReleases, nullptr);
 }
 
 TEST(RendererStartup, FirstViewportIsTheLetterboxedRenderArea) {

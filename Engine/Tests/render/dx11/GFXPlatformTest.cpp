@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/jobs/JobScheduler.h"
+#include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/K3GFXResource.h"
@@ -12,6 +13,10 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameters.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/params/ParameterBindCache.h"
@@ -345,6 +350,55 @@ TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {
     ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0x111), &made));
     EXPECT_EQ(made.mAddressU, GpuAddress::eWrap);
     EXPECT_EQ(made.mFilter, GpuFilter::eLinear);
+    f.context->UnbindAll();
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
+// A texture is sampled with its own sampler state, address modes and filtering, through the
+// bind cache and the platform context; an effect's override replaces only the bits it masks,
+// and a binding that names its own word keeps it.
+TEST(GFXPlatformContext, TexturesBindWithTheirOwnSamplerState) {
+    ContextFixture f;
+    BuildSurfaceFormatTable();
+    K3EffectParameterTables::Initialize();
+    f.program.mParameters[40].mSampler[1] = 3;
+    K3Texture texture;
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = desc.mHeight = 4;
+    ASSERT_TRUE(texture.Create(desc));
+    LinearHeap heap(4096);
+    K3EffectParameters own, named;
+    own.AddSingleParameter(heap, 40)->SetTexture(40, &texture);
+    named.AddSingleParameter(heap, 40)->SetTexture(40, &texture, 0x100);  // clamped, filtered
+    K3EffectCacheVariant clampU;
+    clampU.mBindings.push_back({0, 0x0, 0xF});  // U clamped, the rest the texture's
+    PlatformParameterBinder binder(*f.context, 1);
+    ParameterBindCache cache(binder, 1);
+    const uint32_t mask[4] = {0, 1u << (40 - 32), 0, 0};
+    const struct {
+        const char* mpName;
+        uint32_t mTextureWord;
+        const K3EffectParameters* mpSet;
+        const K3EffectCacheVariant* mpVariant;
+        GpuFilter mFilter;
+        GpuAddress mU, mV;
+    } cases[] = {
+        {"the default word", 0x111, &own, nullptr, GpuFilter::eLinear, GpuAddress::eWrap, GpuAddress::eWrap},
+        {"clamped", 0x100, &own, nullptr, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eClamp},
+        {"unfiltered", 0x011, &own, nullptr, GpuFilter::ePoint, GpuAddress::eWrap, GpuAddress::eWrap},
+        {"mirrored, U overridden", 0x122, &own, &clampU, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eMirror},
+        {"the binding's word", 0x011, &named, nullptr, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eClamp},
+    };
+    for (const auto& c : cases) {
+        texture.mSamplerState.mData = c.mTextureWord;
+        cache.Apply(c.mpSet, nullptr, mask, nullptr, c.mpVariant);
+        GpuSamplerDesc bound;
+        ASSERT_TRUE(f.device.GetSamplerDesc(f.device.GetBoundSampler(GpuShaderStage::ePixel, 3), &bound)) << c.mpName;
+        EXPECT_EQ(bound.mFilter, c.mFilter) << c.mpName;
+        EXPECT_EQ(bound.mAddressU, c.mU) << c.mpName;
+        EXPECT_EQ(bound.mAddressV, c.mV) << c.mpName;
+    }
     f.context->UnbindAll();
     EXPECT_EQ(f.device.GetRefusedCount(), 0);
 }

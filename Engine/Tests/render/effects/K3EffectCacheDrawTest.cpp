@@ -12,6 +12,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
+#include "core/time/FrameTimer.h"
 #include "gpu/HeadlessDevice.h"
 #include "os/files/PlatformFile.h"
 #include "render/core/RenderThread.h"
@@ -25,11 +26,13 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/EngineEffectsSupport.h"
 
@@ -346,4 +349,68 @@ TEST_F(EffectCacheDraw, TheRenderThreadListenerEvictsUnusedVariants) {
     listener(1600, 0);
     EXPECT_EQ(variant->mState, eVariantLoaded);
     EXPECT_EQ(variant->mPasses[0].mpProgram, nullptr);
+}
+
+// A pack records each drawn effect with the draw's render state, at the engine's running time
+// (the sum of the frame steps: a paused frame adds nothing and the time scale stretches a
+// step, as they do for the game); a lookup alone records nothing.
+TEST_F(EffectCacheDraw, APackRecordsEachDrawWithItsRenderStateAtTheEngineRunningTime) {
+    K3EffectCacheVariant* plain = Ready(3, 0);
+    K3EffectCacheVariant* other = Ready(4, 0);
+    ASSERT_TRUE(plain && other);
+    Ptr<K3GFXVertexState> vertices = k3ecdt::MakeState();
+    K3RenderStateBlock depth = K3RenderStateBlock::GetDefault();
+    depth.SetValue(eRSF_DepthTest, 1);
+    auto draw = [&](K3EffectCacheVariant* variant, const K3RenderStateBlock& state) {
+        K3RenderInst item;
+        item.mpVariant = variant;
+        item.mpVertexState = vertices.Get();
+        item.SetPrimitives(4, 0, 1, 1);
+        item.mRenderState = state;
+        DevicePassContext context(*mpPlatform, 7);
+        K3EffectCache::IssueDraw(item, context);
+    };
+    FrameTimer& timer = FrameTimer::Get();
+    const float fixedStep = timer.GetFixedStep(), timeScale = timer.GetTimeScale();
+    K3EffectPreloadPack::Create();
+    Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol("clock.k3fxpreloadpack"));
+    ASSERT_TRUE(K3EffectPreloadPack::BeginRecordingTo(stream));
+    Ready(3, k3ecdt::kVertexColor);
+    EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 0);
+    timer.SetFixedStep(0.1f);
+    const float start = timer.GetGameTime();
+    draw(plain, K3RenderStateBlock::GetDefault());
+    timer.SetTimeScale(0.0f);  // paused
+    timer.Update();
+    draw(plain, depth);
+    timer.SetTimeScale(2.0f);
+    timer.Update();
+    draw(other, depth);
+    draw(plain, depth);  // drawn before: keeps its time
+    const float scaled = timer.GetGameTime() - start;
+    timer.SetFixedStep(fixedStep);
+    timer.SetTimeScale(timeScale);
+    K3EffectPreloadPack::Write();
+
+    K3EffectPreloadPackContents read;
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, 3, "clock", &read));
+    K3EffectPreloadPack::EndRecording();
+    K3EffectPreloadPack::Destroy();
+    ASSERT_EQ(read.mEntries.size(), 3u);
+    EXPECT_FLOAT_EQ(scaled, 0.2f);
+    const struct {
+        int32_t mEffectType;
+        const K3RenderStateBlock* mpState;
+        float mTime;
+    } expected[] = {{3, &K3RenderStateBlock::GetDefault(), 0.0f}, {3, &depth, 0.0f}, {4, &depth, scaled}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const K3EffectPreloadEntry* found = nullptr;
+        for (const K3EffectPreloadEntry& entry : read.mEntries)
+            if (entry.mEffectType == expected[i].mEffectType &&
+                std::memcmp(entry.mRenderState, expected[i].mpState->mData.GetData(), 12) == 0)
+                found = &entry;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->mTime, expected[i].mTime);
+    }
 }

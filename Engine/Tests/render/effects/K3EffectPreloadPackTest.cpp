@@ -13,6 +13,7 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/EngineEffectsSupport.h"
 #include "support/engine/MountedLocationSupport.h"
 #include "support/host/TempFolder.h"
 #include "core/text/String.h"
@@ -176,13 +177,8 @@ TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
     EXPECT_FALSE(K3EffectPreloadPack::IsDirty());
     EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 2);
 
-    std::vector<uint8_t> bytes(3 * 4 + 2 * 40);
-    DataStreamOp op;
-    op.mpBuffer = bytes.data();
-    op.mSize = bytes.size();
-    ASSERT_TRUE(stream->Read(op));
     K3EffectPreloadPackContents read;
-    ASSERT_TRUE(K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), "harbour", &read));
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, 2, "harbour", &read));
     ASSERT_EQ(read.mEntries.size(), 2u);
     EXPECT_EQ(read.mEntries[0].mEffectType, 40);
     EXPECT_EQ(read.mEntries[0].mTime, 0.0f);

@@ -21,16 +21,19 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/mesh/texture/K3Texture.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/vertex/K3GFXBuffer.h"
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/state/K3RenderStateBlock.h"
+#include "render/texture/K3SamplerStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
 #include "scene/world/Camera.h"
 #include "support/engine/EngineEffectsSupport.h"
+#include "support/images/CheckerTextureSupport.h"
 #include "support/images/ImageComparison.h"
 #include "support/engine/UnitSquareSupport.h"
 
@@ -165,7 +168,15 @@ protected:
         return mUses.Declare(desc);
     }
 
-    void ExecuteAndCompare(const char* name) {
+    // Executes the graph and compares the back buffer with the reference image `name`; the
+    // back buffer as it was read.
+    RgbaImage ExecuteAndCompare(const char* name) {
+        RgbaImage image;
+        ExecuteAndCompareInto(name, &image);
+        return image;
+    }
+
+    void ExecuteAndCompareInto(const char* name, RgbaImage* pImage) {
         ASSERT_TRUE(mGraph.Prepare(mUses));
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
         EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
@@ -173,7 +184,8 @@ protected:
         EXPECT_GT(device.GetBindCache().GetCounters().TotalRequests(), device.GetBindCache().GetCounters().TotalBinds());
         mGraph.Reset();
         ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
-        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        *pImage = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        const RgbaImage& image = *pImage;
         ASSERT_EQ(image.mWidth, kWidth);
         const ImageComparisonResult result =
             CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
@@ -328,4 +340,84 @@ TEST_F(FrameGraphFrames, AFrameLeavesNoPushedTargetsBehind) {
     EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
     RenderDevice::PopTargets();
     EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
+}
+
+namespace framegraphframestest {
+
+// A 4x4 RGBA8 texture: a dark red border round a white middle of 2x2 texels (a gobo's dark
+// edge).
+bool MakeFramedTexture(K3Texture* texture, LinearHeap& scratch) {
+    return checkertexture::MakeFilled(texture, scratch, 4, 4, [](int32_t x, int32_t y, uint8_t* texel) {
+        const bool middle = x > 0 && x < 3 && y > 0 && y < 3;
+        const uint8_t value[4] = {uint8_t(middle ? 255 : 120), uint8_t(middle ? 255 : 0), uint8_t(middle ? 255 : 0), 255};
+        std::memcpy(texel, value, 4);
+    });
+}
+
+}  // namespace framegraphframestest
+
+// Each texture is sampled with its own sampler state, through the bind cache. Left to right,
+// the framed texture (dark red border, white middle) over texture coordinates -0.5 to 1.5: wrapped
+// (the default), it tiles; clamped, its dark edge runs out to the box's border. Then over 0 to
+// 1, magnified: filtered, the middle fades into the border; unfiltered (as TextureSetFiltering
+// false leaves it), hard texels.
+TEST_F(FrameGraphFrames, TexturesSampleWithTheirOwnSamplerState) {
+    using namespace framegraphframestest;
+    mpSceneSimple = Variant(4);  // "SceneSimple_Texture"
+    ASSERT_TRUE(mpSceneSimple);
+    K3Texture textures[4];
+    for (K3Texture& texture : textures)
+        ASSERT_TRUE(MakeFramedTexture(&texture, mHeap));
+    textures[1].mSamplerState.SetValue(eSSF_AddressU, 0);
+    textures[1].mSamplerState.SetValue(eSSF_AddressV, 0);
+    textures[3].mSamplerState.SetValue(eSSF_Filtered, 0);
+    RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+    RenderPassParams p(-1);
+    p.mBackBuffer = 1;
+    p.mWidth = int32_t(kWidth);
+    p.mHeight = int32_t(kHeight);
+    p.mClearColorFlag = 1;
+    RenderPass* pass = view->AddPass(p, mUses);
+    const int32_t simpleSlot = K3EffectParameterTables::FindSlot("BufferSimple");
+    const int32_t diffuse = K3EffectParameterTables::FindSlot("Sampler_sDiffuseMap");
+    const float w = 0.2f, h = w * float(kWidth) / float(kHeight);
+    for (int32_t i = 0; i < 4; ++i) {
+        K3EffectParameters params;
+        float* object = Block(3);
+        Matrix4 world;
+        world[0][0] = w;
+        world[1][1] = h;
+        world[3][0] = 0.04f + 0.24f * float(i);
+        world[3][1] = 0.5f - 0.5f * h;
+        world[3][2] = -0.5f;
+        BufferObject_Fill(object, world, ObjectRecord());
+        SimpleDrawRecord record;
+        record.mColor = Color(1.0f, 1.0f, 1.0f);
+        if (i < 2) {  // -0.5 to 1.5
+            record.mTextureMatrix0[0] = record.mTextureMatrix0[3] = 2.0f;
+            record.mTextureMatrix1[0] = record.mTextureMatrix1[1] = -0.5f;
+        }
+        float* simple = Block(simpleSlot);
+        BufferSimple_Fill(simple, record);
+        params.AddSingleParameter(mHeap, 3)->SetData(3, object, K3EffectParameterTables::GetSlot(3)->mSize);
+        params.AddSingleParameter(mHeap, simpleSlot)
+            ->SetData(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize);
+        params.AddSingleParameter(mHeap, diffuse)->SetTexture(diffuse, &textures[i]);
+        SetupItem(pass->NewInstWithParameters(params), mpSceneSimple, 2);
+    }
+    const RgbaImage image = ExecuteAndCompare("texture-sampler-states");
+    ASSERT_EQ(image.mHeight, kHeight);
+    // One pixel in from each box's left edge, half way down: coordinate u just above -0.5
+    // wraps into the white middle, and clamps to the dark border (green 0).
+    const uint32_t middle = kHeight / 2;
+    const auto left = [&](int32_t i) { return uint32_t((0.04f + 0.24f * float(i)) * float(kWidth)) + 1; };
+    EXPECT_GT(image.Pixel(left(0), middle)[1], 200);
+    EXPECT_LT(image.Pixel(left(1), middle)[1], 30);
+    // A third of the way across the magnified boxes (u 0.33, texel coordinate 1.3): filtered,
+    // a grey between the border and the middle; unfiltered, the white texel itself.
+    const auto third = [&](int32_t i) { return uint32_t((0.04f + 0.24f * float(i) + w / 3.0f) * float(kWidth)); };
+    const uint8_t filtered = image.Pixel(third(2), middle)[1], unfiltered = image.Pixel(third(3), middle)[1];
+    EXPECT_GT(filtered, 20);
+    EXPECT_LT(filtered, 235);
+    EXPECT_EQ(unfiltered, 255);
 }

@@ -7,6 +7,7 @@
 #include "render/material/MaterialPropertyAccessors.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/material/MaterialTestSupport.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -118,10 +119,14 @@ TEST_F(MaterialData, ReadsBothVariantsBack) {
     Bytes damaged = image.mMain;
     const uint32_t two = 2;
     std::memcpy(damaged.data() + image.mMain.size() - variant1Size - 4, &two, 4);
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+    SymbolTable::RegisterName("rock");  // the material named as its name is known
     ConsoleCapture console;
     K3MaterialData refused;
     EXPECT_NE(ReadBytes(refused, image.With(damaged)), eMetaOp_Succeed);
-    EXPECT_GT(console.GetLineCount(), 0u);
+    EXPECT_TRUE(console.Contains("Material 'rock' refused: compiled variant index 2 outside 0-1"));
+    if (made)
+        SymbolTable::Destroy();
 }
 
 TEST_F(MaterialData, DamagedRecordsRefuseTheMaterial) {

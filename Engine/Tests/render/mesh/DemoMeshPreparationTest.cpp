@@ -11,6 +11,7 @@
 #include "GameData/MeshSource.h"
 #include "GameData/OverlaySource.h"
 #include "render/lighting/modules/LightModulesTestSupport.h"
+#include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/texture/RenderTexture.h"
@@ -132,6 +133,19 @@ TEST_F(DemoMeshPreparation, AMaterialAnswersTheKeysItsMeshNames) {
     ASSERT_NE(material.mpRenderTexture, nullptr);
     EXPECT_EQ(material.mpRenderTexture->mCameraName, Symbol("monitor_cam"));
     EXPECT_EQ(RenderTexture::GetFirst(mpScene), material.mpRenderTexture);
+}
+
+// A material's "<name> - LightEnv Group" key tells its mesh, which sets its lighting up again
+// before the next draw.
+TEST_F(DemoMeshPreparation, AMaterialsLightEnvGroupPreparesItsMeshAgain) {
+    RenderObject_Mesh* object = Prepared("quay", "quay.d3dmesh");
+    ASSERT_EQ(object->mMaterials.size(), 1u);
+    ASSERT_TRUE(object->mbPreparedToDraw);
+    EnumK3LightEnvGroup group;
+    group.mVal = 2;
+    ASSERT_EQ(object->mMaterials[0]->mName, Symbol("quay"));
+    Set("quay", "quay - LightEnv Group", group);
+    EXPECT_FALSE(object->mbPreparedToDraw);
 }
 
 }  // namespace demo_mesh_preparation_test

@@ -336,3 +336,28 @@ TEST_F(RenderTargetTest, TargetsOfSeveralSlicesAreTextureArrays) {
     EXPECT_EQ(persistent.GetLoadedViewKey().mSliceCount, 3u);  // read whole: every slice
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
+
+// Kinds 2 and 4 are made in their format's typed format, the other kinds of the same surface
+// format in its resource format (RGBA8's is typeless, RGB565 has only the one).
+TEST_F(RenderTargetTest, FlaggedKindsAreMadeInTheTypedFormat) {
+    const struct {
+        int32_t mKind;
+        GpuFormat mFormat;
+    } cases[] = {{0, GpuFormat::eRGBA8_Typeless},
+                 {2, GpuFormat::eRGBA8_UNorm},
+                 {3, GpuFormat::eB5G6R5_UNorm},
+                 {4, GpuFormat::eB5G6R5_UNorm}};
+    for (const auto& c : cases) {
+        RenderTargetDesc desc;
+        desc.mWidth = desc.mHeight = 16;
+        desc.mKind = c.mKind;
+        K3Texture* texture = RenderTargetPool::Acquire(desc, "Typed");
+        ASSERT_NE(texture, nullptr) << c.mKind;
+        GpuTextureDesc made;
+        ASSERT_TRUE(TestDevice()->GetTextureDesc(texture->GetResource(), &made)) << c.mKind;
+        EXPECT_EQ(made.mFormat, c.mFormat) << c.mKind;
+        EXPECT_TRUE(texture->GetRenderTargetView(TestDevice(), 0, 0, false)) << c.mKind;
+        EXPECT_TRUE(RenderTargetPool::Release(texture));
+    }
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
+}

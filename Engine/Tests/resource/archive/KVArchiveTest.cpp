@@ -309,11 +309,12 @@ TEST(KVArchive, DamagedArchivesFailWithAMessageAndHoldNothing) {
         EXPECT_FALSE(archive->CollectNames(nullptr, &names, nullptr));
         EXPECT_TRUE(names.empty());
     }
-    { // Not a container at all: the container reader says so.
+    { // Not a container at all: the archive names itself (the container reader says nothing).
         ConsoleCapture console;
         std::unique_ptr<KVArchive2> archive = Open(good);
         EXPECT_FALSE(archive->IsLoaded());
-        EXPECT_GT(console.GetLineCount(), 0u);
+        EXPECT_EQ(console.GetLineCount(), 1u);
+        EXPECT_TRUE(console.Contains("is no container stream"));
     }
     { // A name without its end: the archive loads, the name reads empty with a message.
         Bytes payload = PagedArchive(true, {{"abc", "1"}});

@@ -18,6 +18,7 @@
 #include "resource/container/DataStream_Container.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "resource/streams/base/IOJobs.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace container_stream_test {
@@ -170,9 +171,7 @@ TEST(ContainerStream, WriterEdgeCases) {
         EXPECT_EQ(ReadAll(Open(Join({{'N', 'C', 'V', 'K'}, U64(0)}))), Bytes());
         const Bytes empty = WriteContainer({}, 64, true, false, 0, &size);
         EXPECT_EQ(empty, Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(0), U64(20)}));
-        ConsoleCapture console;
         EXPECT_FALSE(Open(empty));
-        EXPECT_TRUE(console.Contains("page count 0"));
     }
     // 100,000 bytes in pages of 65,536: two pages, 131,072 bytes read back, zeros at the end.
     const Bytes payload = TextPayload(100000);
@@ -311,40 +310,35 @@ TEST(ContainerStream, RefusesBadInput) {
     struct Case {
         const char* what;
         Bytes bytes;
-        const char* message;
     };
     const Case cases[] = {
         // Magic in the wrong byte order.
-        {"wrong magic", Join({{'K', 'V', 'C', 'Z'}, Bytes(good.begin() + 4, good.end())}), "unknown magic 0x5A43564B"},
-        {"no magic", {'Z', 'C'}, "truncated (no magic)"},
-        {"no payload size", {'N', 'C', 'V', 'K', 1, 0}, "truncated (no payload size)"},
-        {"payload past the end", Join({{'N', 'C', 'V', 'K'}, U64(5), {1, 2}}), "runs past the end"},
-        {"no method", {'z', 'C', 'V', 'K'}, "truncated (no method)"},
-        {"method 2", Join({{'z', 'C', 'V', 'K'}, U32(2), U32(64), U32(1), U64(40), U64(41), {0}}),
-         "unknown compression method 2"},
-        {"no page count", Join({{'Z', 'C', 'V', 'K'}, U32(64)}), "no page size or count"},
-        {"page size 0", Join({{'Z', 'C', 'V', 'K'}, U32(0), U32(2)}), "page size 0 is outside"},
-        {"page size too large", Join({{'Z', 'C', 'V', 'K'}, U32(0x100000), U32(2)}), "page size 1048576 is outside"},
-        {"page count too large", Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(0x100000)}), "page count 1048576 is outside"},
-        {"truncated table", Bytes(good.begin(), good.begin() + 30), "page table is truncated (18 of 24 bytes)"},
+        {"wrong magic", Join({{'K', 'V', 'C', 'Z'}, Bytes(good.begin() + 4, good.end())})},
+        {"no magic", {'Z', 'C'}},
+        {"no payload size", {'N', 'C', 'V', 'K', 1, 0}},
+        {"payload past the end", Join({{'N', 'C', 'V', 'K'}, U64(5), {1, 2}})},
+        {"no method", {'z', 'C', 'V', 'K'}},
+        {"method 2", Join({{'z', 'C', 'V', 'K'}, U32(2), U32(64), U32(1), U64(40), U64(41), {0}})},
+        {"no page count", Join({{'Z', 'C', 'V', 'K'}, U32(64)})},
+        {"page size 0", Join({{'Z', 'C', 'V', 'K'}, U32(0), U32(2)})},
+        {"page size too large", Join({{'Z', 'C', 'V', 'K'}, U32(0x100000), U32(2)})},
+        {"page count too large", Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(0x100000)})},
+        {"truncated table", Bytes(good.begin(), good.begin() + 30)},
         {"page inside the header",
-         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(30), U64(44), U64(54), kDeflatedPage0, kDeflatedPage1}),
-         "starts inside the header"},
+         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(30), U64(44), U64(54), kDeflatedPage0, kDeflatedPage1})},
         {"table not rising",
-         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(36), U64(36), U64(54), kDeflatedPage0, kDeflatedPage1}),
-         "does not rise at page 0"},
+         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(36), U64(36), U64(54), kDeflatedPage0, kDeflatedPage1})},
         {"pages past the end",
-         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(36), U64(44), U64(64), kDeflatedPage0, kDeflatedPage1}),
-         "past the end of the data"},
+         Join({{'Z', 'C', 'V', 'K'}, U32(64), U32(2), U64(36), U64(44), U64(64), kDeflatedPage0, kDeflatedPage1})},
         {"stored page larger than a page",
-         Join({{'Z', 'C', 'V', 'K'}, U32(4), U32(2), U64(36), U64(44), U64(54), kDeflatedPage0, kDeflatedPage1}),
-         "more than its page size 4"},
+         Join({{'Z', 'C', 'V', 'K'}, U32(4), U32(2), U64(36), U64(44), U64(54), kDeflatedPage0, kDeflatedPage1})},
     };
+    // Null and no console line: whoever expected a container names the file.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ConsoleCapture console;
         EXPECT_FALSE(Open(c.bytes));
-        EXPECT_TRUE(console.Contains(c.message));
+        EXPECT_EQ(console.GetLineCount(), 0u);
     }
 
     { // A page that does not decompress to its size: the read fails.
@@ -885,6 +879,45 @@ TEST(ContainerStream, DamagedPageReadAheadFailsOnlyTheRequestThatTakesIt) {
         EXPECT_EQ(got, Bytes(payload.begin() + offset, payload.begin() + offset + 2000));
     }
     EXPECT_TRUE(console.Contains("does not decompress"));
+}
+
+TEST(ContainerStream, AFailedReadNamesTheDamagedPageItsFileAndTheResource) {
+    // A member of an archive (a window addressed by its name under the archive's scheme) over a
+    // container whose page 1 does not decode: the read's line names that page, the container's
+    // file and the member by their recorded names, read synchronously or through the job.
+    const bool ownTable = !SymbolTable::Exists() && SymbolTable::Create();
+    SymbolTable::RegisterName("test");
+    SymbolTable::RegisterName("gull.wav");
+    const Bytes payload = TextPayload(3000);
+    const Ptr<DataStream> container = Open(DamagePage(WriteContainer(payload, 1000, true, false, 0), kPagedForms[0], 1));
+    ASSERT_TRUE(container);
+    const ResourceAddress* archive = ResourceAddress::Intern(ResourceAddress(Symbol("test"), ResourceAddress::eScheme_Memory));
+    const Ptr<DataStream> member =
+        container->GetSubStream(ResourceAddress(ResourceAddress::eScheme_Archive, Symbol("gull.wav"), archive), 500, 2000);
+    const char* line = "does not decompress to its 1000 bytes (method 0): page 1 of test, reading gull.wav";
+    {
+        ConsoleCapture console;
+        bool ok = true;
+        EXPECT_TRUE(ReadRange(member, 0, 2000, &ok).empty());
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(console.Contains(line));
+    }
+    {
+        ConsoleCapture console;
+        int32_t status = 0;
+        AsyncReadRange(member, 0, 2000, &status);
+        EXPECT_EQ(status, eDataStreamStatus_Failed);
+        EXPECT_TRUE(console.Contains(line));
+    }
+    { // A read beside the damaged page names nothing.
+        ConsoleCapture console;
+        bool ok = false;
+        EXPECT_EQ(ReadRange(member, 0, 400, &ok), Bytes(payload.begin() + 500, payload.begin() + 900));
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(console.Contains("does not decompress"));
+    }
+    if (ownTable)
+        SymbolTable::Destroy();
 }
 
 TEST(ContainerStream, StreamsClosedWhilePagesAreReadAhead) {

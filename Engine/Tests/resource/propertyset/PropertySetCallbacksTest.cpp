@@ -5,6 +5,7 @@
 #include "core/callbacks/FunctionImpl.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/text/Symbol.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -180,8 +181,12 @@ TEST_F(PropertySetCallbacksTest, CallbacksThatWriteRunInLaterCyclesUpToTheLimit)
       set.SetKeyValue(Symbol("a"), 1);
       PropertySet::FlushPendingCallbacks();
       EXPECT_EQ(onB.mSeen, std::vector<int>({2})); }
-    { // Two callbacks feeding each other stop after ten cycles, and say so.
+    { // Two callbacks feeding each other stop after ten cycles, and say so, naming the set.
+      ASSERT_TRUE(SymbolTable::Create());
       PropertySet set;
+      const Symbol name = SymbolTable::Named("loop.prop");
+      HandleBase handle = HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+          &set, GetTypeDescription<PropertySet>(), false, &name);
       Chainer ping{&set, "pong"}, pong{&set, "ping"};
       set.AddKeyCallback(Symbol("ping"), new MethodOptimizedImpl<Chainer, void (*)(int)>(&ping, &Chainer::OnInt));
       set.AddKeyCallback(Symbol("pong"), new MethodOptimizedImpl<Chainer, void (*)(int)>(&pong, &Chainer::OnInt));
@@ -190,11 +195,14 @@ TEST_F(PropertySetCallbacksTest, CallbacksThatWriteRunInLaterCyclesUpToTheLimit)
       PropertySet::FlushPendingCallbacks();
       // Each cycle walks both records once: pong's mark, set by ping, is met in the same cycle.
       EXPECT_EQ(ping.mCalls + pong.mCalls, 20);
+      EXPECT_TRUE(console.Contains("Property set 'loop.prop': changes of key"));
       EXPECT_TRUE(console.Contains("dropped after 10 callback cycles"));
       EXPECT_FALSE(set.IsQueuedForCallbacks());
       const int calls = ping.mCalls + pong.mCalls;
       PropertySet::FlushPendingCallbacks();
-      EXPECT_EQ(ping.mCalls + pong.mCalls, calls); }
+      EXPECT_EQ(ping.mCalls + pong.mCalls, calls);
+      handle.Clear();
+      SymbolTable::Destroy(); }
 }
 
 TEST_F(PropertySetCallbacksTest, RemovingAKeyInsideItsCallbackWaitsForTheCallbacks) {

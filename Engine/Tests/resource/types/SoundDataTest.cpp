@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/time/EngineFrameCounters.h"
 #include "resource/types/SoundData.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/streams/kinds/DataStreamFile.h"
@@ -65,7 +66,6 @@ void QueuePreload(const SoundPreloadRequest& request) { gPreloads.push_back(requ
 void Unload(const Symbol& name, const Symbol& location) {
     gUnloads.push_back(std::string(name.AsCString()) + "@" + location.AsCString());
 }
-int32_t Batch() { return 7; }
 
 class SoundDataTest : public ::testing::Test {
 protected:
@@ -154,10 +154,16 @@ TEST_F(SoundDataTest, PreloadAndReleaseRequests) {
     SoundData one(Symbol("one.wav"), mLocation);
     one.RequestLoad();  // no sound system: nothing to ask
     EXPECT_TRUE(gPreloads.empty());
-    SoundData::GetHooks() = SoundSystemHooks{nullptr, &QueuePreload, &Unload, &Batch};
+    SoundData::GetHooks() = SoundSystemHooks{nullptr, &QueuePreload, &Unload};
+    // The batch is the resource system's current one, whatever installed the hooks.
+    const int32_t batch = EngineFrameCounters::AdvancePreloadBatchBy(7);
     one.RequestLoad();
-    ASSERT_EQ(gPreloads.size(), 1u);
-    EXPECT_EQ(gPreloads[0].mBatch, 7);
+    one.RequestLoad(-1, 2.5f);
+    EngineFrameCounters::AdvancePreloadBatchBy(-7);
+    ASSERT_EQ(gPreloads.size(), 2u);
+    EXPECT_EQ(gPreloads[0].mBatch, batch);
+    EXPECT_EQ(gPreloads[1].mBatch, batch - 1);
+    EXPECT_EQ(gPreloads[1].mTime, 2.5f);
     EXPECT_EQ(gPreloads[0].mName, Symbol("one.wav"));
     EXPECT_EQ(gPreloads[0].mLocationName, Symbol("<Sounds>/"));
     EXPECT_EQ(gPreloads[0].mTime, 0.0f);

@@ -15,6 +15,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/values/MetaStream.h"
 #include "scene/lighting/LightProbeData.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/LayoutTestSupport.h"
 
@@ -252,11 +253,16 @@ TEST_F(LightProbeDataLayout, VersionZeroArraysConvertIntoBlocks) {
 }
 
 TEST_F(LightProbeDataLayout, DamagedVersionZeroDataIsRefused) {
-    { // A 32-bit point index that does not fit 16 bits.
+    { // A 32-bit point index that does not fit 16 bits; the stream is named as it is known.
+        const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+        SymbolTable::RegisterName("memory.test");
         ConsoleCapture console;
         LightProbeData probes;
         EXPECT_EQ(ReadBytes(probes, Stream(Version0Main(5, 3, 5, 70000), kVersion0Crc)), eMetaOp_Fail);
-        EXPECT_TRUE(console.Contains("names point 70000, which 16 bits cannot hold"));
+        EXPECT_TRUE(console.Contains("Meta stream 'memory.test': light probe cell 0 names point 70000, which 16 bits "
+                                     "cannot hold"));
+        if (made)
+            SymbolTable::Destroy();
     }
     { // Fewer points than probes: no read past the points.
         ConsoleCapture console;
@@ -330,6 +336,9 @@ TEST_F(LightProbeDataLayout, CurrentDataWithBadCellsOrVersionsIsRefused) {
         {"version 3", version, 3, 4, "light probe data of version 3"},
         {"version -1", version, -1, 4, "light probe data of version -1"},
     };
+    // The messages name the stream as it is known, not by its Symbol's number.
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+    SymbolTable::RegisterName("memory.test");
     for (const auto& row : rows) {
         Bytes main = image.mMain;
         std::memcpy(main.data() + row.mOffset, &row.mValue, size_t(row.mBytes));
@@ -337,7 +346,10 @@ TEST_F(LightProbeDataLayout, CurrentDataWithBadCellsOrVersionsIsRefused) {
         LightProbeData bad;
         EXPECT_EQ(ReadBytes(bad, image.With(main)), eMetaOp_Fail) << row.mpWhat;
         EXPECT_TRUE(console.Contains(row.mpMessage)) << row.mpWhat;
+        EXPECT_TRUE(console.Contains("Meta stream 'memory.test': light probe")) << row.mpWhat;
     }
+    if (made)
+        SymbolTable::Destroy();
 
     // No probes: an empty probe block.
     LightProbeData empty;

@@ -439,7 +439,8 @@ TEST_F(SceneTest, DamagedSceneFileFailsWithAMessageAndLeavesTheOthersRunning) {
     Add("broken.scene");
     Add("empty.scene");
     Frame();
-    EXPECT_TRUE(console.Contains("could not be loaded"));
+    EXPECT_TRUE(console.Contains("Scene add: 'broken.scene' could not be loaded"));
+    EXPECT_TRUE(console.Contains("Scene add: 'empty.scene' could not be loaded"));
     EXPECT_EQ(ActiveNames(), std::vector<std::string>{"town"});
     EXPECT_NE(Find("guy"), nullptr);
     EXPECT_EQ(Find("rock"), nullptr);

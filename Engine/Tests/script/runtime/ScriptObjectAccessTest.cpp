@@ -82,7 +82,12 @@ TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
     EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("Lives"), false), 9);
     EXPECT_EQ(*parent.GetKeyValue<int32_t>(Symbol("Lives")), 3);
     EXPECT_FALSE(set.HasKey(Symbol("Unknown"), true));
-    EXPECT_TRUE(console.Contains("Cannot set property"));
+    EXPECT_TRUE(console.Contains("Cannot set property Speed to true"));
+    // A field read of a key the set lacks is told on "ScriptOutput", by the name the script gave.
+    int missing = 0;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        missing += line.mText.find("No property Missing") != std::string::npos && line.mChannel == "ScriptOutput";
+    EXPECT_EQ(missing, 1);
     // The table reads back as the set's handle.
     lua_getglobal(L, "props");
     const HandleBase handle = ScriptManager::GetHandle(L, -1);
@@ -216,4 +221,14 @@ TEST_F(ScriptObjectAccessTest, ScriptPositionsOutsideAnArrayAreRefused) {
     }
     EXPECT_EQ(changes.mCount, expectedChanges);
     lua_pop(L, 1);
+}
+
+// The resource cache's forced sweep runs a full script collection first (the script runtime
+// installs it when it takes its state): a table only a weak table still names is gone.
+TEST_F(ScriptObjectAccessTest, TheCachesForcedSweepCollectsTheScriptsGarbage) {
+    RunChunk("collectgarbage('stop') weak = setmetatable({}, {__mode = 'k'}) weak[{}] = true");
+    ASSERT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "true");
+    HandleObjectCache::Get()->SweepHeapNow(0.5f, 0);
+    EXPECT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "false");
+    RunChunk("collectgarbage('restart')");
 }

@@ -13,6 +13,7 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "core/time/EngineFrameCounters.h"
 #include "engine/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResPlayback.h"
@@ -27,6 +28,7 @@
 #include "sound/SoundFile.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
+#include "sound/system/SoundSystemImplementation.h"
 #include "sound/system/SoundSystemTestSupport.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/Localization.h"
@@ -205,6 +207,66 @@ TEST_F(GraphLineVoiceTest, ASilentLineShowsItsSubtitleButIsNotHeard) {
     for (int i = 0; i < 5; ++i)
         loudest = std::max(loudest, Frame());
     EXPECT_LT(loudest, 1e-3);
+}
+
+std::vector<SoundPreloadRequest>& GraphVoicePreloads() {
+    static std::vector<SoundPreloadRequest> preloads;
+    return preloads;
+}
+
+// A chore's sound file: a line's voice is routed by its agent's name, or as "/Voice" once the
+// system has a voice bus; the line's priority makes it a kind 1 sound, and its data is asked
+// for the batch before the current one at the cache's time. A plain element is routed by no
+// name and stays kind 0 under a low priority.
+TEST_F(GraphLineVoiceTest, AChoreSoundFileIsRoutedKindedAndPreloadedForItsElement) {
+    SoundData::GetHooks().mpQueueSoundDataForPreload = [](const SoundPreloadRequest& request) {
+        GraphVoicePreloads().push_back(request);
+        SoundSystem::QueueSoundDataForPreload(request.mBatch, request.mName, request.mLocationName, request.mTime,
+                                              request.mValue, request.mbUrgent);
+    };
+    GraphVoicePreloads().clear();
+    mResource.SetHandle(mhLine);
+    const int32_t batch = EngineFrameCounters::AdvancePreloadBatchBy(3);
+    auto lastPlay = [this]() -> const SoundSystemImplementation::SoundInstanceParams* {
+        const SoundSystemImplementation::SoundInstanceParams* last = nullptr;
+        for (auto& [id, play] : mpImpl->mPlays)
+            last = play.GetPlayData().Get();
+        return last;
+    };
+    ASSERT_EQ(StartLine(), eMetaOp_Succeed);
+    const SoundSystemImplementation::SoundInstanceParams* play = lastPlay();
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->mBus, Symbol("speaker"));
+    EXPECT_EQ(play->mLanguage, 1);
+    EXPECT_EQ(mhVoice.GetObject()->GetKind(), 1);
+    ASSERT_EQ(GraphVoicePreloads().size(), 1u);
+    EXPECT_EQ(GraphVoicePreloads()[0].mName, Symbol("hail.wav"));
+    EXPECT_EQ(GraphVoicePreloads()[0].mBatch, batch - 1);
+    EXPECT_EQ(GraphVoicePreloads()[0].mTime, HandleObjectCache::Get()->GetCacheTime());
+
+    mpImpl->mbStudioMasterBanksLoaded = true;
+    ASSERT_TRUE(SoundSystem::IsVoiceBusEnabled());
+    ASSERT_EQ(StartLine(), eMetaOp_Succeed);
+    EXPECT_EQ(lastPlay()->mBus, Symbol("/Voice"));
+    mpImpl->mbStudioMasterBanksLoaded = false;
+
+    ChoreResource plain;
+    plain.mBlocks = mResource.mBlocks;
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetPriority(10);
+    ChoreResourceContext context;
+    context.mpAgentInst = mpAgentInst.get();
+    context.mpResource = &plain;
+    context.mpController = controller.Get();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_AddToChoreInst, mhVoice.GetObject(), GetTypeDescription<SoundData>(),
+                                nullptr, &context),
+              eMetaOp_Succeed);
+    EXPECT_EQ(lastPlay()->mBus, Symbol());
+    EXPECT_EQ(lastPlay()->mLanguage, 0);
+    EXPECT_EQ(mhVoice.GetObject()->GetKind(), 0);
+    EXPECT_EQ(GraphVoicePreloads().size(), 3u);
+    EngineFrameCounters::AdvancePreloadBatchBy(-3);
+    SoundData::GetHooks().mpQueueSoundDataForPreload = nullptr;
 }
 
 }  // namespace

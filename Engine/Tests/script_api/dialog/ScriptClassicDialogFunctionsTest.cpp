@@ -24,13 +24,15 @@
 #include "render/mesh/texture/K3Texture.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace script_classic_dialog_functions_test {
 
 const PropertySet* ClassicDialogNoFile() { return nullptr; }
 
-// "harbour.dlg" in the cache: dialog "Quay" whose "START" branch offers "stay" (ends nothing)
+// "harbour.dlg" in the cache: dialog "Quay" whose "START" branch offers "stay" (user value
+// "reward", ends nothing)
 // and "leave" (leaves the branch, which ends the dialog).
 class ScriptClassicDialogBindings : public SceneTestGame {
 protected:
@@ -55,6 +57,8 @@ protected:
             start->GetItemList(DialogBranch::eRoleNormal)->AddElement(resource->CreateResItem(&item, String(name)));
             item->mUID = uid++;
             item->mExitTrigger = std::string(name) == "leave" ? 1 : 0;
+            if (std::string(name) == "stay")
+                item->mUserData = Symbol("reward");
         }
         // A solo item "wave", a cutscene: three exchanges, the first two with the chore
         // "wave.chore", the third without; the first speaks record 1. A text "sign".
@@ -236,8 +240,7 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunct
     {
         ConsoleCapture console;
         RunChunk("not_a_function = 3 DialogUISetNewChoiceCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
-        EXPECT_TRUE(console.Contains("not_a_function is no function"));
-        EXPECT_TRUE(console.Contains("nothing is no function"));
+        EXPECT_EQ(console.GetLineCount(), 0u);  // the setters report nothing
     }
     // The name that holds no function still replaced the single new-choice hook: nothing picks.
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
@@ -420,6 +423,8 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return DialogGetChoiceName(quay, 3)", ""},
         {"return DialogGetChoiceName(quay, 1)", "stay"},
         {"return DialogGetChoiceUserdata(quay, 0)", "nil"},
+        // The item's own Symbol, not the Symbol of its number's text.
+        {"return SymbolToCRC(DialogGetChoiceUserdata(quay, 1)) == SymbolToCRC('reward')", "true"},
         {"return DialogGetChoiceTexture(quay, 1)", "nil"},
         {"return DialogGetChoiceTexture(quay, 3)", "nil"},
         {"return DialogGetChoiceTexture(7, 1)", "nil"},
@@ -448,6 +453,14 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return select('#', TimedTextUseCreateChores())", "0"},
     });
     EXPECT_NE(DialogManager::Get().GetBehaviorFlags() & DialogPlayHost::eBackgroundChoreVersion2, 0);
+    // A resource without a name of its own is named as the script named it.
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
+    mhResource.GetObject()->mName.clear();
+    EXPECT_EQ(RunChunk(names("DialogGetMissingChores('harbour.dlg')").c_str()),
+              "FILE: harbour.dlg\t SOLO ITEM: wave\t EXCHANGE NUMBER: 3");
+    mhResource.GetObject()->mName = "harbour.dlg";
+    if (made)
+        SymbolTable::Destroy();
     EXPECT_TRUE(TimedText::UsesChores());
     TimedText::UseCreateChores(false);
     struct Remap {

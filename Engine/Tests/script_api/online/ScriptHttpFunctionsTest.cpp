@@ -90,8 +90,13 @@ TEST_F(ScriptHttpFunctionsTest, WaitingRequestsResumeWithTheReplyOrTheFailure) {
     // Body as argument 2 and time-out as argument 3; a header table replaces "Accept".
     EXPECT_EQ(InThread("HttpPostAndWait(" + Url("/echo") + ", 'data', 5, {Accept = 'text/plain'})"),
               "POST:data:text/plain");
-    // The delete functions' requests go out as GETs without their body.
-    EXPECT_EQ(InThread("HttpDeleteAndWait(" + Url("/echo") + ", 'gone')"), "GET::application/json");
+    EXPECT_EQ(InThread("HttpDeleteAndWait(" + Url("/echo") + ", 'gone')"), "DELETE:gone:application/json");
+    { // A delete is not sent on to another port; the script gets the redirect's status.
+        LoopbackHttpServer other;
+        mWorld.mServer.Route("/away", [&other](const LoopbackRequest&) { return LoopbackReply::Redirect(308, other.Url("/echo")); });
+        EXPECT_EQ(InThread("HttpDeleteAndWait(" + Url("/away") + ", 'gone')"), "nil|308|Http Status: 308; ");
+        EXPECT_EQ(other.GetRequestCount(), 0u);
+    }
     EXPECT_EQ(InThread("HttpSignedPostAndWait(" + Url("/echo") + ", 'b', 2.9)"), "POST:b:application/json");
     // A multi-document reply gives the first document in name order.
     EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/docs") + ")"), "{\"first\":1}");
@@ -201,7 +206,7 @@ TEST_F(ScriptHttpFunctionsTest, AsynchronousRequestsCallTheirFunctionOnTheMainTh
     RunChunk(("HttpGetAsync(" + Url("/hello") + ", '')").c_str());  // runs, calls nothing
     ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "5"; }, &Pump));
     EXPECT_EQ(RunChunk("table.sort(gBodies) return table.concat(gBodies, ',')"),
-              ",GET::application/json,POST:p:application/json,hello,{\"first\":1}");
+              ",DELETE:d:application/json,POST:p:application/json,hello,{\"first\":1}");
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 6; }));
 }
 

@@ -372,11 +372,11 @@ TEST_F(ChannelMessagesTest, TimelineOfAnUnknownChannelIsZeroAndTheSystemPauseSki
 }
 
 // A WAV tone in the memory file bridge where the sound cache opens {name, "<Sounds>/"}.
-void StoreMessagesTone(const char* name, float hertz, float seconds) {
+void StoreMessagesTone(const char* name, float hertz, float seconds, int32_t channels = 1) {
     char file[64];
     SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol(name));
     std::vector<uint8_t>& bytes = LoopbackTest::MemoryFiles::Files()[file];
-    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, 1, &bytes));
+    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, channels, &bytes));
 }
 
 std::array<uint8_t, 152> SoundPayload(int32_t id, const char* name, bool looping) {
@@ -413,6 +413,122 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     Pass(0.02);
     EXPECT_EQ(mStopped, std::vector<int32_t>{1});
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
+}
+
+// The surround panner of a 2D sound file places it at its direction (degrees, -90 left, 90
+// right) and spreads it over its extent (0 a point, 360 all round), whether the play asks for
+// it or a later message turns it on; turned off, the sound is panned again (here: centred).
+TEST_F(ChannelMessagesTest, TheSurroundPannerPlacesASoundAtItsDirectionAndSpreadsItOverItsExtent) {
+    StoreMessagesTone("gull.wav", 440.0f, 0.5f);
+    StoreMessagesTone("gulls.wav", 440.0f, 0.5f, 2);
+    const struct {
+        const char* mpCase;
+        const char* mpSound;
+        bool mbInRequest;      // the play's panner byte and values, else messages after the start
+        float mDirection;
+        float mExtent;
+        bool mbDisabledAfter;  // "ChangeChannelEffectEnabled" off once it plays
+        double mMinLeftShare;  // of the two sides' levels
+        double mMaxLeftShare;
+    } cases[] = {
+        {"left, from the play", "gull.wav", true, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"right, from the play", "gull.wav", true, 90.0f, 0.0f, false, 0.0, 0.1},
+        {"left, by messages", "gull.wav", false, -90.0f, 0.0f, false, 0.9, 1.0},
+        {"all round", "gull.wav", true, -90.0f, 360.0f, false, 0.47, 0.53},
+        {"half way round", "gull.wav", true, -90.0f, 180.0f, false, 0.6, 0.85},
+        {"turned off again", "gull.wav", true, -90.0f, 0.0f, true, 0.47, 0.53},
+        {"a stereo sound, left", "gulls.wav", true, -90.0f, 0.0f, false, 0.9, 1.0},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mpCase);
+        std::array<uint8_t, 152> play = SoundPayload(id, c.mpSound, true);
+        if (c.mbInRequest) {
+            play[32 + 72] = 1;
+            Put(play, 32 + 84, c.mDirection);
+            Put(play, 32 + 88, c.mExtent);
+        }
+        Send(Msg::kPlaySoundData, play);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        if (!c.mbInRequest) {
+            SendParameter(id, 6, c.mDirection);
+            SendParameter(id, 7, c.mExtent);
+            std::array<uint8_t, 12> effect{};
+            Put(effect, 0, id);
+            effect[8] = 1;
+            Send(Msg::kChangeChannelEffectEnabled, effect);
+        }
+        if (c.mbDisabledAfter) {
+            std::array<uint8_t, 12> effect{};
+            Put(effect, 0, id);
+            Send(Msg::kChangeChannelEffectEnabled, effect);
+        }
+        Pass(0.05);
+        mpSystem->ClearCapture();
+        Pass(0.1);
+        const size_t frames = mpSystem->GetCapture().size() / 2;
+        const double left = LoopbackTest::Rms(mpSystem->GetCapture(), frames / 2, frames / 2, 0);
+        const double right = LoopbackTest::Rms(mpSystem->GetCapture(), frames / 2, frames / 2, 1);
+        ASSERT_GT(left + right, 0.05);
+        EXPECT_GE(left / (left + right), c.mMinLeftShare) << left << " " << right;
+        EXPECT_LE(left / (left + right), c.mMaxLeftShare) << left << " " << right;
+        SendStop(id);
+        Pass(0.02);
+        Pass(0.02);
+        ++id;
+    }
+}
+
+// The panner's LFE send (dB) feeds the low-frequency channel of a 5.1 output; without the
+// panner nothing goes there.
+TEST_F(ChannelMessagesTest, TheSurroundPannersLfeSendFeedsTheLowFrequencyChannel) {
+    SoundBackendSettings settings = LoopbackTest::LoopbackSettings();
+    settings.mbLoopbackSurround = true;
+    SoundBackendSystem surround(settings);
+    ASSERT_EQ(surround.Initialize(), eSoundBackend_Ok);
+    ASSERT_EQ(surround.GetSpeakerCount(), 6);
+    mContext.mpLowLevelSystem = &surround;
+    StoreMessagesTone("rumble.wav", 60.0f, 0.5f);
+    const struct {
+        bool mbPanner;
+        float mLfeSend;
+        double mMinLfe;
+        double mMaxLfe;
+    } cases[] = {
+        {true, 0.0f, 0.45, 0.55}, {true, -80.0f, 0.0, 0.001}, {true, 6.0f, 0.9, 1.1}, {false, 0.0f, 0.0, 0.001}};
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mLfeSend);
+        std::array<uint8_t, 152> play = SoundPayload(id, "rumble.wav", true);
+        play[32 + 72] = c.mbPanner ? 1 : 0;
+        Put(play, 32 + 88, 360.0f);
+        Put(play, 32 + 92, c.mLfeSend);
+        Send(Msg::kPlaySoundData, play);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            mContext.TickChannels();
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        surround.AdvanceClock(0.05);
+        surround.ClearCapture();
+        surround.AdvanceClock(0.1);
+        const std::vector<float>& capture = surround.GetCapture();
+        double sum = 0.0;
+        for (size_t i = 3; i < capture.size(); i += 6)
+            sum += static_cast<double>(capture[i]) * capture[i];
+        const double lfe = std::sqrt(sum / static_cast<double>(capture.size() / 6));
+        EXPECT_GE(lfe, c.mMinLfe);
+        EXPECT_LE(lfe, c.mMaxLfe);
+        mContext.FindChannelByMainId(id)->Stop(true);
+        mContext.TickChannels();
+        surround.AdvanceClock(0.02);
+        mContext.TickChannels();
+        ++id;
+    }
+    mContext.mChannelLookup.clear();
+    mContext.mChannels.clear();
+    mContext.mpSoundCache->ReleaseAll();
+    mContext.mpLowLevelSystem = mpSystem.get();
 }
 
 // The bus snapshot a low-level channel carries is heard on its bus while the channel lives:

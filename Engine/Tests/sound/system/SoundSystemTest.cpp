@@ -15,6 +15,7 @@
 #include "engine/GameEngine.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/text/SymbolTable.h"
+#include "core/time/EngineFrameCounters.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -393,6 +394,19 @@ TEST_F(QueuedSystemTest, PreloadsOfOtherThreadsGoThroughTheSideBufferWithTheNext
     EXPECT_EQ(records[1].Get<Symbol>(0), Symbol("w.wav"));
     EXPECT_EQ(records[1].Get<float>(20), -1.0f);
     EXPECT_EQ(records[1].Get<int32_t>(24), 3);
+}
+
+// A sound file's own load request goes at once, waking the audio thread, for the current batch.
+TEST_F(QueuedSystemTest, ASoundFilesLoadRequestIsUrgent) {
+    SoundSystem_InstallSoundDataHooks();
+    SoundData sound(Symbol("u.wav"), nullptr);
+    sound.RequestLoad();
+    SoundData::GetHooks() = SoundSystemHooks();
+    const std::vector<Record> records = DrainB();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mId, Msg::kQueueSoundDataForPreload);
+    EXPECT_EQ(records[0].Get<Symbol>(0), Symbol("u.wav"));
+    EXPECT_EQ(records[0].Get<int32_t>(24), EngineFrameCounters::GetPreloadBatchNumber());
 }
 
 TEST_F(QueuedSystemTest, ReadyWheneverNoMasterBanksAreLoaded) {

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectPreloadPack.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
@@ -25,6 +27,15 @@ inline bool Load() {
     Ptr<DataStream> file =
         DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read, ePlatformFile_OpenExisting);
     return file && K3EffectCache::LoadPackage(file);
+}
+
+// Reads back a recorded pack of `entries` entries (and no layouts) from the start of `stream`.
+inline bool ReadPack(DataStream& stream, size_t entries, const char* name, K3EffectPreloadPackContents* pOut) {
+    std::vector<uint8_t> bytes(3 * 4 + entries * 40);
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    return stream.Read(op) && K3EffectPreloadPack::Parse(bytes.data(), bytes.size(), name, pOut);
 }
 
 // The word offset of a constant-block member named in the parameter tables.

@@ -236,7 +236,7 @@ function FirstStepsOnChatKey(event)
     DialogSelectChoice(gChat, event.code - 48)
 end
 -- An exchange without a chore shows each line as timed text: a subtitle, with its speaker as
--- the prefix, for 0.075 s a letter and at least 1 s.
+-- the prefix, for 0.075 s a byte of its text (UTF-8) and at least 1 s.
 function FirstStepsOnChatLine(id)
     gChatLines[#gChatLines + 1] = SubtitleGetPrefix(id) .. ": " .. SubtitleGetText(id)
 end
@@ -271,6 +271,60 @@ local function ChatWithTheCrab()
     Say("the classic dialog system runs: DlgIs20SystemEnabled() is false; the database is " .. LanguageGetCurLanguage())
     Say("the crab's chat offered " .. choices)
     Say("the crab's chat said " .. lines)
+end
+
+local function SpeakAClassicLine()
+    -- guide: classic lip sync
+    -- A classic line moves its speaker's mouth only when the speaker has an animation manager,
+    -- which the first chore or animation played on it gives it: never animated, the crab
+    -- takes none of the line's phoneme keys. So the crab dances first, then says line 309,
+    -- whose animation (first_steps_tide.anm) sets its key "Phoneme" key by key.
+    local prefs = GetPreferences()
+    if PropertyExists(prefs, "Enable LipSync 2.0") then
+        PropertySet(prefs, "Enable LipSync 2.0", false)
+    else
+        PropertyCreate(prefs, "Enable LipSync 2.0", "bool", false)
+    end
+    ChorePlayAndWait("crab_dance")
+    local phonemes = 0
+    local crab = AgentGetProperties(AgentFind("crab"))
+    PropertyAddKeyCallback(crab, "Phoneme", function(key, value) phonemes = phonemes + 1 end)
+    local tide = DialogRun("first_steps_tide", "Tide")
+    assert(tide ~= -1, "the tide line did not start")
+    WaitUntil("the tide line's end", function() return not DialogIsRunning(tide) end)
+    PropertyClearKeyCallbacks(crab, "Phoneme")
+    PropertySet(prefs, "Enable LipSync 2.0", true)
+    -- guide end
+    assert(phonemes > 0, "the crab's mouth did not move on the classic line")
+    Say("the crab said its classic voiced line, its mouth moved by the line's phoneme keys")
+end
+
+local function SetTheVolumes()
+    Sleep(0.5)
+    -- guide: music volume
+    -- The beach's music plays on the bus "/Music", which the game's master bank names: the
+    -- preference "Volume Music" sets that bus, here from full to half a second in. The ambience
+    -- plays on "/Ambience", which no preference sets while banks mix: its agent's own
+    -- "Sound Ambience - Volume" key does (a game's option for it would set that key).
+    local prefs = GetPreferences()
+    PropertyCreate(prefs, "Volume Music", "float", 1.0)
+    local music = AgentFind("beach_music")
+    AgentSetProperty(music, "Sound Music - Play", true)
+    Sleep(1)
+    PropertySet(prefs, "Volume Music", 0.5)
+    Sleep(1)
+    AgentSetProperty(music, "Sound Music - Play", false)
+    Sleep(0.5)
+    local surf = AgentFind("beach_surf")
+    AgentSetProperty(surf, "Sound Ambience - Play", true)
+    Sleep(1)
+    AgentSetProperty(surf, "Sound Ambience - Volume", 0.5)
+    Sleep(1)
+    AgentSetProperty(surf, "Sound Ambience - Play", false)
+    -- guide end
+    Sleep(0.5)
+    PropertySet(prefs, "Volume Music", 1.0)
+    Say("the music and the ambience played at full and then at half, each on a bus of its own")
 end
 
 local function ReadALanguageLine()
@@ -407,9 +461,19 @@ local function SprayParticles()
     assert(spawned >= 7 and spawned <= 13, "the spray spawned " .. spawned .. " drops in a second")
     assert(alive >= 3 and alive <= 7, "the spray has " .. alive .. " drops alive")
     assert(ParticleEmitterGetCount(plain) <= 1, "the plain emitter has " .. ParticleEmitterGetCount(plain))
+    -- guide: stop the spray
+    -- "Emitter - Enabled" false stops an emitter spawning; its drops alive live out their half
+    -- second. True again would start it afresh.
+    AgentSetProperty(spray, "Emitter - Enabled", false)
+    ParticleEmitterGetAndResetSpawnCounter(spray)
+    Sleep(1)
+    local after = ParticleEmitterGetAndResetSpawnCounter(spray)
+    -- guide end
+    assert(after == 0 and ParticleEmitterGetCount(spray) == 0, "the stopped spray spawned " .. after)
     AgentDestroy(plain)
     AgentDestroy(spray)
-    Say("the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one")
+    Say("the spray spawned about ten drops in a second, about five alive at once; the plain emitter at most one; " ..
+        "stopped, the spray spawned none")
 end
 
 -- guide: second scene
@@ -564,7 +628,7 @@ function FirstSteps.Play()
     -- in the boot after a load; the preference "FirstSteps Boot" tells the others apart. Under
     -- the classic dialog system (the classic run) it holds the classic chat.
     if not DlgIs20SystemEnabled() then
-        Run({ OpenTheBeach, ChatWithTheCrab, Quit })
+        Run({ OpenTheBeach, ChatWithTheCrab, SpeakAClassicLine, SetTheVolumes, Quit })
     elseif loaded then
         Run({ CheckTheLoad, CarryTheMusic, StartANewGame })
     elseif PropertyGet(GetPreferences(), "FirstSteps Boot") == "new game" then

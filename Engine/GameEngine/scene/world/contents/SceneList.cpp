@@ -75,6 +75,12 @@ float ClampSpeed(float speed) {
 }
 
 // The scene at `address`, loaded when its record says so; null when it cannot be had.
+// The scene's name for the console: as its location lists it, else its address.
+String SceneNameText(const ResourceAddress& address, const Handle<Scene>& handle) {
+    const HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    return info != nullptr ? info->GetObjectNameText() : address.AsString();
+}
+
 Scene* LoadScene(const ResourceAddress& address, Handle<Scene>& handle) {
     handle.SetObject(address, GetTypeDescription<Scene>());
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
@@ -367,7 +373,7 @@ void Scene::UpdateScenes() {
             Handle<Scene> handle;
             Scene* scene = LoadScene(add.mAddress, handle);
             if (scene == nullptr) {
-                ConsolePrintf("Scene add: '%s' could not be loaded\n", add.mAddress.AsString().c_str());
+                ConsolePrintf("Scene add: '%s' could not be loaded\n", SceneNameText(add.mAddress, handle).c_str());
                 continue;
             }
             if (!scene->mbActive) {
@@ -432,7 +438,7 @@ void Scene::OpenPending() {
     Scene* scene = LoadScene(open.mAddress, handle);
     if (scene == nullptr) {
         // Every scene is gone already; the game goes on without one.
-        ConsolePrintf("Scene open: '%s' could not be loaded\n", open.mAddress.AsString().c_str());
+        ConsolePrintf("Scene open: '%s' could not be loaded\n", SceneNameText(open.mAddress, handle).c_str());
         return;
     }
     LogSceneOpen(open.mAddress.GetResource());

@@ -5,6 +5,7 @@
 #include "core/callbacks/FunctionBase.h"
 #include "core/math/vectors/Quaternion.h"
 #include "core/math/vectors/Vector3.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -194,7 +195,7 @@ int luaAgentFind(lua_State* L) {
     const Symbol name = ScriptManager::ToSymbol(L, 1);
     // The miss names the agent as the script gave it, not by its symbol's number.
     const bool text = lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER;
-    const String given = text ? String(lua_tostring(L, 1)) : name.AsString();
+    const String given = text ? String(lua_tostring(L, 1)) : SymbolTable::NameOf(name);
     lua_settop(L, 0);
     Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
     if (!agent)
@@ -370,8 +371,10 @@ int luaAgentGetProperty(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    // The value goes on top of the arguments; the key's text stays there for the report.
-    ScriptManager::PushPropertyValue(L, agent->GetAgentProperties(), key, report, 2);
+    // The value goes on top of the arguments; the key's text stays there for the report. Only
+    // a key that is there without a value is told: an absent one is an ordinary answer here.
+    PropertySet* set = agent->GetAgentProperties();
+    ScriptManager::PushPropertyValue(L, set, key, report && set != nullptr && set->HasKey(key, true), 2);
     return 1;
 }
 
@@ -878,9 +881,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetSceneProperty", ScriptAgentPr
 /// Removes from the agent's own (runtime) set every key of `keys` (with its parents' keys; by
 /// default `values`) that `values` has a value for, so that the inherited values show again.
 /// `keys` counts only when exactly three arguments are given.
-/// Bad: a missing agent or set is reported ("AgentRemovePropertyKeyValues: no agent for argument
-/// 1", "AgentRemovePropertyKeyValues: no property set for argument <n>") and removes nothing; the
-/// agent's own set as `values` reports "AgentRemovePropertyKeyValues: the agent's own property set
+/// Bad: a missing agent reports "AgentRemovePropertyKeyValues: no agent for argument 1"; a set
+/// that cannot be loaded removes nothing, quietly; the agent's own set as `values` reports "AgentRemovePropertyKeyValues: the agent's own property set
 /// cannot be its own source"; a `keys` that is not `values` or one of its parents is reported
 /// (channel ScriptOutput) but still used.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRemovePropertyKeyValues", ScriptAgentPropertyFunctions::AgentRemovePropertyKeyValues);
@@ -888,9 +890,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRemovePropertyKeyValues", Script
 /// Copies into the agent's own (runtime) set the values that `values` has (its own or inherited)
 /// for every key of `keys` (with its parents' keys; by default `values`). `keys` counts only when
 /// exactly three arguments are given.
-/// Bad: a missing agent or set is reported ("AgentImportPropertyKeyValues: no agent for argument
-/// 1", "AgentImportPropertyKeyValues: no property set for argument <n>") and copies nothing; the
-/// agent's own set as `values` reports "AgentImportPropertyKeyValues: the agent's own property set
+/// Bad: a missing agent reports "AgentImportPropertyKeyValues: no agent for argument 1"; a set
+/// that cannot be loaded copies nothing, quietly; the agent's own set as `values` reports "AgentImportPropertyKeyValues: the agent's own property set
 /// cannot be its own source"; a `keys` that is not `values` or one of its parents is reported
 /// (channel ScriptOutput) but still used.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportPropertyKeyValues", ScriptAgentPropertyFunctions::AgentImportPropertyKeyValues);
@@ -899,15 +900,14 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportPropertyKeyValues", Script
 /// parents' keys), or for every key of the source's property set when `keys` is not given;
 /// keys the source has no value for are skipped.
 /// Bad: a missing agent reports "AgentImportAgentPropertyKeyValues: no agent for argument <n>" and
-/// copies nothing; a `keys` set that cannot be loaded reports "AgentImportAgentPropertyKeyValues:
-/// no property set for argument 3" and copies nothing; an agent as its own source copies nothing.
+/// copies nothing; a `keys` set that cannot be loaded or an agent as its own source copies
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportAgentPropertyKeyValues", ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues);
 /// AgentIsParentProperty(agent: agent, set: propertyset) -> bool
 /// Whether the agent's property set inherits from `set`, directly or further up (its class sets
 /// included).
 /// Bad: a missing agent reports "AgentIsParentProperty: no agent for argument 1" and gives false;
-/// a set that cannot be loaded reports "AgentIsParentProperty: no property set for argument 2" and
-/// gives false.
+/// a set that cannot be loaded gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsParentProperty", ScriptAgentPropertyFunctions::AgentIsParentProperty);
 /// AgentRestore(agent: agent, [mode: integer]) -> nothing
 /// Puts the agent back as its scene record gives it: without a mode its placement (position,

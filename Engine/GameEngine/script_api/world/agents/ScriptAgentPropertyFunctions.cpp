@@ -21,13 +21,12 @@ void AgentPropPushSet(lua_State* L, const Handle<PropertySet>& handle) {
         lua_pushnil(L);
 }
 
-// The set of argument `index`, loaded; empty (reported) when it gives none.
-Handle<PropertySet> AgentPropSetArgument(lua_State* L, int index, const char* function) {
+// The set of argument `index`, loaded; empty when it gives none. Quietly: the functions that
+// take a set here do nothing without their sets.
+Handle<PropertySet> AgentPropSetArgument(lua_State* L, int index) {
     Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
-    if (handle.GetObject() == nullptr) {
-        ScriptManager::Report("ScriptError", "%s: no property set for argument %d\n", function, index);
+    if (handle.GetObject() == nullptr)
         handle = Handle<PropertySet>();
-    }
     return handle;
 }
 
@@ -35,8 +34,8 @@ Handle<PropertySet> AgentPropSetArgument(lua_State* L, int index, const char* fu
 // has values for; B is argument 3 when exactly three arguments are given, else A.
 int AgentPropMoveKeys(lua_State* L, bool import, const char* function) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
-    const Handle<PropertySet> a = AgentPropSetArgument(L, 2, function);
-    const Handle<PropertySet> b = lua_gettop(L) == 3 ? AgentPropSetArgument(L, 3, function) : a;
+    const Handle<PropertySet> a = AgentPropSetArgument(L, 2);
+    const Handle<PropertySet> b = lua_gettop(L) == 3 ? AgentPropSetArgument(L, 3) : a;
     lua_settop(L, 0);
     PropertySet* own = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     PropertySet* source = a.GetObject();
@@ -127,7 +126,7 @@ int ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues(lua_State* L
     Agent* source = ScriptAgentArguments::ToAgent(L, 2, "AgentImportAgentPropertyKeyValues");
     Handle<PropertySet> keySet;
     if (lua_gettop(L) == 3)
-        keySet = AgentPropSetArgument(L, 3, "AgentImportAgentPropertyKeyValues");
+        keySet = AgentPropSetArgument(L, 3);
     else if (source != nullptr)
         keySet = source->GetAgentPropertiesHandle();
     lua_settop(L, 0);
@@ -148,7 +147,7 @@ int ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues(lua_State* L
 // AgentIsParentProperty(agent, set) -> whether the set is the agent's own set or an ancestor.
 int ScriptAgentPropertyFunctions::AgentIsParentProperty(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsParentProperty");
-    const Handle<PropertySet> set = AgentPropSetArgument(L, 2, "AgentIsParentProperty");
+    const Handle<PropertySet> set = AgentPropSetArgument(L, 2);
     PropertySet* own = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     const bool parent = own != nullptr && set.GetObject() != nullptr && own->HasParent(set, true);
     lua_settop(L, 0);

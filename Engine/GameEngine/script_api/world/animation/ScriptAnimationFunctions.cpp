@@ -241,7 +241,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationMirrored", luaPlayAn
 /// own once no controller drives it) and "ComputeValue", a function called each frame as
 /// `ComputeValue(entry, controller, time)` whose first result is the value. A number given for a
 /// text field is read as its text, a text of digits for a number field as that number. An entry
-/// added by an earlier game is made again from the new table.
+/// added by an earlier game is made again from the new table. A `ComputeValue` that raises an
+/// error is not reported: that evaluation contributes nothing.
 /// Bad: always true; an animation that does not load, or an `entry` that is not a table, adds
 /// nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);

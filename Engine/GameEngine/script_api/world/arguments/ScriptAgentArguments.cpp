@@ -23,8 +23,12 @@ Agent* ScriptAgentArguments::ToAgent(lua_State* L, int index, const char* functi
     return agent;
 }
 
+PropertySet* ScriptAgentArguments::ReadPropertySet(lua_State* L, int index) {
+    return ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index).GetObject();
+}
+
 PropertySet* ScriptAgentArguments::ToPropertySet(lua_State* L, int index, const char* function) {
-    PropertySet* set = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index).GetObject();
+    PropertySet* set = ReadPropertySet(L, index);
     if (set == nullptr)
         ScriptManager::Report("ScriptError", "%s: no property set for argument %d\n", function, index);
     return set;

@@ -19,6 +19,9 @@ Agent* ToAgent(lua_State* L, int index, const char* function);
 // The property set of argument `index` (a set's script object, or its name), loaded; null,
 // reported on "ScriptError" naming `function`, when it gives none.
 PropertySet* ToPropertySet(lua_State* L, int index, const char* function);
+// The same set, or null without a console line: most property-set functions simply do
+// nothing for a set that does not load.
+PropertySet* ReadPropertySet(lua_State* L, int index);
 // The key of argument `index` (text or a Symbol); the empty Symbol, reported, for anything else.
 Symbol ToKey(lua_State* L, int index, const char* function);
 // The Vector3 of argument `index`: a vector value or a table with x, y and z; false (nothing

@@ -69,7 +69,7 @@ Scene* ToScene(lua_State* L, int index) {
     if (named)
         name = String(lua_tostring(L, index));
     else if (ScriptManager::IsSymbol(L, index))
-        name = String(ScriptManager::ToSymbol(L, index).AsCString());
+        name = SymbolTable::NameOf(ScriptManager::ToSymbol(L, index));  // the scene's name once it loaded
     else
         return nullptr;
     const size_t dot = name.find_last_of('.');

@@ -63,7 +63,7 @@ int ReturnCallbackBoolean(lua_State* L, bool value) {
 // PropertyAddKeyCallback(set, key, callback) -> whether it was added (an equal one keeps the
 // key and this one is dropped).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyAddKeyCallback");
     bool added = false;
     if (set != nullptr && key != Symbol() && CallbackIsCallable(L, 3, "PropertyAddKeyCallback"))
@@ -74,7 +74,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
 // PropertyHasKeyCallback(set, key, [callback]): without a callback, whether anything watches
 // the key; with one, whether an equal one is registered.
 int ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyHasKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyHasKeyCallback");
     if (set == nullptr || key == Symbol())
         return ReturnCallbackBoolean(L, false);
@@ -86,7 +86,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback(lua_State* L) {
 
 // PropertyRemoveKeyCallback(set, key, callback): removes the equal registered callback.
 int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyRemoveKeyCallback");
     if (set != nullptr && key != Symbol()) {
         const LUAPropertyKeyCallback probe(set, key, L, 3);
@@ -100,7 +100,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) 
 // PropertyClearKeyCallbacks(set, [key]) -> how many Lua callbacks were removed from the key
 // (from every key of the set without one).
 int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearKeyCallbacks");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const bool oneKey = !lua_isnoneornil(L, 2);
     const Symbol key = oneKey ? ScriptAgentArguments::ToKey(L, 2, "PropertyClearKeyCallbacks") : Symbol();
     int removed = 0;
@@ -113,7 +113,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) 
 
 // PropertyAddMultiKeyCallback(set, key source or nil, callback, [include parents = true]).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddMultiKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     if (set != nullptr && CallbackIsCallable(L, 3, "PropertyAddMultiKeyCallback")) {
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             if (!(new LUAPropertyKeyCallback(set, key, L, 3))->Add())
@@ -128,7 +128,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L
 
 // PropertyRemoveMultiKeyCallback(set, key source or nil, callback, [include parents = true]).
 int ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveMultiKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     if (set != nullptr) {
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             const LUAPropertyKeyCallback probe(set, key, L, 3);

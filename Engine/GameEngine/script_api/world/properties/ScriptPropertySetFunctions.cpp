@@ -19,7 +19,11 @@
 /// gives. A set inherits the keys of its parents (its "globals"): reading searches the set, then
 /// its parents; writing always goes into the set itself, never into a parent, so an agent's value
 /// hides its class set's without changing it. `PropertySet` only writes keys that exist somewhere
-/// in the chain; `PropertyCreate` makes new ones. Start with `PropertyGet`, `PropertySet`,
+/// in the chain; `PropertyCreate` makes new ones. A set's script object also reads and writes
+/// keys as fields (`set.Speed`, `set["Speed"] = 2`): a field read of a key no set of the chain
+/// has gives nil and prints "No property <key>" (channel ScriptOutput). A set that cannot be
+/// loaded makes these functions give nil, false or nothing without a word, except `PropertyKeys`
+/// and `PropertyGetGlobals`, which report it. Start with `PropertyGet`, `PropertySet`,
 /// `PropertyCreate` and `PropertyAddKeyCallback`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 
@@ -78,7 +82,7 @@ void PropPushKeys(lua_State* L, PropertySet* set) {
 
 // PropertyGetKeys(set) -> {Symbol, ...} or nil.
 int luaPropertyGetKeys(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeys");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     if (set == nullptr)
         return PropReturnNil(L);
     PropPushKeys(L, set);
@@ -96,7 +100,7 @@ int luaPropertyKeys(lua_State* L) {
 
 // PropertyDontSaveInSaveGames(set): the set is left out of save games from now on.
 int luaPropertyDontSaveInSaveGames(lua_State* L) {
-    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyDontSaveInSaveGames")) {
+    if (PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1)) {
         set->ClearModified();
         set->mPropertyFlags.Set(eNotSavedWithGame);
     }
@@ -124,7 +128,7 @@ void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index
 // PropertyCreate(set, key, type name, [value]): creates the key with the named type ("int" is
 // int32; case does not matter), reset to the type's default when it exists.
 int luaPropertyCreate(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyCreate");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyCreate");
     const String typeName = ScriptManager::ToString(L, 3);
     MetaClassDescription* type =
@@ -155,7 +159,7 @@ int luaPropertyCreate(lua_State* L) {
 
 // PropertyClearKeys(set): every key goes, with its callbacks.
 int luaPropertyClearKeys(lua_State* L) {
-    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearKeys"))
+    if (PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1))
         set->ClearKeys(true);
     lua_settop(L, 0);
     return 0;
@@ -163,7 +167,7 @@ int luaPropertyClearKeys(lua_State* L) {
 
 // PropertyClearGlobals(set): every parent is dropped.
 int luaPropertyClearGlobals(lua_State* L) {
-    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearGlobals"))
+    if (PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1))
         set->ReleaseParentHooks(0);
     lua_settop(L, 0);
     return 0;
@@ -171,7 +175,7 @@ int luaPropertyClearGlobals(lua_State* L) {
 
 // PropertyRemove(set, key).
 int luaPropertyRemove(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemove");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyRemove");
     if (set != nullptr && key != Symbol())
         set->RemoveKey(key);
@@ -181,7 +185,7 @@ int luaPropertyRemove(lua_State* L) {
 
 // PropertyExists(set, key, [search parents = true]).
 int luaPropertyExists(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyExists");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyExists");
     const bool searchParents = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
     return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, searchParents));
@@ -189,7 +193,7 @@ int luaPropertyExists(lua_State* L) {
 
 // PropertyGet(set, key) -> the key's value (own or inherited), or nil.
 int luaPropertyGet(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGet");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGet");
     PropertySet::KeyInfo* info = nullptr;
     if (set != nullptr && key != Symbol())
@@ -210,7 +214,7 @@ int luaPropertyGet(lua_State* L) {
 
 // PropertyGetKeyType(set, key) -> the Symbol of the value type's clean name, or nil.
 int luaPropertyGetKeyType(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeyType");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetKeyType");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
     if (type == nullptr)
@@ -222,7 +226,7 @@ int luaPropertyGetKeyType(lua_State* L) {
 
 // PropertyGetKeyPropertySet(set, key) -> the set where the key originates, or nil.
 int luaPropertyGetKeyPropertySet(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeyPropertySet");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetKeyPropertySet");
     Handle<PropertySet> origin;
     if (set != nullptr && key != Symbol())
@@ -232,7 +236,7 @@ int luaPropertyGetKeyPropertySet(lua_State* L) {
 
 // PropertySetIsRuntime(set) -> the set when it is a runtime set, else nil.
 int luaPropertySetIsRuntime(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySetIsRuntime");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     if (set == nullptr || !set->mPropertyFlags.Test(eRuntime))
         return PropReturnNil(L);
     return PropReturnSet(L, set->GetHandle());
@@ -240,7 +244,7 @@ int luaPropertySetIsRuntime(lua_State* L) {
 
 // PropertyGetValuePropertySet(set, key) -> the nearest set holding the key, or nil.
 int luaPropertyGetValuePropertySet(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetValuePropertySet");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetValuePropertySet");
     return PropReturnSet(L, set != nullptr && key != Symbol() ? PropValueHolder(set, key) : Handle<PropertySet>());
 }
@@ -250,7 +254,7 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 // with PropertyCreate, and a misspelt key shows on the console instead of quietly becoming a
 // new one. Nil writes nothing but marks the set as a write does.
 int luaPropertySet(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySet");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertySet");
     if (set == nullptr || key == Symbol()) {
         lua_settop(L, 0);
@@ -267,7 +271,7 @@ int luaPropertySet(lua_State* L) {
 
 // PropertyNumKeys(set, include parents) -> the engine's key count, or nil.
 int luaPropertyNumKeys(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyNumKeys");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const bool includeParents = lua_toboolean(L, 2) != 0;
     if (set == nullptr)
         return PropReturnNil(L);
@@ -280,11 +284,9 @@ int luaPropertyNumKeys(lua_State* L) {
 // PropertyAddGlobal(set, parent): the parent joins at the end of the set's parents; a parent
 // that is the set itself or already among its ancestors changes nothing.
 int luaPropertyAddGlobal(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddGlobal");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
-    if (parent.GetObject() == nullptr)
-        ScriptManager::Report(kPropertyScriptError, "PropertyAddGlobal: no property set for argument 2\n");
-    else if (set != nullptr && parent.GetObject() != set && !set->HasParent(parent, true))
+    if (set != nullptr && parent.GetObject() != nullptr && parent.GetObject() != set && !set->HasParent(parent, true))
         set->AddParent(parent, true, false, false, false);
     lua_settop(L, 0);
     return 0;
@@ -292,7 +294,7 @@ int luaPropertyAddGlobal(lua_State* L) {
 
 // PropertyMoveGlobalToFront(set, parent): a direct parent moves to the front.
 int luaPropertyMoveGlobalToFront(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyMoveGlobalToFront");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     if (set != nullptr && parent.GetObject() != nullptr)
         set->PromoteParent(parent);
@@ -302,7 +304,7 @@ int luaPropertyMoveGlobalToFront(lua_State* L) {
 
 // PropertyHasGlobal(set, parent, [recursive = true]).
 int luaPropertyHasGlobal(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyHasGlobal");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const bool recursive = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
     return PropReturnBoolean(L, set != nullptr && parent.GetObject() != nullptr && set->HasParent(parent, recursive));
@@ -328,7 +330,7 @@ int luaPropertyGetGlobals(lua_State* L) {
 // PropertyRemoveGlobal(set, parent, [mode]): mode 1 keeps the set's own keys that came from
 // the parent; any other mode (or none) removes them too.
 int luaPropertyRemoveGlobal(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveGlobal");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const int mode = lua_gettop(L) >= 3 ? ScriptManager::ToInt32(L, 3) : 2;
     if (set != nullptr && parent.GetObject() != nullptr)
@@ -339,14 +341,14 @@ int luaPropertyRemoveGlobal(lua_State* L) {
 
 // PropertyIsLocal(set, key) -> whether the nearest holder of the key is the set itself.
 int luaPropertyIsLocal(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyIsLocal");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyIsLocal");
     return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, false));
 }
 
 // PropertyMakeLocal(set, key) -> whether an inherited key was copied into the set.
 int luaPropertyMakeLocal(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyMakeLocal");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyMakeLocal");
     if (set == nullptr || key == Symbol())
         return PropReturnBoolean(L, false);
@@ -364,9 +366,9 @@ int luaPropertyMakeLocal(lua_State* L) {
 }
 
 // PropertyImportKeyValues / PropertyImportLocalKeyValues(destination, source, [filter]).
-int PropImportKeys(lua_State* L, bool withParents, const char* function) {
-    PropertySet* destination = ScriptAgentArguments::ToPropertySet(L, 1, function);
-    PropertySet* source = ScriptAgentArguments::ToPropertySet(L, 2, function);
+int PropImportKeys(lua_State* L, bool withParents) {
+    PropertySet* destination = ScriptAgentArguments::ReadPropertySet(L, 1);
+    PropertySet* source = ScriptAgentArguments::ReadPropertySet(L, 2);
     Handle<PropertySet> filter;
     if (lua_gettop(L) >= 3 && !lua_isnil(L, 3))
         filter = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 3);
@@ -377,16 +379,16 @@ int PropImportKeys(lua_State* L, bool withParents, const char* function) {
 }
 
 int luaPropertyImportKeyValues(lua_State* L) {
-    return PropImportKeys(L, true, "PropertyImportKeyValues");
+    return PropImportKeys(L, true);
 }
 
 int luaPropertyImportLocalKeyValues(lua_State* L) {
-    return PropImportKeys(L, false, "PropertyImportLocalKeyValues");
+    return PropImportKeys(L, false);
 }
 
 // PropertySetModified(set, [key]): the set's key callbacks and children hear of a change.
 int luaPropertySetModified(lua_State* L) {
-    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySetModified"))
+    if (PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1))
         set->MarkKeyChanged(eChangeKeyValue, set, nullptr);
     lua_settop(L, 0);
     return 0;
@@ -394,7 +396,7 @@ int luaPropertySetModified(lua_State* L) {
 
 // PropertyIsContainer(set, key) -> whether the key's value type is a container.
 int luaPropertyIsContainer(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyIsContainer");
+    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyIsContainer");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
     return PropReturnBoolean(L, type != nullptr && type->HasFlag(kMetaClass_Container));
@@ -405,14 +407,12 @@ int luaPropertyIsContainer(lua_State* L) {
 /// PropertyGetKeys(set: propertyset) -> table|nil
 /// Every key of the set and of the sets it inherits, each once, as a list of symbols from 1 (in no
 /// order to rely on).
-/// Bad: a set that cannot be loaded reports "PropertyGetKeys: no property set for argument 1" and
-/// gives nil.
+/// Bad: a set that cannot be loaded gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeys", luaPropertyGetKeys);
 /// PropertyDontSaveInSaveGames(set: propertyset) -> nothing
 /// Leaves the set out of save games from now on: its changes so far are forgotten and later ones
 /// are not marked.
-/// Bad: a set that cannot be loaded reports "PropertyDontSaveInSaveGames: no property set for
-/// argument 1" and changes nothing.
+/// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", luaPropertyDontSaveInSaveGames);
 /// PropertyCreate(set: propertyset, key: string|symbol, type: string, [value: any]) -> nothing
 /// Makes `key` a key of the set itself with the value type named `type` (the engine's type names,
@@ -420,34 +420,30 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", lua
 /// container such as "DCArray<String>"), set to the type's default, then to `value` when given. A
 /// key the set already has or inherits gets its own entry reset the same way. On an agent's set
 /// the key goes into the agent's runtime set.
-/// Bad: an unknown type reports "PropertyCreate: no type named '<type>'"; a missing set reports
-/// "PropertyCreate: no property set for argument 1"; a key that is not a string reports
-/// "PropertyCreate: key expected for argument 2, got <type>"; a value of the wrong kind reports
-/// "Cannot set property <key> to <value>" and leaves the default; nothing is made on the first three.
+/// Bad: an unknown type reports "PropertyCreate: no type named '<type>'"; a key that is not a
+/// string reports "PropertyCreate: key expected for argument 2, got <type>"; a missing set makes
+/// nothing, quietly; a value of the wrong kind reports "Cannot set property <key> to <value>" and
+/// leaves the default; nothing is made on the first three.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyCreate", luaPropertyCreate);
 /// PropertyClearKeys(set: propertyset) -> nothing
 /// Removes every key of the set itself, with every callback on its keys (the engine's too); the
 /// keys its parents give stay visible.
-/// Bad: a set that cannot be loaded reports "PropertyClearKeys: no property set for argument 1"
-/// and changes nothing.
+/// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeys", luaPropertyClearKeys);
 /// PropertyClearGlobals(set: propertyset) -> nothing
 /// Drops every parent of the set, so that only its own keys remain.
-/// Bad: a set that cannot be loaded reports "PropertyClearGlobals: no property set for argument 1"
-/// and changes nothing.
+/// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearGlobals", luaPropertyClearGlobals);
 /// PropertyRemove(set: propertyset, key: string|symbol) -> nothing
 /// Removes the set's own entry for `key` (on an agent's set, the one in its runtime set); a value
 /// a parent gives shows again.
-/// Bad: a missing set reports "PropertyRemove: no property set for argument 1"; a key that is not
-/// a string reports "PropertyRemove: key expected for argument 2, got <type>"; a key the set does
-/// not hold itself removes nothing, quietly.
+/// Bad: a key that is not a string reports "PropertyRemove: key expected for argument 2, got
+/// <type>"; a missing set, or a key the set does not hold itself, removes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemove", luaPropertyRemove);
 /// PropertyExists(set: propertyset, key: string|symbol, [searchParents: bool = true]) -> bool
 /// Whether the set has `key`, or with `searchParents` false whether it has it itself.
-/// Bad: a missing set reports "PropertyExists: no property set for argument 1" and gives false; a
-/// key that is not a string reports "PropertyExists: key expected for argument 2, got <type>" and
-/// gives false.
+/// Bad: a missing set gives false quietly; a key that is not a string reports "PropertyExists: key
+/// expected for argument 2, got <type>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyExists", luaPropertyExists);
 /// PropertyGet(set: propertyset, key: string|symbol) -> any
 /// The value of `key`, the set's own or else the nearest parent's, as a script value: a number,
@@ -455,36 +451,32 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyExists", luaPropertyExist
 /// where it lives, so one inherited from a class set is shared by every agent of the class until
 /// `PropertyMakeLocal` copies it.
 /// Bad: a key nobody has gives nil quietly; a key without a value prints "PropertyGet: the key
-/// <key> of <set> has no value" (channel ScriptOutput) and gives nil; a missing set reports "PropertyGet: no
-/// property set for argument 1", a key that is not a string "PropertyGet: key expected for argument
-/// 2, got <type>", and both give nil.
+/// <key> of <set> has no value" (channel ScriptOutput) and gives nil; a missing set gives nil
+/// quietly; a key that is not a string reports "PropertyGet: key expected for argument 2, got
+/// <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGet", luaPropertyGet);
 /// PropertyGetKeyType(set: propertyset, key: string|symbol) -> symbol|nil
 /// The name of the key's value type as a symbol (compare it with `StringToSymbol("float")`, "bool",
 /// "int32", "String" and so on); nil when no set in the chain has the key.
-/// Bad: a missing set reports "PropertyGetKeyType: no property set for argument 1" and gives nil; a
-/// key that is not a string reports "PropertyGetKeyType: key expected for argument 2, got <type>"
-/// and gives nil.
+/// Bad: a missing set gives nil quietly; a key that is not a string reports "PropertyGetKeyType:
+/// key expected for argument 2, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeyType", luaPropertyGetKeyType);
 /// PropertyGetKeyPropertySet(set: propertyset, key: string|symbol) -> propertyset|nil
 /// The set where `key` is first defined: following the first parent that has it, as far up as the
 /// key goes; the set itself when only it has the key; nil when none has it.
-/// Bad: a missing set reports "PropertyGetKeyPropertySet: no property set for argument 1" and gives
-/// nil; a key that is not a string reports "PropertyGetKeyPropertySet: key expected for argument 2,
-/// got <type>" and gives nil.
+/// Bad: a missing set gives nil quietly; a key that is not a string reports
+/// "PropertyGetKeyPropertySet: key expected for argument 2, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeyPropertySet", luaPropertyGetKeyPropertySet);
 /// PropertySetIsRuntime(set: propertyset) -> propertyset|nil
 /// The set itself when it is a runtime set (one whose changes save games keep, such as an agent's
 /// runtime set), else nil.
-/// Bad: a set that cannot be loaded reports "PropertySetIsRuntime: no property set for argument 1"
-/// and gives nil.
+/// Bad: a set that cannot be loaded gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySetIsRuntime", luaPropertySetIsRuntime);
 /// PropertyGetValuePropertySet(set: propertyset, key: string|symbol) -> propertyset|nil
 /// The set whose value of `key` is the one read: the set itself when it holds the key, else the
 /// first parent, depth first, that does; nil when none does.
-/// Bad: a missing set reports "PropertyGetValuePropertySet: no property set for argument 1" and
-/// gives nil; a key that is not a string reports "PropertyGetValuePropertySet: key expected for
-/// argument 2, got <type>" and gives nil.
+/// Bad: a missing set gives nil quietly; a key that is not a string reports
+/// "PropertyGetValuePropertySet: key expected for argument 2, got <type>" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetValuePropertySet", luaPropertyGetValuePropertySet);
 /// PropertySet(set: propertyset, key: string|symbol, value: any) -> nothing
 /// Sets `key` in the set itself, in the key's own type (a number for a whole-number key is
@@ -493,15 +485,13 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetValuePropertySet", lua
 /// changed for the next save game.
 /// Bad: a key nobody has prints "PropertySet: no key <key> in the set or its parents; create it
 /// with PropertyCreate"; a value of the wrong kind reports "Cannot set property <key> to <value>";
-/// nil writes nothing but marks the set; a missing set or a key that is not a string is reported
-/// ("PropertySet: no property set for argument 1", "PropertySet: key expected for argument 2, got
-/// <type>").
+/// nil writes nothing but marks the set; a key that is not a string reports "PropertySet: key
+/// expected for argument 2, got <type>"; a missing set changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySet", luaPropertySet);
 /// PropertyNumKeys(set: propertyset, [includeParents: bool = false]) -> integer|nil
 /// How many keys the set holds itself; with `includeParents`, plus each ancestor's own count (a
 /// key several sets hold counts once for each).
-/// Bad: a set that cannot be loaded reports "PropertyNumKeys: no property set for argument 1" and
-/// gives nil.
+/// Bad: a set that cannot be loaded gives nil, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyNumKeys", luaPropertyNumKeys);
 /// PropertyKeys(set: propertyset) -> table|nil
 /// The same list as `PropertyGetKeys`: every key of the set and its ancestors, once each, as symbols.
@@ -511,21 +501,18 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyKeys", luaPropertyKeys);
 /// PropertyAddGlobal(set: propertyset, parent: propertyset) -> nothing
 /// Makes `parent` a parent of the set, last in the search order (so the set's other parents win),
 /// and reports each of its keys as changed to the set's key callbacks.
-/// Bad: a parent that cannot be loaded reports "PropertyAddGlobal: no property set for argument 2";
-/// a missing set reports "PropertyAddGlobal: no property set for argument 1"; the set itself or one
-/// of its ancestors changes nothing, and a parent that inherits from the set is refused with a
-/// console message.
+/// Bad: a set or parent that cannot be loaded, the set itself or one of its ancestors changes
+/// nothing, quietly; a parent that inherits from the set is refused with a console message.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddGlobal", luaPropertyAddGlobal);
 /// PropertyMoveGlobalToFront(set: propertyset, parent: propertyset) -> nothing
 /// Moves a direct parent of the set to the front of the search order, so that its values win over
 /// the other parents'; no change is reported to callbacks.
-/// Bad: a missing set reports "PropertyMoveGlobalToFront: no property set for argument 1"; a parent
-/// that cannot be loaded or is not a direct parent changes nothing, quietly.
+/// Bad: a missing set, or a parent that cannot be loaded or is not a direct parent, changes
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyMoveGlobalToFront", luaPropertyMoveGlobalToFront);
 /// PropertyHasGlobal(set: propertyset, parent: propertyset, [recursive: bool = true]) -> bool
 /// Whether `parent` is a parent of the set, or with `recursive` any ancestor.
-/// Bad: a missing set reports "PropertyHasGlobal: no property set for argument 1" and gives false;
-/// a parent that cannot be loaded gives false quietly.
+/// Bad: a missing set or a parent that cannot be loaded gives false, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasGlobal", luaPropertyHasGlobal);
 /// PropertyGetGlobals(set: propertyset) -> table
 /// The set's direct parents that can be loaded, as a list from 1 in search order.
@@ -535,16 +522,15 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetGlobals", luaPropertyG
 /// PropertyRemoveGlobal(set: propertyset, parent: propertyset, [mode: integer = 2]) -> nothing
 /// Removes a direct parent of the set. Mode 1 keeps the set's own values of keys that came from that
 /// parent; any other mode removes them too, so those keys are gone from the set.
-/// Bad: a missing set reports "PropertyRemoveGlobal: no property set for argument 1"; a parent that
-/// cannot be loaded or is not a direct parent changes nothing, quietly.
+/// Bad: a missing set, or a parent that cannot be loaded or is not a direct parent, changes
+/// nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveGlobal", luaPropertyRemoveGlobal);
 /// PropertyIsLocal(set: propertyset, key: string|symbol) -> bool
 /// Whether the set holds `key` itself rather than inheriting it. An agent's set (`AgentGetProperties`)
 /// keeps its values in the agent's runtime set, so ask `AgentGetRuntimeProperties` instead: on the
 /// agent's set this is always false.
-/// Bad: a missing set reports "PropertyIsLocal: no property set for argument 1" and gives false; a
-/// key that is not a string reports "PropertyIsLocal: key expected for argument 2, got <type>" and
-/// gives false.
+/// Bad: a missing set gives false quietly; a key that is not a string reports "PropertyIsLocal: key
+/// expected for argument 2, got <type>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsLocal", luaPropertyIsLocal);
 /// PropertyMakeLocal(set: propertyset, key: string|symbol) -> bool
 /// Copies the inherited value of `key` into the set (for an agent's set, into its runtime set), so
@@ -553,23 +539,21 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsLocal", luaPropertyIsLo
 /// until it is made local. True when the key is not the set's own; on an agent's set that stays
 /// true after the copy, as the copy lives in the runtime set.
 /// Bad: a key no set has reports "PropertyMakeLocal: no set holds the key <key>" and gives false; a
-/// missing set or a key that is not a string is reported ("PropertyMakeLocal: no property set for
-/// argument 1", "PropertyMakeLocal: key expected for argument 2, got <type>") and gives false.
+/// key that is not a string reports "PropertyMakeLocal: key expected for argument 2, got <type>"
+/// and gives false; a missing set gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyMakeLocal", luaPropertyMakeLocal);
 /// PropertyImportKeyValues(destination: propertyset, source: propertyset, [filter: propertyset]) -> nothing
 /// Copies into `destination` the values of the source's own keys (replacing those it has), then
 /// those of the source's ancestors that it still lacks, and makes the source's parents parents of
 /// `destination` too. With `filter`, only the keys the filter set has count, and only the filter
 /// itself becomes a parent.
-/// Bad: a missing set is reported ("PropertyImportKeyValues: no property set for argument <n>") and
-/// copies nothing; a set copied into itself changes nothing.
+/// Bad: a missing set copies nothing and a set copied into itself changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportKeyValues", luaPropertyImportKeyValues);
 /// PropertyImportLocalKeyValues(destination: propertyset, source: propertyset,
 /// [filter: propertyset]) -> nothing
 /// Copies into `destination` the values of the source's own keys only (replacing those it has);
 /// parents are neither followed nor added. With `filter`, only the keys the filter set has count.
-/// Bad: a missing set is reported ("PropertyImportLocalKeyValues: no property set for argument
-/// <n>") and copies nothing; a set copied into itself changes nothing.
+/// Bad: a missing set copies nothing and a set copied into itself changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", luaPropertyImportLocalKeyValues);
 /// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> bool
 /// Calls `callback(key, value)`, as a script thread, with the key (a symbol) and its value at the
@@ -579,29 +563,28 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", lu
 /// already watches the key.
 /// Bad: a callback that is not a function or the name of a global one reports
 /// "PropertyAddKeyCallback: function expected, got <value> (a function or the name of a global
-/// one)"; a missing set or a key that is not a string is reported; each gives false.
+/// one)"; a key that is not a string is reported; each gives false, as a missing set does quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback);
 /// PropertyHasKeyCallback(set: propertyset, key: string|symbol, [callback: function|string]) -> bool
 /// Without `callback`, whether anything (a script or the engine) watches the key; with one, whether
 /// that function is registered on it (a name counts by the function it holds now).
-/// Bad: a missing set or a key that is not a string is reported ("PropertyHasKeyCallback: no
-/// property set for argument 1", "PropertyHasKeyCallback: key expected for argument 2, got <type>")
-/// and gives false; a callback that is no function gives false.
+/// Bad: a key that is not a string reports "PropertyHasKeyCallback: key expected for argument 2,
+/// got <type>" and gives false; a missing set or a callback that is no function gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback);
 /// PropertyRemoveKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
 /// Removes that function's callback from the key.
 /// Bad: a function not registered on the key prints "PropertyRemoveKeyCallback: no such callback
-/// on <key>" (a console line without a channel); a missing set or a key that is not a string is reported; nothing is removed.
+/// on <key>" (a console line without a channel); a key that is not a string is reported; nothing is
+/// removed, and a missing set removes nothing quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
 /// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
 /// Removes the scripts' callbacks from the key, or from every key of the set without one, and
 /// gives how many went; the engine's own callbacks stay.
-/// Bad: a missing set reports "PropertyClearKeyCallbacks: no property set for argument 1" and gives
-/// 0; a key that is not a string reports "PropertyClearKeyCallbacks: key expected for argument 2,
-/// got <type>" and gives 0.
+/// Bad: a missing set gives 0 quietly; a key that is not a string reports
+/// "PropertyClearKeyCallbacks: key expected for argument 2, got <type>" and gives 0.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
                    ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks);
 /// PropertyAddMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,
@@ -611,8 +594,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
 /// watched.
 /// Bad: a key that already calls this function reports "PropertyAddMultiKeyCallback: <set> already
 /// calls this function for <key>", naming the set; a callback that is no function is reported as for
-/// `PropertyAddKeyCallback` and adds nothing; a missing set reports "PropertyAddMultiKeyCallback: no
-/// property set for argument 1"; a `keys` set that cannot be loaded means the set itself.
+/// `PropertyAddKeyCallback` and adds nothing; a missing set adds nothing, quietly; a `keys` set that
+/// cannot be loaded means the set itself.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback);
 /// PropertyRemoveMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,
@@ -620,18 +603,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
 /// Removes that function's callback from each key of `keys` (or of the set itself when nil), with
 /// their parents' keys unless `includeParents` is false.
 /// Bad: each key without that callback prints "PropertyRemoveMultiKeyCallback: no such callback on
-/// <key>" (a console line without a channel); a missing set reports "PropertyRemoveMultiKeyCallback: no property set for argument 1".
+/// <key>" (a console line without a channel); a missing set removes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback);
 /// PropertySetModified(set: propertyset, [key: string|symbol]) -> nothing
 /// Reports a change with no key: a runtime set (and each runtime set inheriting from it) is marked
 /// as changed, so the next save game keeps it. No key callback runs, and `key` plays no part.
-/// Bad: a set that cannot be loaded reports "PropertySetModified: no property set for argument 1"
-/// and changes nothing.
+/// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySetModified", luaPropertySetModified);
 /// PropertyIsContainer(set: propertyset, key: string|symbol) -> bool
 /// Whether the key's value is a container (an array, list, set or map; see the container functions).
-/// Bad: a missing set or a key that is not a string is reported ("PropertyIsContainer: no property
-/// set for argument 1", "PropertyIsContainer: key expected for argument 2, got <type>") and gives
-/// false; a key nobody has gives false.
+/// Bad: a key that is not a string reports "PropertyIsContainer: key expected for argument 2, got
+/// <type>" and gives false; a missing set or a key nobody has gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsContainer", luaPropertyIsContainer);

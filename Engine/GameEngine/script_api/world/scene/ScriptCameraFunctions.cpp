@@ -119,10 +119,9 @@ int luaCameraGetFOV(lua_State* L) {
 // Sets the camera's own field of view; its scale stays.
 int luaCameraSetFOV(lua_State* L) {
     Camera* camera = CameraArgument(L, 1, "CameraSetFOV");
+    // A value that is not a number is ignored without a word, as the camera's own setters do.
     const bool hasNumber = lua_isnumber(L, 2) != 0;
     const float fov = CameraNumber(L, 2);
-    if (camera != nullptr && !hasNumber)
-        ScriptManager::Report(kCameraScriptError, "CameraSetFOV: number expected, got %s\n", luaL_typename(L, 2));
     lua_settop(L, 0);
     if (camera != nullptr && hasNumber)
         camera->SetHFOV(fov);
@@ -167,9 +166,7 @@ int luaCameraSetNavMode(lua_State* L) {
             return 0;
         }
     }
-    if (agent != nullptr)
-        ScriptManager::Report(kCameraScriptError, "CameraSetNavMode: no mode named \"%s\"\n", name.c_str());
-    return 0;
+    return 0;  // another name writes nothing, quietly
 }
 
 int luaCameraSetNavResetOnActivate(lua_State* L) {
@@ -276,9 +273,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetFOV", luaCameraGetFOV);
 /// CameraSetFOV(camera: agent, degrees: number) -> nothing
 /// Sets the camera's own horizontal field of view in degrees; its scale stays, so `CameraGetFOV`
 /// gives this times the scale.
-/// Bad: an agent without a camera reports "CameraSetFOV: <agent> has no camera"; a value that is
-/// not a number reports "CameraSetFOV: number expected, got <type>"; either way nothing changes. A
-/// missing agent does nothing, quietly.
+/// Bad: an agent without a camera reports "CameraSetFOV: <agent> has no camera" and changes
+/// nothing; a value that is not a number, or a missing agent, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetFOV", luaCameraSetFOV);
 /// CameraSetNavTarget(camera: agent, target: agent) -> nothing
 /// Makes the agent's navigation camera follow or look at `target`, by setting its "NavCam - Target
@@ -298,8 +294,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavHome", luaCameraSetNavHo
 /// CameraSetNavMode(camera: agent, mode: string) -> nothing
 /// Sets how the navigation camera moves (its "NavCam - Mode" key): "eNone", "eLookAt", "eOrbit",
 /// "eAnimation_Track", "eAnimation_Time" or "eAnimation_Pos_ProceduralLookAt", spelt exactly so.
-/// Bad: any other name reports "CameraSetNavMode: no mode named "<mode>"" and changes nothing; a
-/// missing agent does nothing, quietly.
+/// Bad: any other name, or a missing agent, changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavMode", luaCameraSetNavMode);
 /// CameraSetNavResetOnActivate(camera: agent, reset: bool) -> nothing
 /// Whether the navigation camera jumps straight to its place each time it becomes active (its

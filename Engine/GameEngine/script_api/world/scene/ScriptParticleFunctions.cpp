@@ -9,7 +9,10 @@
 /// Particle emitters are agents whose particle-emitter module throws out particles (smoke, sparks,
 /// rain). Scripts read how many live particles an emitter has (`ParticleEmitterGetCount`) and how
 /// many it spawned since they last asked (`ParticleEmitterGetAndResetSpawnCounter`), for example to
-/// time a sound to a burst.
+/// time a sound to a burst. An emitter is started and stopped by its agent's keys:
+/// `AgentSetProperty(emitter, "Emitter - Enabled", false)` stops it spawning (the live particles
+/// live out their lives, or go at once with "Emitter - Kill Particles on disable" true), and
+/// true starts it afresh.
 KV_SCRIPT_LIBRARY(gScriptLibrary_ParticleEmitters, nullptr);
 
 namespace {

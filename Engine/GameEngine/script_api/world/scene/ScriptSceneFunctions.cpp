@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/effects/K3EffectPreloadPack.h"
@@ -47,7 +48,7 @@ String SceneFileArgument(lua_State* L, int index, const char* function) {
     if (lua_type(L, index) == LUA_TSTRING)
         return ScriptWorldArguments::ToSceneFileName(String(lua_tostring(L, index)));
     if (ScriptManager::IsSymbol(L, index))
-        return ScriptWorldArguments::ToSceneFileName(String(ScriptManager::ToSymbol(L, index).AsCString()));
+        return ScriptWorldArguments::ToSceneFileName(SymbolTable::NameOf(ScriptManager::ToSymbol(L, index)));
     ScriptManager::Report(kSceneScriptError, "%s: scene name expected, got %s\n", function, luaL_typename(L, index));
     return String();
 }

@@ -200,6 +200,14 @@ TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
         {"return AgentGetCamera('nobody')", "nil"},
     };
     RunCases(kCases, std::size(kCases));
+
+    // Without a set that loads these do nothing, without a console line.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("AgentRemovePropertyKeyValues('crate', nil) AgentImportPropertyKeyValues('crate', 'kind.prop', nil)"
+                       " AgentImportAgentPropertyKeyValues('ball', 'crate', nil)"
+                       " return tostring(AgentIsParentProperty('crate', nil))"),
+              "false");
+    EXPECT_EQ(console.GetLineCount(), 0u);
 }
 
 // Camera "cam" at the origin looking along +Z with a 640 x 480 game view.
@@ -294,6 +302,12 @@ TEST_F(ScriptAgentBindings, AMissedFindNamesTheAgentAsGiven) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(AgentFind('Nobody Here'))"), "nil");
     EXPECT_TRUE(console.Contains("AgentFind: no agent Nobody Here"));
+    // A Symbol is named as the engine knows its name (an agent that was gone, say).
+    ASSERT_TRUE(SymbolTable::Create());
+    SymbolTable::RegisterName("Gone Agent");
+    EXPECT_EQ(RunChunk("return tostring(AgentFind(StringToSymbol('Gone Agent')))"), "nil");
+    EXPECT_TRUE(console.Contains("AgentFind: no agent Gone Agent"));
+    SymbolTable::Destroy();
 }
 
 TEST_F(ScriptAgentBindings, NamesReadAsTextAndAGivenRestoreMode) {

@@ -224,9 +224,9 @@ TEST_F(ScriptAnimationFunctions, TheTableIsReleasedWithTheValue) {
     EXPECT_EQ(LuaReference::GetCount(reference), 0);
 }
 
-// A table whose "ComputeValue" lookup raises (an __index that fails) is reported, never raised
-// outside a protected call.
-TEST_F(ScriptAnimationFunctions, ALookupThatRaisesIsReportedNotThrown) {
+// A table whose "ComputeValue" lookup raises (an __index that fails), or a function that
+// raises: never raised outside a protected call, and nothing printed.
+TEST_F(ScriptAnimationFunctions, ALookupThatRaisesIsDroppedQuietly) {
     RunChunk("AnimationAddLuaEntry('wave', setmetatable({name = 'trap', data_type = 'float'}, "
              "  {__index = function(t, key) if key == 'ComputeValue' then return t.missing.field end end}))");
     ASSERT_EQ(mpAnimation->mValues.GetSize(), 1);
@@ -234,9 +234,12 @@ TEST_F(ScriptAnimationFunctions, ALookupThatRaisesIsReportedNotThrown) {
     ComputedValue<float> out;
     EXPECT_FALSE(Value(0).ComputeScriptValue(&out, nullptr, 1.0f));
     EXPECT_FLOAT_EQ(out.mValue, 0.5f);
-    EXPECT_TRUE(console.Contains("ScriptError: animated value 'trap': "));
-    EXPECT_TRUE(console.Contains("attempt to index"));
     EXPECT_TRUE(Value(0).HoldsScriptTable());  // a failing call keeps the entry
+    RunChunk("AnimationAddLuaEntry('wave', {name = 'raises', data_type = 'float', "
+             "  ComputeValue = function() local none return none.field end})");
+    EXPECT_FALSE(Value(1).ComputeScriptValue(&out, nullptr, 1.0f));
+    EXPECT_FLOAT_EQ(out.mValue, 0.5f);
+    EXPECT_EQ(console.GetLineCount(), 0u);
 }
 
 }  // namespace

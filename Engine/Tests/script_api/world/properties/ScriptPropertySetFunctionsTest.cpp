@@ -219,18 +219,41 @@ TEST_F(ScriptPropertySetBindings, KeysAreImportedAndSaveFlagsSet) {
     EXPECT_EQ(target.GetNumKeys(false), 0);
 }
 
-TEST_F(ScriptPropertySetBindings, BadArgumentsAreReportedWithTheFunctionName) {
-    const char* kChunks[] = {
-        "PropertySet(nil, 'Level', 1)",       "PropertyGet(5, 'Level')",         "PropertyCreate('child.prop', {}, 'int')",
-        "PropertyAddGlobal('child.prop', 3)", "PropertyImportKeyValues('child.prop')",
-        "PropertyRemoveGlobal()",             "PropertyClearKeyCallbacks()",     "PropertyAddKeyCallback('child.prop', 'Own', 7)",
+// A set that does not load: PropertyKeys and PropertyGetGlobals report it, every other function
+// does nothing without a word. Keys and callbacks of the wrong kind are reported by name.
+TEST_F(ScriptPropertySetBindings, OnlyTwoFunctionsReportASetThatDoesNotLoad) {
+    const struct {
+        const char* mChunk;
+        const char* mLine;  // null: nothing printed
+    } kCases[] = {
+        {"PropertyKeys('no_such.prop')", "PropertyKeys: no property set for argument 1"},
+        {"PropertyGetGlobals('no_such.prop')", "PropertyGetGlobals: no property set for argument 1"},
+        {"PropertyCreate('child.prop', {}, 'int')", "PropertyCreate: key expected for argument 2, got table"},
+        {"PropertyAddKeyCallback('child.prop', 'Own', 7)", "PropertyAddKeyCallback: function expected"},
+        {"PropertySet(nil, 'Level', 1)", nullptr},
+        {"PropertySet('no_such.prop', 'Level', 1)", nullptr},
+        {"PropertyGet('no_such.prop', 'Level')", nullptr},
+        {"PropertyGetKeys('no_such.prop')", nullptr},
+        {"PropertyCreate('no_such.prop', 'Level', 'int', 1)", nullptr},
+        {"PropertyAddGlobal('child.prop', 'no_such.prop')", nullptr},
+        {"PropertyAddGlobal('no_such.prop', 'child.prop')", nullptr},
+        {"PropertyImportKeyValues('child.prop')", nullptr},
+        {"PropertyRemoveGlobal()", nullptr},
+        {"PropertyNumKeys('no_such.prop')", nullptr},
+        {"PropertySetModified('no_such.prop')", nullptr},
+        {"PropertyClearKeyCallbacks()", nullptr},
+        {"PropertyAddKeyCallback('no_such.prop', 'Own', function() end)", nullptr},
+        {"PropertyRemoveMultiKeyCallback('no_such.prop', nil, function() end)", nullptr},
     };
-    for (const char* chunk : kChunks) {
+    for (const auto& c : kCases) {
         ConsoleCapture console;
-        EXPECT_EQ(RunChunk((std::string(chunk) + " return 1").c_str()), "1") << chunk;
-        const std::string name(chunk, std::string(chunk).find('('));
-        EXPECT_TRUE(console.Contains(name.c_str())) << chunk;
+        EXPECT_EQ(RunChunk((std::string(c.mChunk) + " return 1").c_str()), "1") << c.mChunk;
+        if (c.mLine != nullptr)
+            EXPECT_TRUE(console.Contains(c.mLine)) << c.mChunk;
+        else
+            EXPECT_EQ(console.GetLineCount(), 0u) << c.mChunk;
     }
+    EXPECT_EQ(RunChunk("return select('#', PropertyGetGlobals('no_such.prop'))"), "0");
 }
 
 // Key callbacks: added once per function, tested, removed by the function they hold, and

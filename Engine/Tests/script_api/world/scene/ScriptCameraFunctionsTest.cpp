@@ -106,7 +106,13 @@ TEST_F(ScriptCameraFunctions, FieldOfViewAndNavigationKeys) {
     EXPECT_EQ(RunChunk("return type(CameraGetScreenPosFromWorldPos('CamA', Vector(0, 0, 5)))"), "userdata");
     EXPECT_EQ(RunChunk("return type(CameraGetWorldPosFromLogicalScreenPos('CamA', {x = 0.5, y = 0.5}, 0))"), "userdata");
 
-    RunChunk("CameraSetNavMode('CamA', 'elookat')");
+    { // A mode name of the wrong case and a field of view that is no number change nothing,
+      // without a word.
+        ConsoleCapture console;
+        RunChunk("CameraSetNavMode('CamA', 'elookat') CameraSetFOV('CamA', 'wide')");
+        EXPECT_EQ(console.GetLineCount(), 0u);
+    }
+    EXPECT_FLOAT_EQ(CameraOf("CamA")->mHFOV, 60.0f);
     PropertySet* props = Find("CamA")->GetAgentProperties();
     EXPECT_EQ(props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), nullptr);
     RunChunk("CameraSetNavMode('CamA', 'eLookAt') CameraSetNavHome('CamA', 1, 2, 'x') "

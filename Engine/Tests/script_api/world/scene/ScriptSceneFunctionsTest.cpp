@@ -240,6 +240,17 @@ TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
     SymbolTable::Destroy();
 }
 
+// A scene's name as a Symbol finds the scene as its text does (once the scene has loaded, its
+// name is known), both where a name is asked for and where a scene is.
+TEST_F(ScriptSceneFunctions, ASceneNamedByASymbolIsFoundAsByItsText) {
+    ASSERT_TRUE(SymbolTable::Create());
+    RunChunk("SceneOpen('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActive(StringToSymbol('town.scene')))"), "true");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsHidden(StringToSymbol('town.scene')))"), "false");
+    SymbolTable::Destroy();
+}
+
 TEST_F(ScriptSceneFunctions, AMissingSceneIsNamedOnTheConsole) {
     ASSERT_TRUE(SymbolTable::Create());
     ConsoleCapture console;
@@ -272,10 +283,10 @@ TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
     Frame();
     EXPECT_EQ(RunChunk("return table.concat(gSeen, '|')"), "4|7");
 
-    // A set that is not there, or no function: reported, nothing added.
+    // A set that is not there adds nothing quietly; no function is reported.
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(nil, 'Speed', OnSpeed))"), "false");
-    EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: no property set for argument 1"));
+    EXPECT_EQ(console.GetLineCount(), 0u);
     EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5))"), "false");
     EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
 }
@@ -297,8 +308,9 @@ TEST_F(ScriptSceneFunctions, PropertySetWritesExistingKeysAndMakesNoNewOnes) {
     EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Label'))"), "false");
     EXPECT_TRUE(console.Contains("PropertySet: no key Label in the set or its parents; create it with PropertyCreate"));
 
-    RunChunk("PropertySet('no_such_set', 'Crew', 1)");
-    EXPECT_TRUE(console.Contains("PropertySet: no property set for argument 1"));
+    console.Clear();
+    RunChunk("PropertySet('no_such_set', 'Crew', 1)");  // no set: PropertySet says nothing
+    EXPECT_FALSE(console.Contains("PropertySet"));
 }
 
 // Functions added with EngineAddOnAgentSetupCallback run for every agent set up, in order.
