@@ -415,6 +415,15 @@ function(playhost_suite_tests runner area environment)
   endif()
 endfunction()
 
+# playhost_test_needs(<target> <targets>...): what a test runner or benchmark program reads when it
+# runs (shaders, effect packages, the demo, the programs it starts) is built before it; the syntax
+# checks (PLAYHOST_SYNTAX_ONLY) only parse the units and build none of it.
+function(playhost_test_needs target)
+  if(NOT PLAYHOST_SYNTAX_ONLY)
+    add_dependencies(${target} ${ARGN})
+  endif()
+endfunction()
+
 # playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...] [EACH_SUITE]): Engine/Tests/<area>/**/*.cpp
 # as runner tests_<area>, its tests run with the environment given. EACH_SUITE runs every test
 # suite in a process of its own (the render runner: its cases are many and slow, and a process

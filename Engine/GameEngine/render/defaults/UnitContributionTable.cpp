@@ -1,6 +1,7 @@
 #include "render/defaults/UnitContributionTable.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace unitcontributiontable {
 float gTable[kUnitContributionCount] = {};

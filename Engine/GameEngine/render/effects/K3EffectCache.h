@@ -19,6 +19,7 @@
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/effects/K3EffectPackage.h"
+#include "resource/streams/base/DataStream.h"
 
 class DataStream;
 class DevicePassContext;

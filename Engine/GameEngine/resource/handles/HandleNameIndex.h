@@ -3,6 +3,7 @@
 // probing in a power-of-two array kept at most half full, so that a lookup is one probe into
 // one array in the usual case. Erased entries leave a marker until the array is next rebuilt.
 // Not locked: each table bucket keeps one under its own lock.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -16,6 +16,7 @@
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertyValue.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "meta/reflection/descriptions/TypeDescription.h"
+#include "meta/reflection/values/IntrinsicTypes.h"
 
 class PropertyValue {
 public:

@@ -28,6 +28,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"

@@ -4,6 +4,8 @@
 // A mapper argument is a resource name (".imap" added when it has no extension), a Symbol or
 // the mapper's script object; anything that names no loadable mapper makes the function do
 // nothing and answer nil or false.
+#include <cstdint>
+
 #include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Input;

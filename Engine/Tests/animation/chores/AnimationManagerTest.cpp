@@ -4,6 +4,7 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/MeshTextureAnimationHooks.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "core/callbacks/FunctionBase.h"
 #include "core/math/vectors/Polar.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "scene/world/LocationInfo.h"

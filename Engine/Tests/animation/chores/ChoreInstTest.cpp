@@ -13,6 +13,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
+#include "core/callbacks/FunctionBase.h"
 #include "engine/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"

@@ -14,6 +14,7 @@
 #include "dialog/classic/DialogResource.h"
 #include "animation/chores/Chore.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/MapDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include "meta/containers/MapDescription.h"
 #include "online/OnlineTestWorld.h"
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"

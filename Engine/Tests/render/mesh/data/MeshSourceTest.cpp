@@ -12,6 +12,7 @@
 
 #include "GameData/MeshSource.h"
 #include "PropertySetSource.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "render/mesh/data/D3DMesh.h"
 #include "support/engine/LayoutTestSupport.h"
 

@@ -1,6 +1,7 @@
 // Glyph and image quads: vertex layout, shadows first, one range per texture, pass and kind.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "render/text/TextLayoutTestSupport.h"
