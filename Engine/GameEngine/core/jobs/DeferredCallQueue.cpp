@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/threads/EventPool.h"
 #include "core/jobs/JobScheduler.h"
@@ -12,6 +13,8 @@ namespace {
 
 CriticalSection sGlobalLock{4000};
 std::atomic<DeferredCallQueue*> sQueue{nullptr};
+// A queue whose completions did not come at shutdown: kept reachable, never destroyed.
+DeferredCallQueue* spAbandonedQueue = nullptr;
 
 // What a waiting CompleteNow leaves in the completion word: a pooled event, or a flag it
 // polls when the pool cannot lend one.
@@ -98,9 +101,26 @@ bool DeferredCallQueue::Create() {
     return true;
 }
 
-void DeferredCallQueue::Destroy() {
+void DeferredCallQueue::Destroy(uint32_t milliseconds) {
     CriticalSectionGuard guard(sGlobalLock);
-    delete sQueue.exchange(nullptr, std::memory_order_acq_rel);
+    DeferredCallQueue* queue = sQueue.exchange(nullptr, std::memory_order_acq_rel);
+    if (queue == nullptr)
+        return;
+    // A job stuck at shutdown must not hold the quit: its completion keeps the queue instead.
+    if (!queue->WaitForCompletions(milliseconds)) {
+        ConsolePrintf("Deferred calls: %d call%s still waited for jobs after %u ms; the queue is abandoned\n",
+                      queue->GetPendingCompletionCount(), queue->GetPendingCompletionCount() == 1 ? "" : "s",
+                      unsigned(milliseconds));
+        spAbandonedQueue = queue;
+        return;
+    }
+    delete queue;
+}
+
+bool DeferredCallQueue::WaitForCompletions(uint32_t milliseconds) {
+    SyncMonitor& progress = DeferredCallProgress();
+    SyncMonitorGuard guard(progress);
+    return progress.WaitFor(milliseconds, [this] { return mPendingCompletions.load(std::memory_order_acquire) <= 0; });
 }
 
 DeferredCallQueue* DeferredCallQueue::Get() {
@@ -125,8 +145,8 @@ void DeferredCallQueue::QueueAfterJobs(Ptr<DeferredCall>& holder, const JobHandl
         return;
     }
     holder = call;  // the record now carries the queue's reference and the holder's
-    KV_FAIL_COND_MSG(!IsLane(lane), "Deferred calls: lane %d is not drained (lanes are 0 and 1); the call waits for "
-                                    "CompleteNow", lane);
+    if (!IsLane(lane))
+        return;  // no lane drains it: it waits for its holder's CompleteNow
     JobScheduler* scheduler = GetScheduler();
     if (scheduler == nullptr && !jobs.IsComplete()) {
         KV_ERROR_MSG("Deferred calls: no job scheduler to wait with; the call on lane %d waits for CompleteNow", lane);

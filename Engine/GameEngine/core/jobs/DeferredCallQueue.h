@@ -64,11 +64,14 @@ class DeferredCallQueue {
 public:
     static constexpr int32_t kLaneCount = 2;
 
+    // How long Destroy gives the completions still to come at shutdown.
+    static constexpr uint32_t kShutdownWaitMs = 5000;
+
     // A queue whose waits and completions go through `scheduler` (the global scheduler when
     // null, looked up when needed).
     explicit DeferredCallQueue(JobScheduler* scheduler = nullptr);
     // Waits for the completions still to come, then forgets the calls still queued without
-    // running them.
+    // running them. The owner asks WaitForCompletions first when the end must not hang.
     ~DeferredCallQueue();
     DeferredCallQueue(const DeferredCallQueue&) = delete;
     DeferredCallQueue& operator=(const DeferredCallQueue&) = delete;
@@ -76,15 +79,17 @@ public:
     // Creates the global queue when there is none (engine start, after the job scheduler).
     // False when it cannot be allocated.
     static bool Create();
-    // Destroys the global queue, if any.
-    static void Destroy();
+    // Destroys the global queue, if any. When completions of its calls have not come within
+    // `milliseconds` (a job that never completes), the queue is named on the console and
+    // abandoned instead: those completions would still reach it, so it lives on, unreleased.
+    static void Destroy(uint32_t milliseconds = kShutdownWaitMs);
     // The global queue, or null.
     static DeferredCallQueue* Get();
 
     // Creates a call of callback(user), stores it in `holder`, and puts it on `lane` once
     // every job of `jobs` has completed (at once when they all have, or the handle is empty).
-    // For a lane other than 0 and 1 it prints a message and the call stays pending: no drain
-    // runs it, only CompleteNow. Without a callback, or when the record cannot be allocated,
+    // For a lane other than 0 and 1 the call stays pending, silently: no drain runs it, only
+    // CompleteNow. Without a callback, or when the record cannot be allocated,
     // it prints a message and leaves the holder empty.
     void QueueAfterJobs(Ptr<DeferredCall>& holder, const JobHandleBase& jobs, DeferredCall::Callback callback,
                         void* user, int32_t lane);
@@ -97,6 +102,12 @@ public:
     void CompleteNow(Ptr<DeferredCall>& holder, int32_t lane);
     // CompleteNow when the holder is not empty.
     void CompleteNowIfSet(Ptr<DeferredCall>& holder, int32_t lane);
+
+    // Waits at most `milliseconds` until no completion of a call is still to come (the jobs of
+    // every call queued on lane 0 or 1 have completed); false when some still are.
+    bool WaitForCompletions(uint32_t milliseconds);
+    // Completions still to come.
+    int32_t GetPendingCompletionCount() const { return mPendingCompletions.load(std::memory_order_acquire); }
 
     // Calls queued on the lane now (0 for a lane out of range).
     int32_t GetQueuedCount(int32_t lane) const;

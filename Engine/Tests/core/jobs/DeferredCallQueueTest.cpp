@@ -6,6 +6,7 @@
 
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
+#include "core/jobs/JobTrigger.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/JobTestSupport.h"
 
@@ -157,7 +158,7 @@ TEST_F(DeferredCallQueueTest, LanesOutOfRangeNeverDrain) {
     {
         ConsoleCapture console;
         mQueue.QueueAfterJobs(holder, JobHandleBase(), &Record, &argument, 2);
-        EXPECT_TRUE(console.Contains("lane 2 is not drained"));
+        EXPECT_TRUE(console.GetLines().empty());  // left pending without a word
     }
     ASSERT_TRUE(holder);
     mQueue.Drain(0);
@@ -238,6 +239,36 @@ TEST_F(DeferredCallQueueTest, TwoThreadsCompletingOneCallNowBothReturnAfterIt) {
         EXPECT_EQ(returned.load(), 1);
         EXPECT_EQ(calls.mCount.load(), 1);
     }
+}
+
+// A job that never completes does not hold the quit: Destroy gives up at its limit and keeps
+// the queue, whose completion may still come.
+TEST_F(DeferredCallQueueTest, DestroyGivesUpOnCompletionsThatNeverCome) {
+    ASSERT_TRUE(JobScheduler::Initialize(1));
+    JobScheduler* scheduler = JobScheduler::Get();
+    Job* trigger = nullptr;
+    JobHandleBase never = JobTrigger::Create(scheduler, 0, &trigger);
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_TRUE(DeferredCallQueue::Create());
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    Calls calls;
+    CallArgument argument{&calls, 1};
+    Ptr<DeferredCall> holder;
+    queue->QueueAfterJobs(holder, never, &Record, &argument, 0);
+    EXPECT_FALSE(queue->WaitForCompletions(0));
+    {
+        ConsoleCapture console;
+        DeferredCallQueue::Destroy(20);
+        EXPECT_TRUE(console.Contains("the queue is abandoned"));
+    }
+    EXPECT_EQ(DeferredCallQueue::Get(), nullptr);
+    JobTrigger::Fire(scheduler, trigger);  // the late completion reaches the kept queue
+    EXPECT_TRUE(queue->WaitForCompletions(5000));
+    EXPECT_EQ(queue->GetQueuedCount(0), 1);
+    queue->Drain(0);
+    EXPECT_EQ(calls.mCount.load(), 1);
+    never.Reset();
+    JobScheduler::Shutdown();
 }
 
 TEST(DeferredCallQueueGlobal, CreateGetDestroy) {
