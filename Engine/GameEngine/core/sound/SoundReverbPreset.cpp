@@ -57,8 +57,11 @@ void DestroyNames() {
         Names()[i].~String();
 }
 
+// The float nearest the level in decibels. A multiply by 0.01f lands one step off for some
+// levels (-2602 mB would give -26.019999 dB), and the generic room would then differ from the
+// defaults it equals, so that a change between the two sends a new reverb for nothing.
 float Decibels(int32_t millibels) {
-    return static_cast<float>(millibels) * 0.01f;
+    return static_cast<float>(millibels) / 100.0f;
 }
 
 }  // namespace

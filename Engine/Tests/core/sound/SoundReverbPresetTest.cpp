@@ -58,23 +58,30 @@ TEST(SoundReverbPreset, RowsConvertFromMillibels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
         const SoundReverbDefinition d = Convert(c.preset);
-        EXPECT_FLOAT_EQ(d.mfRoomEffectLevel, c.room);
-        EXPECT_FLOAT_EQ(d.mfRoomEffectLevelHighFrequency, c.roomHF);
+        // The levels are the floats nearest their decibel values, exactly.
+        EXPECT_EQ(d.mfRoomEffectLevel, c.room);
+        EXPECT_EQ(d.mfRoomEffectLevelHighFrequency, c.roomHF);
         EXPECT_EQ(d.mfRoomEffectLevelLowFrequency, 0.0f);
         EXPECT_FLOAT_EQ(d.mfDecayTime, c.decay);
         EXPECT_FLOAT_EQ(d.mfDecayHighFrequencyRatio, c.hfRatio);
-        EXPECT_FLOAT_EQ(d.mfReflections, c.reflections);
+        EXPECT_EQ(d.mfReflections, c.reflections);
         EXPECT_FLOAT_EQ(d.mfReflectionsDelay, c.reflectionsDelay);
-        EXPECT_FLOAT_EQ(d.mfReverb, c.reverb);
+        EXPECT_EQ(d.mfReverb, c.reverb);
         EXPECT_FLOAT_EQ(d.mfReverbDelay, c.reverbDelay);
         EXPECT_EQ(d.mfHighFrequencyReference, 5000.0f);
         EXPECT_EQ(d.mfLowFrequencyReference, 250.0f);
         EXPECT_EQ(d.mfDiffusion, c.diffusion);
         EXPECT_EQ(d.mfDensity, c.density);
     }
-    // The integer levels convert as floats: -2602 mB is -26.02 dB.
-    EXPECT_EQ(Convert(1).mfReflections, -2602.0f * 0.01f);
-    EXPECT_EQ(Convert(23).mfReverb, 1700.0f * 0.01f);
+}
+
+// The sound system's conversion: a negative number gives the defaults, which are the generic
+// room's values exactly, so switching between the two changes nothing.
+TEST(SoundReverbPreset, ANegativeNumberAndTheGenericRoomConvertAlike) {
+    const SoundReverbDefinition generic = SoundReverbDefinition::FromPreset(SoundReverbPreset::kGeneric);
+    EXPECT_TRUE(SoundReverbDefinition::FromPreset(-1) == generic);
+    ExpectSame(SoundReverbDefinition::FromPreset(-1), generic);
+    ExpectSame(SoundReverbDefinition(), generic);
 }
 
 TEST(SoundReverbPreset, NumbersOutsideTheTableGiveTheGenericRoom) {
