@@ -255,9 +255,16 @@ struct InsertionPath {
 };
 
 // Every path takes the head with the first element: while both live, the pool holds each
-// container's elements and one head per container; after them, nothing.
+// container's elements and one head per container; after them, nothing. `paths` are the
+// kind's own; copying and moving from `source` are tried for every kind.
 template <class C, class Node>
-void ExpectEveryPathTakesTheHead(const char* kind, std::initializer_list<InsertionPath<C>> paths) {
+void ExpectEveryPathTakesTheHead(const char* kind, std::vector<InsertionPath<C>> paths) {
+    paths.insert(paths.end(), {
+                                  {"copy", [](std::optional<C>& t, C& s) { t.emplace(s); }},
+                                  {"copy assignment", [](std::optional<C>& t, C& s) { t.emplace() = s; }},
+                                  {"move", [](std::optional<C>& t, C& s) { t.emplace(std::move(s)); }},
+                                  {"move assignment", [](std::optional<C>& t, C& s) { t.emplace() = std::move(s); }},
+                              });
     for (const InsertionPath<C>& path : paths) {
         const int64_t before = NodesInUse<Node>();
         {
@@ -286,22 +293,16 @@ TEST(StandardNodes, EveryInsertionPathTakesTheHead) {
                    {"subscript", [](std::optional<M>& t, M&) { t.emplace()[5] = String("x"); }},
                    {"GetTree", [](std::optional<M>& t, M&) { t.emplace().GetTree().emplace(5, String()); }},
                    {"SetElement", [](std::optional<M>& t, M&) { t.emplace().SetElement(0, &kKey, nullptr, nullptr); }},
-                   {"InsertElement", [](std::optional<M>& t, M&) { t.emplace().InsertElement(0, &kKey, nullptr, nullptr); }},
-                   {"copy", [](std::optional<M>& t, M& s) { t.emplace(s); }},
-                   {"copy assignment", [](std::optional<M>& t, M& s) { t.emplace() = s; }},
-                   {"move", [](std::optional<M>& t, M& s) { t.emplace(std::move(s)); }},
-                   {"move assignment", [](std::optional<M>& t, M& s) { t.emplace() = std::move(s); }},
+                   {"InsertElement",
+                    [](std::optional<M>& t, M&) { t.emplace().InsertElement(0, &kKey, nullptr, nullptr); }},
                });
     using S = Set<int>;
     ExpectEveryPathTakesTheHead<S, SetNode>(
         "set", {
                    {"insert", [](std::optional<S>& t, S&) { t.emplace().insert(5); }},
                    {"GetTree", [](std::optional<S>& t, S&) { t.emplace().GetTree().insert(5); }},
-                   {"InsertElement", [](std::optional<S>& t, S&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
-                   {"copy", [](std::optional<S>& t, S& s) { t.emplace(s); }},
-                   {"copy assignment", [](std::optional<S>& t, S& s) { t.emplace() = s; }},
-                   {"move", [](std::optional<S>& t, S& s) { t.emplace(std::move(s)); }},
-                   {"move assignment", [](std::optional<S>& t, S& s) { t.emplace() = std::move(s); }},
+                   {"InsertElement",
+                    [](std::optional<S>& t, S&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
                });
     using L = List<int>;
     ExpectEveryPathTakesTheHead<L, ListNode>(
@@ -310,11 +311,8 @@ TEST(StandardNodes, EveryInsertionPathTakesTheHead) {
                     {"push_front", [](std::optional<L>& t, L&) { t.emplace().push_front(5); }},
                     {"insert", [](std::optional<L>& t, L&) { t.emplace().insert(t->end(), 5); }},
                     {"GetNodes", [](std::optional<L>& t, L&) { t.emplace().GetNodes().push_back(5); }},
-                    {"InsertElement", [](std::optional<L>& t, L&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
-                    {"copy", [](std::optional<L>& t, L& s) { t.emplace(s); }},
-                    {"copy assignment", [](std::optional<L>& t, L& s) { t.emplace() = s; }},
-                    {"move", [](std::optional<L>& t, L& s) { t.emplace(std::move(s)); }},
-                    {"move assignment", [](std::optional<L>& t, L& s) { t.emplace() = std::move(s); }},
+                    {"InsertElement",
+                     [](std::optional<L>& t, L&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
                 });
 }
 
