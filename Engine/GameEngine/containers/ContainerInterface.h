@@ -146,6 +146,9 @@ public:
     // StateCrc: runs the element type's StateCrc (or the default) on every element in
     // iteration order with the same user data. Answers 0 when an element answered 0 or has
     // no description (every element is still visited); an empty container answers 1.
+    // Not the first four bytes of each element as they lie in memory: for a String, a handle
+    // or a ResourceAddress those are an address, so equal sets would checksum differently
+    // from run to run and a changed text would go unseen. For 32-bit values both agree.
     static int MetaOperation_StateCrc(void* object, MetaClassDescription* type, MetaMemberRecord* member, void* userData);
     // ToString (user data: the String result): containers have no text form; the text is
     // left as it was.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -240,6 +241,79 @@ TEST(StandardNodes, ElementsAndTheHeadComeFromThePoolOfTheNode) {
         EXPECT_EQ(NodesInUse<MapNode>() - before, 3 + 3 + 1);  // each map has its own head
     }
     EXPECT_EQ(NodesInUse<MapNode>(), before);
+}
+
+namespace {
+const int kKey = 5;
+
+// One way of putting a first element into `target` (left empty, or made by the case itself
+// from `source`, which holds one element).
+template <class C>
+struct InsertionPath {
+    const char* mName;
+    void (*mInsert)(std::optional<C>& target, C& source);
+};
+
+// Every path takes the head with the first element: while both live, the pool holds each
+// container's elements and one head per container; after them, nothing. `paths` are the
+// kind's own; copying and moving from `source` are tried for every kind.
+template <class C, class Node>
+void ExpectEveryPathTakesTheHead(const char* kind, std::vector<InsertionPath<C>> paths) {
+    paths.insert(paths.end(), {
+                                  {"copy", [](std::optional<C>& t, C& s) { t.emplace(s); }},
+                                  {"copy assignment", [](std::optional<C>& t, C& s) { t.emplace() = s; }},
+                                  {"move", [](std::optional<C>& t, C& s) { t.emplace(std::move(s)); }},
+                                  {"move assignment", [](std::optional<C>& t, C& s) { t.emplace() = std::move(s); }},
+                              });
+    for (const InsertionPath<C>& path : paths) {
+        const int64_t before = NodesInUse<Node>();
+        {
+            C source;
+            Fill(source, 1);
+            std::optional<C> target;
+            path.mInsert(target, source);
+            if (!target)
+                target.emplace();
+            ASSERT_EQ(target->GetNumElements(), 1) << kind << ' ' << path.mName;
+            EXPECT_EQ(NodesInUse<Node>() - before, int64_t(source.size()) + 1 + 1 + 1)
+                << kind << ' ' << path.mName;
+        }
+        EXPECT_EQ(NodesInUse<Node>(), before) << kind << ' ' << path.mName;
+    }
+}
+}  // namespace
+
+TEST(StandardNodes, EveryInsertionPathTakesTheHead) {
+    using M = Map<int, String>;
+    ExpectEveryPathTakesTheHead<M, MapNode>(
+        "map", {
+                   {"insert", [](std::optional<M>& t, M&) { t.emplace().insert({5, String("x")}); }},
+                   {"emplace", [](std::optional<M>& t, M&) { t.emplace().emplace(5, String("x")); }},
+                   {"emplace_hint", [](std::optional<M>& t, M&) { t.emplace().emplace_hint(t->end(), 5, String()); }},
+                   {"subscript", [](std::optional<M>& t, M&) { t.emplace()[5] = String("x"); }},
+                   {"GetTree", [](std::optional<M>& t, M&) { t.emplace().GetTree().emplace(5, String()); }},
+                   {"SetElement", [](std::optional<M>& t, M&) { t.emplace().SetElement(0, &kKey, nullptr, nullptr); }},
+                   {"InsertElement",
+                    [](std::optional<M>& t, M&) { t.emplace().InsertElement(0, &kKey, nullptr, nullptr); }},
+               });
+    using S = Set<int>;
+    ExpectEveryPathTakesTheHead<S, SetNode>(
+        "set", {
+                   {"insert", [](std::optional<S>& t, S&) { t.emplace().insert(5); }},
+                   {"GetTree", [](std::optional<S>& t, S&) { t.emplace().GetTree().insert(5); }},
+                   {"InsertElement",
+                    [](std::optional<S>& t, S&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
+               });
+    using L = List<int>;
+    ExpectEveryPathTakesTheHead<L, ListNode>(
+        "list", {
+                    {"push_back", [](std::optional<L>& t, L&) { t.emplace().push_back(5); }},
+                    {"push_front", [](std::optional<L>& t, L&) { t.emplace().push_front(5); }},
+                    {"insert", [](std::optional<L>& t, L&) { t.emplace().insert(t->end(), 5); }},
+                    {"GetNodes", [](std::optional<L>& t, L&) { t.emplace().GetNodes().push_back(5); }},
+                    {"InsertElement",
+                     [](std::optional<L>& t, L&) { t.emplace().InsertElement(0, nullptr, nullptr, nullptr); }},
+                });
 }
 
 TEST(StandardNodes, TheInterfacePartGoesBeforeTheNodes) {

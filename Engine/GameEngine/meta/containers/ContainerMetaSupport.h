@@ -39,13 +39,8 @@ void* MetaCreate() {
     }
 }
 
-// The delete and destroy-in-place entries shared by every container kind: the container's
-// virtual (deleting) destructor. Nothing for null.
-void Meta_DeleteContainer(void* pObj);
-void Meta_DestroyContainer(void* pObj);
-
 // The lifecycle table of a ContainerInterface-based container T: MetaCreate<T>, the shared
-// delete, construct empty, copy-construct (elements only, no callbacks), the shared destroy and
+// delete (Meta_DeleteContainer, with ContainerInterface's description), construct empty, copy-construct (elements only, no callbacks), the shared destroy and
 // no resolve entry. The in-place entries do nothing for a null address.
 template <class T>
 struct MetaContainerLifecycle {

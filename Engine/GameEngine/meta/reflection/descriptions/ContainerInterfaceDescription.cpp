@@ -5,16 +5,14 @@
 namespace {
 
 void* CreateAbstract() { return nullptr; }
-void DeleteContainer(void* pObj) { delete static_cast<ContainerInterface*>(pObj); }
 void ConstructNothing(void*) {}
 void CopyConstructNothing(void*, const void*) {}
-void DestroyContainer(void* pObj) { static_cast<ContainerInterface*>(pObj)->~ContainerInterface(); }
 void ResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
     ContainerInterface::MetaResolveConcrete(ppObj, ppClassDesc);
 }
 
-constexpr MetaLifecycleTable kLifecycle{&CreateAbstract,       &DeleteContainer,  &ConstructNothing,
-                                        &CopyConstructNothing, &DestroyContainer, &ResolveConcrete};
+constexpr MetaLifecycleTable kLifecycle{&CreateAbstract,        &Meta_DeleteContainer,  &ConstructNothing,
+                                        &CopyConstructNothing,  &Meta_DestroyContainer, &ResolveConcrete};
 
 void Describe(MetaClassDescription* desc) {
     static MetaOperationEntry sOps[4];
@@ -27,6 +25,13 @@ void Describe(MetaClassDescription* desc) {
 }
 
 }  // namespace
+
+void Meta_DeleteContainer(void* pObj) { delete static_cast<ContainerInterface*>(pObj); }
+
+void Meta_DestroyContainer(void* pObj) {
+    if (pObj != nullptr)
+        static_cast<ContainerInterface*>(pObj)->~ContainerInterface();
+}
 
 MetaClassDescription* MetaTypeDescriptor<ContainerInterface>::Get() {
     return MetaBuildDescription<ContainerInterface>(&Describe);

@@ -11,3 +11,8 @@
 KV_META_CLASS_NAME(ContainerInterface)
 KV_META_DECLARE_TYPE(ContainerInterface)
 
+// The delete and destroy-in-place entries shared by every container kind and by this
+// description: the container's virtual (deleting) destructor. Nothing for null.
+void Meta_DeleteContainer(void* pObj);
+void Meta_DestroyContainer(void* pObj);
+
