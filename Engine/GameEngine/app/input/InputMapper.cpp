@@ -6,6 +6,7 @@
 #include "app/input/InputCodes.h"
 #include "app/input/PlatformInputMapper.h"
 #include "app/input/RawInput.h"
+#include "meta/containers/DArrayDescription.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -160,7 +161,7 @@ InputMapper::~InputMapper() {
     // Queued events must not name a mapper that is gone; an event meant for it alone then
     // reaches nobody.
     for (int32_t i = 0; i < gQueue.GetSize(); ++i) {
-        DCArray<InputMapper*>& filter = gQueue[i].mIMAPFilter;
+        DArray<InputMapper*>& filter = gQueue[i].mIMAPFilter;
         for (int32_t f = 0; f < filter.GetSize(); ++f)
             if (filter[f] == this)
                 filter[f] = nullptr;
@@ -393,7 +394,7 @@ void InputMapper::Dispatch(InputMapper* mapper, const RawEvent& event) {
         // The mapping may have been removed by the called function.
         if (i < mapper->mMappedEvents.GetSize() && &mapper->mMappedEvents[i] == &mapping) {
             RawEvent copy = event;
-            mapping.mCallbacks.Call(&copy, nullptr);
+            mapping.mCallbacks.Call(&copy, GetTypeDescription<RawEvent>());
         }
         if (!mapper->mbActive)
             break;
@@ -465,6 +466,21 @@ void DescribeEventMapping(MetaClassDescription* desc) {
                 GetTypeDescription<int>());
 }
 
+// A queued event: stored members only; the agent it concerns is held weakly and not described.
+void DescribeRawEvent(MetaClassDescription* desc) {
+    using Event = InputMapper::RawEvent;
+    static MetaMemberRecord sMembers[6];
+    desc->mpLifecycle = &MetaStandardLifecycle<Event>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mKey", KV_META_OFFSET_OF(Event, mKey), GetTypeDescription<int>(), kMemberEnumValues);
+    members.Add(sMembers[1], "mType", KV_META_OFFSET_OF(Event, mType), GetTypeDescription<int>(), kMemberEnumValues);
+    members.Add(sMembers[2], "mX", KV_META_OFFSET_OF(Event, mX), GetTypeDescription<float>());
+    members.Add(sMembers[3], "mY", KV_META_OFFSET_OF(Event, mY), GetTypeDescription<float>());
+    members.Add(sMembers[4], "mController", KV_META_OFFSET_OF(Event, mController), GetTypeDescription<int>());
+    members.Add(sMembers[5], "mIMAPFilter", KV_META_OFFSET_OF(Event, mIMAPFilter),
+                GetTypeDescription<DArray<InputMapper*>>());
+}
+
 void DescribeInputMapper(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     static MetaOperationEntry sOps[3];
@@ -483,6 +499,15 @@ void DescribeInputMapper(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<InputMapper::EventMapping>::Get() {
     return MetaBuildDescription<InputMapper::EventMapping>(&DescribeEventMapping);
+}
+
+// The element of an event's mapper filter: a plain pointer, no operations of its own.
+MetaClassDescription* MetaTypeDescriptor<InputMapper*>::Get() {
+    return MetaBuildDescription<InputMapper*>(nullptr);
+}
+
+MetaClassDescription* MetaTypeDescriptor<InputMapper::RawEvent>::Get() {
+    return MetaBuildDescription<InputMapper::RawEvent>(&DescribeRawEvent);
 }
 
 MetaClassDescription* MetaTypeDescriptor<InputMapper>::Get() {

@@ -12,6 +12,7 @@
 // Main thread only; no locks.
 #include <cstdint>
 
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Set.h"
 #include "core/callbacks/Callbacks.h"
@@ -68,14 +69,15 @@ public:
         ~EventMapping();
     };
 
-    // One queued input event.
+    // One queued input event. A new one is all zero; every queued event is given its
+    // controller index (-1: none) when it is posted.
     struct RawEvent {
         int32_t mKey = 0;
         int32_t mType = 0;
         float mX = 0.0f;
         float mY = 0.0f;
-        int32_t mController = -1;
-        DCArray<InputMapper*> mIMAPFilter;  // when not empty, only these mappers receive it
+        int32_t mController = 0;
+        DArray<InputMapper*> mIMAPFilter;  // when not empty, only these mappers receive it
         WeakPtr<WeakPointerID> mAgent;
     };
 
@@ -164,8 +166,11 @@ private:
 // enumeration values), "mScriptFunction" and "mControllerIndexOverride".
 KV_META_CLASS_NAME(InputMapper)
 KV_META_TYPE_NAME(InputMapper::EventMapping, "struct InputMapper::EventMapping")
+KV_META_TYPE_NAME(InputMapper::RawEvent, "struct InputMapper::RawEvent")
 KV_META_DECLARE_TYPE(InputMapper)
 KV_META_DECLARE_TYPE(InputMapper::EventMapping)
+KV_META_DECLARE_TYPE(InputMapper::RawEvent)
+KV_META_DECLARE_TYPE(InputMapper*)
 
 // Queues an input event (platform codes go to the platform input mapper; dropped while input
 // is disabled). `agent` is held weakly; `pTarget`, when given and not null, makes its mapper

@@ -889,9 +889,11 @@ void PropertySet::ClearKeys(bool alsoCallbacks) {
 }
 
 void PropertySet::Clear(int mode) {
-    // Script key callbacks are released here once sets have them.
     ReleaseParentHooks(mode);
     DetachChildren();
+    // The script key callbacks go with the other callbacks below; the flag that says the set
+    // has some must not outlive them (it is written with the set's flags).
+    mPropertyFlags.Clear(eHasScriptKeyCallbacks);
     ClearKeys(true);
 }
 

@@ -13,15 +13,10 @@
 namespace {
 
 // Callback cycles of one set per delivery; changes made by the last cycle's callbacks are
-// dropped (with a message).
+// dropped.
 constexpr int kMaxDeliveryCycles = 10;
 // A pass gives up after this many deliveries per set queued at its start.
 constexpr int kPassBoundPerSet = 1500;
-
-String SetNameOf(const PropertySet* set) {
-    HandleObjectInfo* record = set->GetHandleInfo();
-    return record != nullptr ? record->GetObjectNameText() : String("(unnamed)");
-}
 
 }  // namespace
 
@@ -192,13 +187,9 @@ int PropertySet::RunDeliveryCycles() {
         }
     }
     if ((mChangeState & eChangeCallbacksPending) != 0) {
-        // Callbacks that keep changing keys: what the last cycle changed is not delivered.
-        for (KeyCallbacks* record = mpFirstKeyCallbacks; record != nullptr; record = record->mpNext) {
-            if (record->mbPending)
-                ConsolePrintf("Property set '%s': changes of key '%s' dropped after %d callback cycles\n",
-                              SetNameOf(this).c_str(), SymbolTable::NameOf(record->mKey).c_str(), kMaxDeliveryCycles);
+        // Callbacks that keep changing keys: what the last cycle changed is dropped, silently.
+        for (KeyCallbacks* record = mpFirstKeyCallbacks; record != nullptr; record = record->mpNext)
             record->mbPending = false;
-        }
         mChangeState &= ~uint32_t(eChangeCallbacksPending);
     }
     --mCallbackDepth;

@@ -6,6 +6,8 @@
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
 #include "app/input/PlatformInputMapper.h"
+#include "core/callbacks/FunctionBase.h"
+#include "meta/containers/DArrayDescription.h"
 #include "support/engine/ConsoleCapture.h"
 
 using apptest::FakeAgent;
@@ -329,6 +331,60 @@ TEST_F(InputMapperTest, ShutdownAndScriptHandlerClearing) {
     EXPECT_FALSE(first.IsActive());
     EXPECT_FALSE(second.IsActive());
     EXPECT_FALSE(InputMapper::EnableControllerTimeCheats(true));
+}
+
+// Engine callbacks of a mapping receive the event with its type description, which names the
+// stored members in order; a new event is all zero.
+class RawEventProbe : public FunctionBase {
+public:
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void* argument, MetaClassDescription* type) override {
+        mType = type;
+        if (argument != nullptr)
+            mController = static_cast<InputMapper::RawEvent*>(argument)->mController;
+    }
+    MetaClassDescription* mType = nullptr;
+    int32_t mController = 99;
+};
+
+TEST_F(InputMapperTest, RawEventDescriptionReachesMappingCallbacks) {
+    MetaClassDescription* desc = GetTypeDescription<InputMapper::RawEvent>();
+    ASSERT_NE(desc, nullptr);
+    struct Row {
+        const char* mpName;
+        MetaClassDescription* mpType;
+        uint32_t mFlags;
+    };
+    const Row rows[] = {{"mKey", GetTypeDescription<int>(), 0x40},
+                        {"mType", GetTypeDescription<int>(), 0x40},
+                        {"mX", GetTypeDescription<float>(), 0},
+                        {"mY", GetTypeDescription<float>(), 0},
+                        {"mController", GetTypeDescription<int>(), 0},
+                        {"mIMAPFilter", GetTypeDescription<DArray<InputMapper*>>(), 0}};
+    const MetaMemberRecord* member = desc->mpFirstMember;
+    for (const Row& row : rows) {
+        ASSERT_NE(member, nullptr) << row.mpName;
+        EXPECT_STREQ(member->mpName, row.mpName);
+        EXPECT_EQ(member->mpMemberDesc, row.mpType) << row.mpName;
+        EXPECT_EQ(member->mFlags, row.mFlags) << row.mpName;
+        member = member->mpNextMember;
+    }
+    EXPECT_EQ(member, nullptr);
+    auto* fresh = static_cast<InputMapper::RawEvent*>(desc->CreateObject());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->mController, 0);
+    EXPECT_EQ(fresh->mIMAPFilter.GetSize(), 0);
+    desc->mpLifecycle->mpDelete(fresh);
+
+    InputMapper mapper;
+    InputMapper::AddMapping(&mapper, 65, 0, "", -1);
+    auto* probe = new RawEventProbe;
+    mapper.mMappedEvents[0].mCallbacks.AddCallback(probe);
+    Activate(mapper);
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(probe->mType, desc);
+    EXPECT_EQ(probe->mController, -1);
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(PropertySetCallbacksTest, CallbacksThatWriteRunInLaterCyclesUpToTheLimit)
       set.SetKeyValue(Symbol("a"), 1);
       PropertySet::FlushPendingCallbacks();
       EXPECT_EQ(onB.mSeen, std::vector<int>({2})); }
-    { // Two callbacks feeding each other stop after ten cycles, and say so, naming the set.
+    { // Two callbacks feeding each other stop after ten cycles, silently.
       ASSERT_TRUE(SymbolTable::Create());
       PropertySet set;
       const Symbol name = SymbolTable::Named("loop.prop");
@@ -195,8 +195,7 @@ TEST_F(PropertySetCallbacksTest, CallbacksThatWriteRunInLaterCyclesUpToTheLimit)
       PropertySet::FlushPendingCallbacks();
       // Each cycle walks both records once: pong's mark, set by ping, is met in the same cycle.
       EXPECT_EQ(ping.mCalls + pong.mCalls, 20);
-      EXPECT_TRUE(console.Contains("Property set 'loop.prop': changes of key"));
-      EXPECT_TRUE(console.Contains("dropped after 10 callback cycles"));
+      EXPECT_EQ(console.GetLineCount(), 0u);
       EXPECT_FALSE(set.IsQueuedForCallbacks());
       const int calls = ping.mCalls + pong.mCalls;
       PropertySet::FlushPendingCallbacks();

@@ -137,6 +137,23 @@ TEST_F(LUAFunctionTest, KeyCallbacksGetTheKeyAndItsCurrentValue) {
     EXPECT_FALSE(set.HasKeyCallback(Symbol("Speed"), nullptr));
 }
 
+// Clearing a set drops its script key callbacks and the flag that says it has some, which is
+// otherwise written with the set's flags.
+TEST_F(LUAFunctionTest, ClearingASetDropsItsScriptKeyCallbacks) {
+    PropertySet set;
+    set.SetKeyValue<float>(Symbol("Speed"), 1.0f);
+    RunChunk("function OnSpeed(key, value) end");
+    const int32_t before = LUAFunction::GetCount();
+    lua_pushliteral(L, "OnSpeed");
+    EXPECT_TRUE((new LUAPropertyKeyCallback(&set, Symbol("Speed"), L, -1))->Add());
+    lua_pop(L, 1);
+    ASSERT_TRUE(set.mPropertyFlags.Test(eHasScriptKeyCallbacks));
+    set.Clear(0);
+    EXPECT_FALSE(set.mPropertyFlags.Test(eHasScriptKeyCallbacks));
+    EXPECT_FALSE(set.HasKeyCallback(Symbol("Speed"), nullptr));
+    EXPECT_EQ(LUAFunction::GetCount(), before);
+}
+
 TEST_F(LUAFunctionTest, ScriptsSwitchThePostUpdateCall) {
     RunChunk("SetDoPostUpdateScriptCall(true)");
     EXPECT_TRUE(GameEngine::GetDoPostUpdateScriptCall());
