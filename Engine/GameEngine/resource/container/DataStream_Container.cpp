@@ -18,6 +18,7 @@
 #include "resource/streams/kinds/DataStreamCursor.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/streams/base/IOJobs.h"
+#include "resource/streams/kinds/DataStreamNull.h"
 #include "resource/streams/support/ScratchBuffer.h"
 
 namespace {
@@ -1116,7 +1117,8 @@ void DataStream_Container::SetResourceNamer(ResourceNamer namer) {
 Ptr<DataStream> DataStream_Container::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
     uint64_t start = 0;
     uint64_t windowSize = 0;
-    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    if (!ComputeWindow(mStart, mSize, offset, size, &start, &windowSize))
+        return DataStreamNull::Create(address);
     return Ptr<DataStream>(new DataStream_Container(mpState, address, start, windowSize));
 }
 

@@ -22,7 +22,6 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/locations/ResourceFinder.h"
 
 namespace {
 
@@ -80,7 +79,8 @@ void PassToSoundSystem(const ResourceAddress& address, MetaClassDescription* typ
     const float now = CacheNow();
     const float expiry = lockTime == -1.0f ? -1.0f : now + lockTime;
     if (type->mHash == Symbol("SoundData")) {
-        Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
+        // The location the address names (a locator name: the one the search finds).
+        Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindByAddress(*address.GetLocationAddress());
         if (location && sBatchHooks.mpPreloadSoundData != nullptr)
             sBatchHooks.mpPreloadSoundData(batch, name, location->GetName(), now + delay, expiry, urgent);
     } else if (type->mHash == Symbol("SoundEventData")) {
@@ -310,6 +310,15 @@ void AsyncLoadManager::LoadJob(void* user) {
     load->mResult = eAsyncLoadFailed;
     if (load->mpStream) {
         load->mStream.SetOwningLoad(load);
+        // Every read of the stream carries the load's priority and deadline, and runs inside
+        // this job.
+        MetaStreamReadSettings& settings = load->mStream.GetReadSettings();
+        {
+            CriticalSectionGuard guard(sManager->mLock);
+            settings.mPriority = load->mLoadPriority;
+            settings.mDeadline = load->mLoadDeadline;
+        }
+        settings.mpCallingWorker = JobScheduler::GetCurrentWorker();
         if (load->mStream.OpenOnStream(load->mpStream, eMetaStream_Read, MetaStreamOpenParams())) {
             load->mpStream = nullptr;
             MetaClassDescription* type = load->mpInfo->mpDescription;
@@ -323,6 +332,8 @@ void AsyncLoadManager::LoadJob(void* user) {
                                                                 : eAsyncLoadFailed;
             }
         }
+        // The second pass reads on the main thread, outside this job.
+        settings.mpCallingWorker = nullptr;
     }
     sManager->ReleaseWaiter(load);  // the job's own share
 }

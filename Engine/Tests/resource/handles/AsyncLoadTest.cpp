@@ -214,6 +214,15 @@ TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
     }
     WaitForJobs();
     ASSERT_EQ(Loader().GetCompletedCount(), 3);
+    // Their meta streams read with the load's priority and deadline (a's as raised).
+    for (const NoteHandle* handle : handles) {
+        AsyncLoadInfo* load = handle->GetHandleObjectInfo()->mpAsyncLoadInfo;
+        ASSERT_NE(load, nullptr);
+        const MetaStreamReadSettings& settings = load->mStream.GetReadSettings();
+        EXPECT_EQ(settings.mPriority, load->mLoadPriority);
+        EXPECT_FLOAT_EQ(settings.mDeadline, load->mLoadDeadline);
+        EXPECT_EQ(settings.mpCallingWorker, nullptr);  // the job's worker only while it runs
+    }
     // Due far ahead: one finish per call.
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << call;
@@ -659,6 +668,7 @@ struct BatchHookCalls {
     int mSoundWaits = 0;
     int mFlushes = 0;
     std::vector<std::pair<uint64_t, bool>> mSounds;  // name, urgent
+    std::vector<Symbol> mSoundLocations;
 };
 BatchHookCalls sBatchCalls;
 
@@ -671,13 +681,17 @@ protected:
         hooks.mpMarkWaitedResource = [](HandleObjectInfo*) { ++sBatchCalls.mMarked; };
         hooks.mpWaitForSoundPreloads = [] { ++sBatchCalls.mSoundWaits; };
         hooks.mpFlushRenderThread = [] { ++sBatchCalls.mFlushes; };
-        hooks.mpPreloadSoundData = [](int32_t, const Symbol& name, const Symbol&, float, float, bool urgent) {
+        hooks.mpPreloadSoundData = [](int32_t, const Symbol& name, const Symbol& location, float, float,
+                                      bool urgent) {
             sBatchCalls.mSounds.emplace_back(name.GetCRC(), urgent);
+            sBatchCalls.mSoundLocations.push_back(location);
         };
         std::ofstream(mFolder.File("line.wav"), std::ios::binary) << "RIFF";
         mpData->Rescan();
+        ResourceConcreteLocation::InstallAddressLookup();  // as the engine does at start-up
     }
     void TearDown() override {
+        ResourceConcreteLocation::RemoveAddressLookup();
         AsyncLoadManager::GetBatchHooks() = AsyncLoadBatchHooks();
         PreloadPackage::RuntimeDataDialog::SetSceneTimeSource(nullptr);
         AsyncLoadTest::TearDown();
@@ -775,6 +789,38 @@ TEST_F(AsyncLoadBatchTest, PreloadedSoundsGoToTheSoundSystemUrgentWhenWaited) {
     preload.mpData->Preload(0.0f, 0, false, true, false);
     EXPECT_TRUE(sBatchCalls.mSounds.empty());
     PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+}
+
+// Sound data is preloaded from the location its address names: a file's folder, a name's
+// location as the search finds it.
+TEST_F(AsyncLoadBatchTest, PreloadedSoundDataComesFromTheLocationItsAddressNames) {
+    TempFolder otherFolder("asyncload-other");
+    ASSERT_TRUE(otherFolder.IsValid());
+    std::ofstream(otherFolder.File("line.wav"), std::ios::binary) << "RIFF";
+    ResourceConcreteLocation_Directory other(Symbol("<Other>/"), String(otherFolder.GetPath().c_str()));
+    other.Rescan();
+    mRoot.AddChild(Symbol("Other"), 100, &other);  // searched before the test's data
+    const String path((mFolder.GetPath() + "/line.wav").c_str());
+    struct Case {
+        ResourceAddress mAddress;
+        Symbol mLocation;  // empty: no preload
+    };
+    const Case cases[] = {
+        {ResourceAddress("line.wav"), other.GetName()},
+        {ResourceAddress(path), mpData->GetName()},
+        {ResourceAddress("missing.wav"), Symbol()},
+    };
+    for (const Case& test : cases) {
+        sBatchCalls.mSoundLocations.clear();
+        AsyncLoadBatch batch;
+        Loader().AddToBatch(batch, test.mAddress, GetTypeDescription<SoundData>(), 0, 0.0f, -1.0f, 0, false, false);
+        EXPECT_TRUE(batch.mHandles.empty());
+        if (test.mLocation.IsEmpty())
+            EXPECT_TRUE(sBatchCalls.mSoundLocations.empty());
+        else
+            EXPECT_EQ(sBatchCalls.mSoundLocations, std::vector<Symbol>{test.mLocation});
+    }
+    mRoot.RemoveChild(Symbol("Other"), &other);
 }
 
 // Scene timing takes the bottom scene's clock when it has one, else the cache's.

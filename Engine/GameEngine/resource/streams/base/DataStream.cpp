@@ -176,15 +176,20 @@ void DataStream::ModifyRefCount(int32_t delta) {
         delete this;
 }
 
-void DataStream::ComputeWindow(uint64_t parentStart, uint64_t parentSize, uint64_t offset, uint64_t requestedSize,
+bool DataStream::ComputeWindow(uint64_t parentStart, uint64_t parentSize, uint64_t offset, uint64_t requestedSize,
                                uint64_t* pOutStart, uint64_t* pOutSize) {
     *pOutStart = parentStart + offset;
-    if (parentSize == 0)
+    if (parentSize == 0) {
         *pOutSize = requestedSize;
-    else if (requestedSize == 0)
-        *pOutSize = parentSize;
-    else
-        *pOutSize = std::min(parentSize, requestedSize);
+        return true;
+    }
+    if (offset >= parentSize) {
+        *pOutSize = 0;
+        return false;
+    }
+    const uint64_t left = parentSize - offset;
+    *pOutSize = requestedSize == 0 ? left : std::min(left, requestedSize);
+    return true;
 }
 
 uint64_t DataStream::WindowedSize(uint64_t sourceSize, uint64_t windowStart, uint64_t windowSize) {

@@ -156,8 +156,11 @@ public:
     friend void PtrModifyRefCount(DataStream* stream, int delta) { stream->ModifyRefCount(delta); }
 
     // The window every windowed stream shares: start = parent start + offset; the requested
-    // size when the parent has none, the parent's when none is requested, else the smaller.
-    static void ComputeWindow(uint64_t parentStart, uint64_t parentSize, uint64_t offset, uint64_t requestedSize,
+    // size when the parent has none (0: to the end). Inside a sized parent the window ends at
+    // the parent's end at the latest, so a member window made from corrupted counts never
+    // reads its neighbours' bytes. False when the window is empty (offset at or past the end
+    // of a sized parent): the caller then gives a null stream.
+    static bool ComputeWindow(uint64_t parentStart, uint64_t parentSize, uint64_t offset, uint64_t requestedSize,
                               uint64_t* pOutStart, uint64_t* pOutSize);
     // max(source size - window start, 0), at most the window size when it has one.
     static uint64_t WindowedSize(uint64_t sourceSize, uint64_t windowStart, uint64_t windowSize);

@@ -5,12 +5,12 @@
 #include "resource/streams/base/IOJobs.h"
 
 DataStreamSubStream::DataStreamSubStream(const Ptr<DataStream>& base, const ResourceAddress& address, uint64_t start,
-                                         uint64_t size)
-    : DataStream(address), mpBase(base), mStart(start), mSize(size) {}
+                                         uint64_t size, bool empty)
+    : DataStream(address), mpBase(base), mStart(start), mSize(size), mbEmpty(empty) {}
 
 bool DataStreamSubStream::ToBase(const DataStreamOp& op, DataStreamOp* pOut) const {
     *pOut = op;
-    if (mSize != 0 && op.mOffset >= mSize)
+    if (mbEmpty || (mSize != 0 && op.mOffset >= mSize))
         return false;
     pOut->mSize = LimitToWindow(op.GetCount(), op.mOffset, mSize);
     pOut->mOffset = op.mOffset + mStart;
@@ -19,6 +19,8 @@ bool DataStreamSubStream::ToBase(const DataStreamOp& op, DataStreamOp* pOut) con
 
 bool DataStreamSubStream::ToBase(const DataStreamCopyOp& op, DataStreamCopyOp* pOut) const {
     *pOut = op;
+    if (mbEmpty)
+        return false;
     if (mSize != 0) {
         if (op.mSourceOffset >= mSize)
             return false;
@@ -70,7 +72,7 @@ bool DataStreamSubStream::ExecuteWrite(DataStreamOp& op) {
 
 void DataStreamSubStream::GetInfo(DataStreamInfo& info, int32_t flags) {
     mpBase->GetInfo(info, flags);
-    info.mSize = WindowedSize(info.mSize, mStart, mSize);
+    info.mSize = mbEmpty ? 0 : WindowedSize(info.mSize, mStart, mSize);
 }
 
 bool DataStreamSubStream::Copy(DataStreamCopyOp& op) {
@@ -86,8 +88,8 @@ bool DataStreamSubStream::Copy(DataStreamCopyOp& op) {
 Ptr<DataStream> DataStreamSubStream::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
     uint64_t start = 0;
     uint64_t windowSize = 0;
-    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
-    return Ptr<DataStream>(new DataStreamSubStream(mpBase, address, start, windowSize));
+    const bool inside = !mbEmpty && ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    return Ptr<DataStream>(new DataStreamSubStream(mpBase, address, start, windowSize, !inside));
 }
 
 JobHandle<DataStreamOp> DataStreamSubStream::AsyncRead(const DataStreamOp& op) {

@@ -1,14 +1,16 @@
 #pragma once
 // A window [start, start + size) of another stream (size 0: to the base's end), under an
 // address of its own. Requests are limited to the window and forwarded to the base; a request
-// that begins at or past the end of a sized window transfers nothing.
+// that begins at or past the end of a sized window transfers nothing. An empty window (taken at
+// or past the end of a sized one) transfers nothing at all.
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/support/SizeClassPooled.h"
 
 class DataStreamSubStream final : public DataStream {
     KV_SIZE_CLASS_POOLED(DataStreamSubStream, "DataStreamSubStream")
 public:
-    DataStreamSubStream(const Ptr<DataStream>& base, const ResourceAddress& address, uint64_t start, uint64_t size);
+    DataStreamSubStream(const Ptr<DataStream>& base, const ResourceAddress& address, uint64_t start, uint64_t size,
+                        bool empty = false);
 
     bool Read(DataStreamOp& op) override;
     bool Write(DataStreamOp& op) override;
@@ -26,6 +28,7 @@ public:
     const Ptr<DataStream>& GetBase() const { return mpBase; }
     uint64_t GetStart() const { return mStart; }
     uint64_t GetWindowSize() const { return mSize; }
+    bool IsEmpty() const { return mbEmpty; }
 
 private:
     // The op moved into the base's coordinates; false when it lies outside the window.
@@ -35,4 +38,5 @@ private:
     Ptr<DataStream> mpBase;
     uint64_t mStart;
     uint64_t mSize;
+    bool mbEmpty;
 };

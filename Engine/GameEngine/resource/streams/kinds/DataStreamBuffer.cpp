@@ -45,10 +45,7 @@ Ptr<DataStream> DataStreamBuffer::GetSubStream(const ResourceAddress& address, u
         return Ptr<DataStream>(this);
     uint64_t start = 0;
     uint64_t windowSize = 0;
-    ComputeWindow(0, mSize, offset, size, &start, &windowSize);
-    // The window stays inside the block.
-    if (start >= mSize)
+    if (!ComputeWindow(0, mSize, offset, size, &start, &windowSize))
         return DataStreamNull::Create(address);
-    windowSize = std::min(windowSize, mSize - start);
     return Ptr<DataStream>(new DataStreamBuffer(address, mpData + start, windowSize));
 }

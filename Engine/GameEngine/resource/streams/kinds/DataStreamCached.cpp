@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "resource/streams/kinds/DataStreamNull.h"
+
 Ptr<DataStream> DataStreamCached::Create(const WeakPtr<DataStream>& cache, const Ptr<DataStream>& source) {
     DataStream* cacheStream = cache.Get();
     if (!source || cacheStream == nullptr)
@@ -76,7 +78,8 @@ void DataStreamCached::GetInfo(DataStreamInfo& info, int32_t flags) {
 Ptr<DataStream> DataStreamCached::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
     uint64_t start = 0;
     uint64_t windowSize = 0;
-    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    if (!ComputeWindow(mStart, mSize, offset, size, &start, &windowSize))
+        return DataStreamNull::Create(address);
     if (mCache.Get() != nullptr)
         return Ptr<DataStream>(new DataStreamCached(mpSource, mCache, mCachedSize, start, windowSize));
     return mpSource->GetSubStream(address, start, windowSize);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "resource/streams/base/IOJobs.h"
+#include "resource/streams/kinds/DataStreamNull.h"
 
 void FileHandle::ModifyRefCount(int32_t delta) {
     if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
@@ -102,7 +103,8 @@ Ptr<DataStream> DataStreamFile::GetSubStream(const ResourceAddress& address, uin
         return Ptr<DataStream>(this);
     uint64_t start = 0;
     uint64_t windowSize = 0;
-    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    if (!ComputeWindow(mStart, mSize, offset, size, &start, &windowSize))
+        return DataStreamNull::Create(address);
     return Ptr<DataStream>(new DataStreamFile(mpFile, address, mDeviceKind, start, windowSize));
 }
 

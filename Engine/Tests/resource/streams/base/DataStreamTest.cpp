@@ -8,7 +8,11 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/ThreadScratch.h"
 #include "resource/streams/base/DataStreamAppendStream.h"
+#include "resource/container/DataStream_Container.h"
 #include "resource/streams/kinds/DataStreamBuffer.h"
+#include "resource/streams/kinds/DataStreamCached.h"
+#include "resource/streams/kinds/DataStreamFile.h"
+#include "support/host/TempFolder.h"
 #include "resource/streams/base/DataStreamSubStream.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -154,13 +158,56 @@ TEST(DataStream, SubStreamWindows) {
     EXPECT_EQ(sub->GetBase().Get(), base.Get());
     EXPECT_EQ(sub->GetStart(), 104u);
     EXPECT_EQ(ReadAll(inner), (std::vector<uint8_t>{104, 105, 106}));
-    EXPECT_EQ(dynamic_cast<DataStreamSubStream*>(window->GetSubStreamRange(2, 0).Get())->GetWindowSize(), 10u);
-    EXPECT_EQ(dynamic_cast<DataStreamSubStream*>(window->GetSubStreamRange(2, 50).Get())->GetWindowSize(), 10u);
+    // A window of a window ends at its parent's end at the latest.
+    EXPECT_EQ(dynamic_cast<DataStreamSubStream*>(window->GetSubStreamRange(2, 0).Get())->GetWindowSize(), 8u);
+    EXPECT_EQ(dynamic_cast<DataStreamSubStream*>(window->GetSubStreamRange(2, 50).Get())->GetWindowSize(), 8u);
 
     // Copies are limited to the window too.
     Ptr<DataStream> target = Probe({});
     EXPECT_EQ(window->CopyTo(target, 0, 5, 100), 5u);
     EXPECT_EQ(ReadAll(target), (std::vector<uint8_t>{105, 106, 107, 108, 109}));
+}
+
+// A window taken inside a window (a member's counts inside its file's region) never reads past
+// the outer window's end, whatever kind of stream it windows.
+TEST(DataStream, WindowsOfWindowsEndAtTheirParentsEnd) {
+    TempFolder folder("windows");
+    ASSERT_TRUE(folder.IsValid());
+    const std::vector<uint8_t> bytes = CountingBytes(100);
+    std::vector<uint8_t> block = bytes;
+    Ptr<DataStream> file = DataStreamFile::Open(String(folder.File("w.bin").c_str()),
+                                                ePlatformFile_Read | ePlatformFile_Write, ePlatformFile_CreateAlways);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(MemoryStreamOf(bytes)->CopyTo(file, 0, 0, 0), 100u);
+    std::vector<uint8_t> plain = {'N', 'C', 'V', 'K', 100, 0, 0, 0, 0, 0, 0, 0};
+    plain.insert(plain.end(), bytes.begin(), bytes.end());
+    Ptr<DataStream> cache = MemoryStreamOf(bytes);
+    const WeakPtr<DataStream> weakCache(cache.Get());
+    const struct { const char* kind; Ptr<DataStream> stream; } kinds[] = {
+        {"memory", MemoryStreamOf(bytes)},
+        {"buffer", DataStreamBuffer::CreateNamed(Symbol("block"), block.data(), block.size())},
+        {"file", file},
+        {"cached", DataStreamCached::Create(weakCache, MemoryStreamOf(bytes))},
+        {"container", DataStream_Container::Create(MemoryStreamOf(plain), 0)},
+    };
+    // Windows at (offset, size) of the window [10, 30): the bytes a read of 64 at 0 gives.
+    const struct { uint64_t offset, size, first, count; } windows[] = {
+        {5, 3, 15, 3}, {15, 0, 25, 5}, {15, 50, 25, 5}, {20, 0, 0, 0}, {30, 4, 0, 0},
+    };
+    for (const auto& k : kinds) {
+        ASSERT_TRUE(k.stream) << k.kind;
+        const Ptr<DataStream> outer = k.stream->GetSubStreamRange(10, 20);
+        for (const auto& w : windows) {
+            const Ptr<DataStream> inner = outer->GetSubStreamRange(w.offset, w.size);
+            const std::vector<uint8_t> expected = CountingBytes(w.count, uint8_t(w.first));
+            bool ok = false;
+            EXPECT_EQ(ReadRange(inner, 0, 64, &ok), expected) << k.kind << " " << w.offset << " " << w.size;
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(inner->GetSize(), w.count) << k.kind << " " << w.offset << " " << w.size;
+            // Windows of an empty window stay empty.
+            EXPECT_EQ(ReadRange(inner->GetSubStreamRange(w.count, 0), 0, 64).size(), 0u) << k.kind;
+        }
+    }
 }
 
 TEST(DataStream, AppendStreams) {
