@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "animation/Animation.h"
+#include "animation/lookat/ProceduralEyes.h"
+#include "animation/mover/PathMover.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedValue.h"
@@ -336,3 +338,27 @@ TEST(Animation, TheStateChecksumCoversTheValues) {
 }
 
 }  // namespace animation_layout_test
+
+// Code that holds a procedural animation as an Animation (a script value, a chore's embedded
+// resource) asks the description for the object's own type and address.
+TEST(Animation, TheDescriptionResolvesAProceduralAnimationToItsOwnType) {
+    Animation plain;
+    PathMover mover;
+    ProceduralEyes eyes;
+    const struct {
+        Animation* mpSeen;
+        void* mpObject;
+        MetaClassDescription* mpType;
+    } kCases[] = {
+        {&plain, &plain, GetTypeDescription<Animation>()},
+        {&mover, static_cast<void*>(&mover), GetTypeDescription<PathMover>()},
+        {&eyes, static_cast<void*>(&eyes), GetTypeDescription<ProceduralEyes>()},
+    };
+    for (const auto& c : kCases) {
+        void* object = c.mpSeen;
+        MetaClassDescription* type = GetTypeDescription<Animation>();
+        type->ResolveConcrete(&object, &type);
+        EXPECT_EQ(type, c.mpType) << c.mpType->mpTypeInfoName;
+        EXPECT_EQ(object, c.mpObject) << c.mpType->mpTypeInfoName;
+    }
+}

@@ -53,6 +53,7 @@ public:
     ~PathMover() override;
 
     MetaClassDescription* GetDescription() const override;
+    void* GetObject() override { return this; }
 
     // The agent's path mover, made (with the agent set) when its node holds none; null
     // without an agent or node.
