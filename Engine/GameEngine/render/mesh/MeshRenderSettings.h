@@ -1,7 +1,7 @@
 #pragma once
 // Small value types of a mesh render object's settings:
 //   CameraFacingTypes        mCameraFacingType (int32); operation 4 answers 1
-//   ZTestFunction            mZTestType (int32); operation 4 answers 1
+//   ZTestFunction            mZTestType (int32, 4 when new); operation 4 answers 1
 //   EnumMeshDebugRenderType  an enum wrapper (meta/EnumBase.h) of "eMeshRender_Solid" 1 and
 //                            "eMeshRender_Wirefame" 2 (spelled so in stored data)
 #include <cstdint>
@@ -14,7 +14,7 @@ struct CameraFacingTypes {
 };
 
 struct ZTestFunction {
-    int32_t mZTestType = 0;
+    int32_t mZTestType = 4;  // less or equal: what a new mesh tests with
 };
 
 class EnumMeshDebugRenderType : public EnumBase {

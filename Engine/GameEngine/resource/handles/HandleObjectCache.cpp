@@ -1032,3 +1032,19 @@ void HandleObjectCache::UnloadUnused(int32_t frameCount, bool checkBatch) {
         },
         &pass);
 }
+
+Symbol HandleObjectCache::MakeGeneratedObjectName(const void* object, MetaClassDescription* type) {
+    const uint64_t address = reinterpret_cast<uintptr_t>(object);
+    const uint64_t typeCrc = type != nullptr ? type->mHash.GetCRC() : 0;
+    // The bytes of each value from the least significant one, as the stored names spell them.
+    uint8_t bytes[8];
+    Symbol name("res");
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(address >> (8 * i));
+    name.Concat(String::FromBytesAsHex(bytes, sizeof bytes).c_str());
+    name.Concat(".");
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(typeCrc >> (8 * i));
+    name.Concat(String::FromBytesAsHex(bytes, sizeof bytes).c_str());
+    return name;
+}

@@ -95,6 +95,10 @@ public:
     HandleBase AddGeneratedObject(void* object, MetaClassDescription* type, const Symbol& name, bool callerOwns) {
         return mpTable->AddGeneratedObject(object, type, !callerOwns, &name);
     }
+    // The name of an object entered without one: the Symbol of "res", the object's address
+    // and ".", then its type's name CRC, each as 16 hex digits of its bytes, least
+    // significant first.
+    static Symbol MakeGeneratedObjectName(const void* object, MetaClassDescription* type);
     // A detached record over `object` (not entered in the cache). Without `owns` the object
     // survives the record. Null handle when memory is exhausted.
     HandleBase CreateDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type, bool owns) {

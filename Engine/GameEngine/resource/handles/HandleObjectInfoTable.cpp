@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cinttypes>
-#include <cstdio>
 #include <iterator>
 #include <new>
 #include <thread>
@@ -31,13 +29,6 @@ int32_t ThisThreadsReaderSlot() {
     return tSlot;
 }
 
-// A name for an object registered without one: its type and its address.
-Symbol MakeResourceNameForObject(const void* object, MetaClassDescription* type) {
-    char text[256];
-    std::snprintf(text, sizeof(text), "%s_%" PRIxPTR, type != nullptr ? type->GetCleanTypeName().c_str() : "Object",
-                  reinterpret_cast<uintptr_t>(object));
-    return Symbol(text);
-}
 
 bool HasLocationAddress(HandleObjectInfo* info, const ResourceAddress& target) {
     info->RefreshLocation();
@@ -349,7 +340,7 @@ HandleBase HandleObjectInfoTable::FindOrAddObject(const ResourceAddress& address
 HandleBase HandleObjectInfoTable::AddGeneratedObject(void* object, MetaClassDescription* type, bool owned,
                                                      const Symbol* name) {
     const Symbol resourceName =
-        name != nullptr && !name->IsEmpty() ? *name : MakeResourceNameForObject(object, type);
+        name != nullptr && !name->IsEmpty() ? *name : HandleObjectCache::MakeGeneratedObjectName(object, type);
     const ResourceAddress address(resourceName, ResourceAddress::eScheme_Cache);
     HandleBase handle;
     Bucket& bucket = BucketOf(resourceName);

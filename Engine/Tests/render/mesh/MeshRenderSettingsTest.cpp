@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/data/K3MeshRecords.h"
 
 TEST(MeshRenderSettings, SettingsAndRenderObjectDescriptions) {
     for (MetaClassDescription* type : {GetTypeDescription<CameraFacingTypes>(), GetTypeDescription<ZTestFunction>()}) {
@@ -26,4 +29,23 @@ TEST(MeshRenderSettings, SettingsAndRenderObjectDescriptions) {
     for (const MetaMemberRecord* m = object->mpFirstMember; m != nullptr; m = m->mpNextMember)
         ++members;
     EXPECT_EQ(members, 5);
+}
+
+// What a description builds before stored data fills it (an element read, a key's new value):
+// a depth test of 4 and a mesh texture of no type.
+TEST(MeshRenderSettings, NewValuesTakeTheirDescribedDefaults) {
+    alignas(16) unsigned char storage[128];
+    std::memset(storage, 0xCD, sizeof storage);
+    GetTypeDescription<ZTestFunction>()->ConstructObject(storage);
+    EXPECT_EQ(reinterpret_cast<ZTestFunction*>(storage)->mZTestType, 4);
+    auto* created = static_cast<ZTestFunction*>(GetTypeDescription<ZTestFunction>()->CreateObject());
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->mZTestType, 4);
+    GetTypeDescription<ZTestFunction>()->DeleteObject(created);
+
+    MetaClassDescription* textureType = GetTypeDescription<K3MeshTexture>();
+    std::memset(storage, 0xCD, sizeof storage);
+    textureType->ConstructObject(storage);
+    EXPECT_EQ(reinterpret_cast<K3MeshTexture*>(storage)->mTextureType, -1);
+    textureType->DestroyObject(storage);
 }

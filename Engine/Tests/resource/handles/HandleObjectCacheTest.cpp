@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -319,6 +321,28 @@ TEST_F(HandleObjectCacheTest, AnObjectInstalledOverAnotherFreesTheOldOne) {
                             NoteType());
     EXPECT_EQ(generated.GetHandleObjectInfo()->mpObject, &replacement);
     EXPECT_EQ(Note::sLive.load(), live + 2);
+    generated.GetHandleObjectInfo()->SetHandleObjectPointer(nullptr);
+}
+
+// An object entered without a name is named "res", its address's bytes in hex (least
+// significant first), "." and its type's name CRC the same way.
+TEST_F(HandleObjectCacheTest, AnObjectEnteredWithoutANameIsNamedByItsAddressAndType) {
+    Note lent;
+    HandleBase generated = Cache().AddGeneratedObject(&lent, NoteType(), Symbol(), true);
+    ASSERT_NE(generated.GetHandleObjectInfo(), nullptr);
+    const auto hexBytes = [](uint64_t value) {
+        std::string text;
+        for (int i = 0; i < 8; ++i) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>((value >> (8 * i)) & 0xFF));
+            text += pair;
+        }
+        return text;
+    };
+    const std::string expected = "res" + hexBytes(reinterpret_cast<uintptr_t>(&lent)) + "." +
+                                 hexBytes(NoteType()->mHash.GetCRC());
+    EXPECT_EQ(generated.GetObjectName(), Symbol(expected.c_str()));
+    EXPECT_EQ(generated.GetHandleObjectInfo()->mpObject, &lent);
     generated.GetHandleObjectInfo()->SetHandleObjectPointer(nullptr);
 }
 

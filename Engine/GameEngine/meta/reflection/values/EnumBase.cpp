@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -22,6 +23,15 @@ const MetaMemberRecord* ValueMember(const MetaClassDescription* desc) { return d
 
 int32_t* ValueOf(void* pObj, const MetaMemberRecord* member) {
     return reinterpret_cast<int32_t*>(static_cast<char*>(pObj) + member->mOffset);
+}
+
+// A name or value the list lacks: the console is put at level 0 without a channel and nothing
+// is printed, the quiet form of the conversion's failure.
+int QuietEnumFailure() {
+    ConsoleBase& console = ConsoleBase::Get();
+    console.SetLevel(0);
+    console.SetChannel(nullptr);
+    return eMetaOp_Fail;
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ int MetaOperation_EnumFromString(void* pObj, MetaClassDescription* pClassDesc, M
             return eMetaOp_Succeed;
         }
     }
-    return eMetaOp_Fail;
+    return QuietEnumFailure();
 }
 
 int MetaOperation_EnumToString(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
@@ -64,7 +74,7 @@ int MetaOperation_EnumToString(void* pObj, MetaClassDescription* pClassDesc, Met
             return eMetaOp_Succeed;
         }
     }
-    return eMetaOp_Fail;
+    return QuietEnumFailure();
 }
 
 int MetaOperation_EnumAreEqual(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {

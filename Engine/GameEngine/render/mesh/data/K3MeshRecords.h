@@ -82,7 +82,7 @@ struct K3MeshLOD {
 
 // A texture the mesh samples, with the bounds of the geometry using it and its texel density.
 struct K3MeshTexture {
-    int32_t mTextureType = 0;
+    int32_t mTextureType = -1;  // none until stored data names one
     Handle<K3Texture> mhTexture;
     Symbol mNameSymbol;
     BoundingBox mBoundingBox;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
 #include "meta/reflection/values/EnumBase.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -66,14 +67,26 @@ TEST_F(EnumWrapper, TextEqualityAndConversion) {
     String out;
     EXPECT_EQ(RunOn(eMetaOperation_ToString, horizontal, &out), eMetaOp_Succeed);
     EXPECT_EQ(out, "Centered");
-    { // A name with other letter case, or a value without a name, answers 0.
+    { // A name with other letter case, or a value without a name, answers 0, prints nothing
+      // and leaves the console at level 0 without a channel.
+        ConsoleBase& console = ConsoleBase::Get();
+        ConsoleCapture capture(console);
+        console.SetLevel(3);
+        console.SetChannel("ScriptError");
         String lower("centered");
         EXPECT_EQ(RunOn(eMetaOperation_FromString, horizontal, &lower), eMetaOp_Fail);
         EXPECT_EQ(horizontal.mVal, 2);
+        EXPECT_EQ(console.GetLevel(), 0);
+        EXPECT_EQ(console.GetChannel(), nullptr);
+        console.SetLevel(3);
+        console.SetChannel("ScriptError");
         horizontal.mVal = 17;
         String unnamed("kept");
         EXPECT_EQ(RunOn(eMetaOperation_ToString, horizontal, &unnamed), eMetaOp_Fail);
         EXPECT_EQ(unnamed, "kept");
+        EXPECT_EQ(console.GetLevel(), 0);
+        EXPECT_EQ(console.GetChannel(), nullptr);
+        EXPECT_EQ(capture.GetLineCount(), 0u);
     }
     int32_t three = 3;
     MetaConvertValueData data{&three, GetTypeDescription<int>()};
