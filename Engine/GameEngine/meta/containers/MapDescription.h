@@ -1,7 +1,7 @@
 #pragma once
 // The type description of every Map<K,V,Cmp> instance: container flag, the container lifecycle
 // table, the member "Baseclass_ContainerInterface", and the operations 74 Serialize,
-// 75 SerializeFinish, 9 AreEqual and 15 StateCrc, registered in that order. Maps have no text
+// 75 SerializeFinish, 15 StateCrc and 9 AreEqual, registered in that order. Maps have no text
 // form (10 and 23 fall to the meta core's defaults, which answer 0).
 #include <new>
 #include <tuple>
@@ -26,8 +26,8 @@ struct MetaTypeDescriptor<Map<K, V, Cmp>> {
         MetaAddContainerBaseMember<MapType>(members, sBase);
         MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
         MetaAddOperation(desc, sOperations[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
-        MetaAddOperation(desc, sOperations[2], eMetaOperation_AreEqual, &MetaOperation_AreEqual);
-        MetaAddOperation(desc, sOperations[3], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
+        MetaAddOperation(desc, sOperations[2], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
+        MetaAddOperation(desc, sOperations[3], eMetaOperation_AreEqual, &MetaOperation_AreEqual);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<MapType>(&DescribeMembers); }
 

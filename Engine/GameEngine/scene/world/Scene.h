@@ -356,7 +356,8 @@ public:
     void DestroyCameraLayers();
     // Newest first; the last is the base layer, named after the scene.
     const std::vector<CameraLayer*>& GetCameraLayers() const { return mCameraLayers; }
-    CameraLayer* GetBaseCameraLayer() const { return mCameraLayers.empty() ? nullptr : mCameraLayers.back(); }
+    // The layer created first (the base layer), or null.
+    CameraLayer* GetFirstCameraLayer() const { return mCameraLayers.empty() ? nullptr : mCameraLayers.back(); }
     // The process-wide layer rule, from the preference "Legacy Chore Camera Layers" (true when
     // absent or not a bool), read when a scene is prepared for adding.
     static bool IsLegacyChoreCameraLayers();

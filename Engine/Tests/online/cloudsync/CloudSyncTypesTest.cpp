@@ -112,7 +112,7 @@ TEST_F(CloudSyncStoredMaps, MapsStoreTheirKeysInOrder) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(row.main, keysAB);
         EXPECT_EQ(layouttest::MemberNames(row.type), std::vector<String>{String("Baseclass_ContainerInterface")});
-        EXPECT_EQ(layouttest::OperationIds(row.type), (std::vector<int32_t>{74, 75, 9, 15}));
+        EXPECT_EQ(layouttest::OperationIds(row.type), (std::vector<int32_t>{74, 75, 15, 9}));
     }
     EXPECT_EQ(layouttest::WriteImage(none).mMain, ByteWriter().I32(0).Get());
 }

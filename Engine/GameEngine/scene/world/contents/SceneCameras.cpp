@@ -105,7 +105,7 @@ void Scene::OnActiveCameraPropertyChanged(const String& value) {
     }
     if (layerName.empty())
         return;
-    CameraLayer* base = GetBaseCameraLayer();
+    CameraLayer* base = GetFirstCameraLayer();
     // Filling a layer may call scripts that push or pop layers: work from a copy.
     const std::vector<CameraLayer*> layers = mCameraLayers;
     for (CameraLayer* layer : layers) {
@@ -118,17 +118,17 @@ void Scene::OnActiveCameraPropertyChanged(const String& value) {
 }
 
 void Scene::ActivateCamera(Camera* camera) {
-    if (CameraLayer* base = GetBaseCameraLayer())
+    if (CameraLayer* base = GetFirstCameraLayer())
         base->SetCamera(camera);
 }
 
 void Scene::PushCamera(Camera* camera) {
-    if (CameraLayer* base = GetBaseCameraLayer())
+    if (CameraLayer* base = GetFirstCameraLayer())
         base->PushCamera(camera);
 }
 
 void Scene::PopCamera(Camera* camera) {
-    if (CameraLayer* base = GetBaseCameraLayer())
+    if (CameraLayer* base = GetFirstCameraLayer())
         base->RemoveCamera(camera);
 }
 

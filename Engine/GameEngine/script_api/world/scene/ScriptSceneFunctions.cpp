@@ -485,7 +485,7 @@ int luaSceneGetCamera(lua_State* L) {
 int luaSceneGetSceneCamera(lua_State* L) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
-    CameraLayer* base = scene != nullptr ? scene->GetBaseCameraLayer() : nullptr;
+    CameraLayer* base = scene != nullptr ? scene->GetFirstCameraLayer() : nullptr;
     Camera* camera = base != nullptr ? base->GetTopCamera() : nullptr;
     PushAgentOrNil(L, camera != nullptr ? camera->GetAgent() : nullptr);
     return 1;
