@@ -916,6 +916,7 @@ bool MetaStream_JSON::SerializeBits(uint32_t* pBits, int32_t byteCount, bool isS
     if (value == nullptr)
         return ok;
     uint32_t bits = 0;
+    bool converted = true;
     switch (value->mKind) {
     case JsonValueKind::Bool:
         bits = value->mbBool ? 1 : 0;
@@ -933,11 +934,12 @@ bool MetaStream_JSON::SerializeBits(uint32_t* pBits, int32_t byteCount, bool isS
         }
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a number belongs");
-        ok = false;
+        // A string where a number belongs is used up and leaves the number as it was; the
+        // rest of the document is still read.
+        converted = false;
         break;
     }
-    if (ok) {
+    if (ok && converted) {
         // Narrower types keep their low bytes.
         if (byteCount < 4) {
             const uint32_t mask = (1u << (8 * byteCount)) - 1;
@@ -982,9 +984,7 @@ bool MetaStream_JSON::SerializeReal(double* pValue, bool isFloat) {
         }
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a number belongs");
-        ok = false;
-        break;
+        break;  // used up; the number keeps its value (as in SerializeBits)
     }
     ConsumeReadValue(value);
     return ok;
@@ -1047,9 +1047,8 @@ bool MetaStream_JSON::SerializeBool(bool* pValue, MetaMemberRecord*) {
         bits = value->mDouble != 0.0 ? 1 : 0;
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a bool belongs");
-        ok = false;
-        break;
+        ConsumeReadValue(value);  // the bool keeps its value (as in SerializeBits)
+        return true;
     }
     if (ok)
         *pValue = bits != 0;

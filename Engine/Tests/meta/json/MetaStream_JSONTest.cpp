@@ -289,6 +289,21 @@ TEST_F(MetaStreamJson, RejectsBadDocuments) {
     }
 }
 
+// A string where a number or a bool belongs is used up and leaves the member as it was; the
+// members after it are read and no error is collected.
+TEST_F(MetaStreamJson, StringsWhereNumbersBelongLeaveTheMember) {
+    Thing thing = MakeThing();
+    bool errors = true;
+    EXPECT_EQ(ReadJson(Doc("{\"<mCount>\":\"seven\",\"<mScale>\":\"big\",\"<mbOn>\":\"no\",\"<mTitle>\":\"T\"}"),
+                       thing, &errors),
+              eMetaOp_Succeed);
+    EXPECT_FALSE(errors);
+    EXPECT_EQ(thing.mCount, 7);
+    EXPECT_EQ(thing.mScale, 1.5f);
+    EXPECT_TRUE(thing.mbOn);
+    EXPECT_EQ(thing.mTitle, String("T"));
+}
+
 TEST_F(MetaStreamJson, FailsReadsOfWrongOrMissingValues) {
     struct BadValue {
         const char* mpWhy;
@@ -296,7 +311,6 @@ TEST_F(MetaStreamJson, FailsReadsOfWrongOrMissingValues) {
         const char* mpMessage;
     };
     const BadValue cases[] = {
-        {"string for an int", "{\"<mCount>\":\"seven\"}", "a string stands where a number belongs"},
         {"number for a string", "{\"<mTitle>\":5}", "a string is expected"},
         {"member without a value", "{\"<mCount>\":{}}", "stream data is missing"},
         {"array shorter than its count", "{\"<mList>\":{\"Stream Data\":[3],\"<DCArray>\":[5]}}",
