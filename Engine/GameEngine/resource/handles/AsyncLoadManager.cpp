@@ -310,6 +310,15 @@ void AsyncLoadManager::LoadJob(void* user) {
     load->mResult = eAsyncLoadFailed;
     if (load->mpStream) {
         load->mStream.SetOwningLoad(load);
+        // Every read the stream issues carries the load's priority and deadline, and runs
+        // inside this job.
+        MetaStreamReadSettings& settings = load->mStream.GetReadSettings();
+        {
+            CriticalSectionGuard guard(sManager->mLock);  // a raise writes them under it
+            settings.mPriority = load->mLoadPriority;
+            settings.mDeadline = load->mLoadDeadline;
+        }
+        settings.mpCallingWorker = JobScheduler::GetCurrentWorker();
         if (load->mStream.OpenOnStream(load->mpStream, eMetaStream_Read, MetaStreamOpenParams())) {
             load->mpStream = nullptr;
             MetaClassDescription* type = load->mpInfo->mpDescription;

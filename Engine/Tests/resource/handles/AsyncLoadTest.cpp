@@ -214,6 +214,19 @@ TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
     }
     WaitForJobs();
     ASSERT_EQ(Loader().GetCompletedCount(), 3);
+    // Each load's meta stream issued its reads with the load's priority and deadline, from
+    // within the load's job.
+    const struct {
+        int32_t mPriority;
+        float mDelay;
+    } read[3] = {{1, 50.0f}, {1, 120.0f}, {0, 110.0f}};
+    for (int i = 0; i < 3; ++i) {
+        const MetaStreamReadSettings& settings =
+            handles[i]->GetHandleObjectInfo()->mpAsyncLoadInfo->mStream.GetReadSettings();
+        EXPECT_EQ(settings.mPriority, read[i].mPriority) << i;
+        EXPECT_FLOAT_EQ(settings.mDeadline, FrameTimer::Get().GetGameTime() + read[i].mDelay) << i;
+        EXPECT_NE(settings.mpCallingWorker, nullptr) << i;
+    }
     // Due far ahead: one finish per call.
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << call;
