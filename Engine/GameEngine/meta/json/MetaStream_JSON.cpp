@@ -658,7 +658,8 @@ uint64_t MetaStream_JSON::Close() {
         WriteNodeText(*mpRoot, false, mVersionInfoMode, out);
         uint32_t written = 0;
         if (mbOutOfMemory || out.Overflowed()) {
-            ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
+            // A document too long for the text buffer is reported at the plain level.
+            ConsoleBase::Get().PrintfAt(mbOutOfMemory ? kConsoleLevel_Error : kConsoleLevel_Plain, nullptr,
                                         "JSON meta stream '%s': the document %s; nothing written\n",
                                         SymbolTable::NameOf(mName).c_str(),
                                         mbOutOfMemory ? "ran out of memory" : "exceeds 262144 bytes");

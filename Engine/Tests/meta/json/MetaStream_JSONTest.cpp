@@ -339,7 +339,14 @@ TEST_F(MetaStreamJson, WritesNothingPastTheTextLimit) {
     EXPECT_EQ(Meta_SerializeFull(&stream, &thing, GetTypeDescription<Thing>()), eMetaOp_Succeed);
     EXPECT_EQ(stream.Close(), static_cast<uint64_t>(-1));
     EXPECT_EQ(target->GetSize(), 0u);
-    EXPECT_TRUE(console.Contains("exceeds 262144 bytes"));
+    int reports = 0;
+    for (const ConsoleCapture::Line& line : console.GetLines()) {
+        if (line.mText.find("exceeds 262144 bytes") != std::string::npos) {
+            ++reports;
+            EXPECT_EQ(line.mLevel, 0);
+        }
+    }
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(MetaStreamJson, SetPosRewritesAnEarlierValue) {
