@@ -734,7 +734,9 @@ uint64_t MetaStream_JSON::SetPos(uint64_t pos) {
 // ---- Objects ------------------------------------------------------------------------------------
 
 void MetaStream_JSON::BeginObject(const char* name, const void* pObj) {
+    mpObjectName = name;
     BeginObject(Symbol(name), pObj);
+    mpObjectName = nullptr;
 }
 
 void MetaStream_JSON::EndObject(const char* name) {
@@ -754,16 +756,18 @@ void MetaStream_JSON::BeginObject(Symbol name, const void* pObj) {
         node = NewChild(mpCurrent, key, mpCurrent->mbInsertAtEnd);
     } else {
         node = mpCurrent->FindChild(key);
+        // Reports name the member by its text where the caller gave one.
+        const String member = mpObjectName != nullptr ? String(mpObjectName) : SymbolTable::NameOf(name);
         if (node != nullptr && node != mpCurrent->mpFirstChild) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
                                         "JSON meta stream '%s': member %s is out of order\n",
-                                        SymbolTable::NameOf(mName).c_str(), key.c_str());
+                                        SymbolTable::NameOf(mName).c_str(), member.c_str());
         }
         if (node == nullptr) {
             if (!mpCurrent->mbPlaceholder) {
                 ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
                                             "JSON meta stream '%s': no member %s; it keeps its value\n",
-                                            SymbolTable::NameOf(mName).c_str(), key.c_str());
+                                            SymbolTable::NameOf(mName).c_str(), member.c_str());
             }
             node = NewChild(mpCurrent, key, false);
             if (node != nullptr)

@@ -262,7 +262,7 @@ TEST_F(MetaStreamJson, MissingMembersKeepTheirValues) {
     EXPECT_EQ(thing.mLevel, 3);
     EXPECT_EQ(thing.mPair.mA, -5);
     EXPECT_EQ(thing.mList.GetSize(), 2);
-    EXPECT_TRUE(console.Contains("no member"));
+    EXPECT_TRUE(console.Contains("no member mScale; it keeps its value"));  // named by its text
 }
 
 TEST_F(MetaStreamJson, RejectsBadDocuments) {
