@@ -658,7 +658,8 @@ uint64_t MetaStream_JSON::Close() {
         WriteNodeText(*mpRoot, false, mVersionInfoMode, out);
         uint32_t written = 0;
         if (mbOutOfMemory || out.Overflowed()) {
-            ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
+            // A document too long for the text buffer is reported at the plain level.
+            ConsoleBase::Get().PrintfAt(mbOutOfMemory ? kConsoleLevel_Error : kConsoleLevel_Plain, nullptr,
                                         "JSON meta stream '%s': the document %s; nothing written\n",
                                         SymbolTable::NameOf(mName).c_str(),
                                         mbOutOfMemory ? "ran out of memory" : "exceeds 262144 bytes");
@@ -733,7 +734,9 @@ uint64_t MetaStream_JSON::SetPos(uint64_t pos) {
 // ---- Objects ------------------------------------------------------------------------------------
 
 void MetaStream_JSON::BeginObject(const char* name, const void* pObj) {
+    mpObjectName = name;
     BeginObject(Symbol(name), pObj);
+    mpObjectName = nullptr;
 }
 
 void MetaStream_JSON::EndObject(const char* name) {
@@ -753,16 +756,18 @@ void MetaStream_JSON::BeginObject(Symbol name, const void* pObj) {
         node = NewChild(mpCurrent, key, mpCurrent->mbInsertAtEnd);
     } else {
         node = mpCurrent->FindChild(key);
+        // Reports name the member by its text where the caller gave one.
+        const String member = mpObjectName != nullptr ? String(mpObjectName) : SymbolTable::NameOf(name);
         if (node != nullptr && node != mpCurrent->mpFirstChild) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
                                         "JSON meta stream '%s': member %s is out of order\n",
-                                        SymbolTable::NameOf(mName).c_str(), key.c_str());
+                                        SymbolTable::NameOf(mName).c_str(), member.c_str());
         }
         if (node == nullptr) {
             if (!mpCurrent->mbPlaceholder) {
                 ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, nullptr,
                                             "JSON meta stream '%s': no member %s; it keeps its value\n",
-                                            SymbolTable::NameOf(mName).c_str(), key.c_str());
+                                            SymbolTable::NameOf(mName).c_str(), member.c_str());
             }
             node = NewChild(mpCurrent, key, false);
             if (node != nullptr)
@@ -916,6 +921,7 @@ bool MetaStream_JSON::SerializeBits(uint32_t* pBits, int32_t byteCount, bool isS
     if (value == nullptr)
         return ok;
     uint32_t bits = 0;
+    bool converted = true;
     switch (value->mKind) {
     case JsonValueKind::Bool:
         bits = value->mbBool ? 1 : 0;
@@ -933,11 +939,12 @@ bool MetaStream_JSON::SerializeBits(uint32_t* pBits, int32_t byteCount, bool isS
         }
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a number belongs");
-        ok = false;
+        // A string where a number belongs is used up and leaves the number as it was; the
+        // rest of the document is still read.
+        converted = false;
         break;
     }
-    if (ok) {
+    if (ok && converted) {
         // Narrower types keep their low bytes.
         if (byteCount < 4) {
             const uint32_t mask = (1u << (8 * byteCount)) - 1;
@@ -982,9 +989,7 @@ bool MetaStream_JSON::SerializeReal(double* pValue, bool isFloat) {
         }
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a number belongs");
-        ok = false;
-        break;
+        break;  // used up; the number keeps its value (as in SerializeBits)
     }
     ConsumeReadValue(value);
     return ok;
@@ -1047,9 +1052,8 @@ bool MetaStream_JSON::SerializeBool(bool* pValue, MetaMemberRecord*) {
         bits = value->mDouble != 0.0 ? 1 : 0;
         break;
     case JsonValueKind::Text:
-        AddReadError("a string stands where a bool belongs");
-        ok = false;
-        break;
+        ConsumeReadValue(value);  // the bool keeps its value (as in SerializeBits)
+        return true;
     }
     if (ok)
         *pValue = bits != 0;

@@ -173,6 +173,7 @@ private:
     Symbol mName;
     JsonNode* mpRoot = nullptr;
     JsonNode* mpCurrent = nullptr;
+    const char* mpObjectName = nullptr;  // the text of the name BeginObject was given, for reports
     int32_t mPos = 0;
     int32_t mLastIndex = -1;
     DCArray<MetaVersionInfo> mVersionTable;

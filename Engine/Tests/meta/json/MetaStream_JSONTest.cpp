@@ -262,7 +262,7 @@ TEST_F(MetaStreamJson, MissingMembersKeepTheirValues) {
     EXPECT_EQ(thing.mLevel, 3);
     EXPECT_EQ(thing.mPair.mA, -5);
     EXPECT_EQ(thing.mList.GetSize(), 2);
-    EXPECT_TRUE(console.Contains("no member"));
+    EXPECT_TRUE(console.Contains("no member mScale; it keeps its value"));  // named by its text
 }
 
 TEST_F(MetaStreamJson, RejectsBadDocuments) {
@@ -289,6 +289,21 @@ TEST_F(MetaStreamJson, RejectsBadDocuments) {
     }
 }
 
+// A string where a number or a bool belongs is used up and leaves the member as it was; the
+// members after it are read and no error is collected.
+TEST_F(MetaStreamJson, StringsWhereNumbersBelongLeaveTheMember) {
+    Thing thing = MakeThing();
+    bool errors = true;
+    EXPECT_EQ(ReadJson(Doc("{\"<mCount>\":\"seven\",\"<mScale>\":\"big\",\"<mbOn>\":\"no\",\"<mTitle>\":\"T\"}"),
+                       thing, &errors),
+              eMetaOp_Succeed);
+    EXPECT_FALSE(errors);
+    EXPECT_EQ(thing.mCount, 7);
+    EXPECT_EQ(thing.mScale, 1.5f);
+    EXPECT_TRUE(thing.mbOn);
+    EXPECT_EQ(thing.mTitle, String("T"));
+}
+
 TEST_F(MetaStreamJson, FailsReadsOfWrongOrMissingValues) {
     struct BadValue {
         const char* mpWhy;
@@ -296,7 +311,6 @@ TEST_F(MetaStreamJson, FailsReadsOfWrongOrMissingValues) {
         const char* mpMessage;
     };
     const BadValue cases[] = {
-        {"string for an int", "{\"<mCount>\":\"seven\"}", "a string stands where a number belongs"},
         {"number for a string", "{\"<mTitle>\":5}", "a string is expected"},
         {"member without a value", "{\"<mCount>\":{}}", "stream data is missing"},
         {"array shorter than its count", "{\"<mList>\":{\"Stream Data\":[3],\"<DCArray>\":[5]}}",
@@ -325,7 +339,14 @@ TEST_F(MetaStreamJson, WritesNothingPastTheTextLimit) {
     EXPECT_EQ(Meta_SerializeFull(&stream, &thing, GetTypeDescription<Thing>()), eMetaOp_Succeed);
     EXPECT_EQ(stream.Close(), static_cast<uint64_t>(-1));
     EXPECT_EQ(target->GetSize(), 0u);
-    EXPECT_TRUE(console.Contains("exceeds 262144 bytes"));
+    int reports = 0;
+    for (const ConsoleCapture::Line& line : console.GetLines()) {
+        if (line.mText.find("exceeds 262144 bytes") != std::string::npos) {
+            ++reports;
+            EXPECT_EQ(line.mLevel, 0);
+        }
+    }
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(MetaStreamJson, SetPosRewritesAnEarlierValue) {
