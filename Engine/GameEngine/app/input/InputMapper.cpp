@@ -47,6 +47,8 @@ DCArray<InputMapper::RawEvent> gQueue;
 bool gbInputEnabled = false;
 WeakPtr<WeakPointerID> gRolloverAgent;
 InputMapperScriptCalls* gpScriptCalls = nullptr;
+// The renderer's: moves the game's cursors to the window's pointing devices.
+void (*gpUpdateCursors)() = nullptr;
 
 InputMapper::EventMapping* MappingAt(InputMapper* mapper, int32_t index) {
     if (mapper == nullptr || index < 0 || index >= mapper->mMappedEvents.GetSize())
@@ -202,6 +204,8 @@ void InputMapper::ReleaseHandlers() {
 
 void InputMapper::SetScriptCalls(InputMapperScriptCalls* calls) { gpScriptCalls = calls; }
 
+void InputMapper::SetCursorUpdate(void (*update)()) { gpUpdateCursors = update; }
+
 void InputMapper::SetInputEnabled(bool enabled) { gbInputEnabled = enabled; }
 
 bool InputMapper::IsInputEnabled() { return gbInputEnabled; }
@@ -338,6 +342,9 @@ const DCArray<InputMapper::RawEvent>& InputMapper::GetQueuedEvents() { return gQ
 void InputMapper::UpdateAll() {
     RawInput::PollJoystick();
     RawInput::PostMouseMoves();
+    // Every frame, drawn or not: a screen of overlays only still moves its cursors.
+    if (gpUpdateCursors != nullptr)
+        gpUpdateCursors();
     if (!gbInputEnabled) {
         gQueue.ClearElements();
         return;

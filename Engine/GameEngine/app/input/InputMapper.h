@@ -99,10 +99,13 @@ public:
 
     // ---- The engine-wide input state --------------------------------------------------------
     static void SetScriptCalls(InputMapperScriptCalls* calls);
+    // What UpdateAll runs after polling the devices to move the game's cursors (null: none).
+    static void SetCursorUpdate(void (*update)());
     static void SetInputEnabled(bool enabled);
     static bool IsInputEnabled();
-    // The per-frame input step: polls the controller, updates rollover, moves pending mappers
-    // to the active list and delivers every queued event (events posted meanwhile included).
+    // The per-frame input step: polls the controller, moves the cursors, updates rollover,
+    // moves pending mappers to the active list and delivers every queued event (events posted
+    // meanwhile included).
     static void UpdateAll();
     // Activates (the mapper joins the active list at the next UpdateAll, behind the active
     // ones) or deactivates (releases references, empties the handlers, leaves both lists).

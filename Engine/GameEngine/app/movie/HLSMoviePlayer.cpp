@@ -113,6 +113,9 @@ void HLSMoviePlayer::SetSource(const String& source) {
     if (source.empty())
         return;
     mpStream = std::make_unique<MovieStream>(*mpNotify);
+    // A volume reaches the player only when it changes: a new movie starts at the last one
+    // rather than at full volume.
+    mpStream->SetVolume(mVolume);
     const std::string text(source.c_str(), source.size());
     std::vector<uint8_t> bytes;
     if (ReadMovieResource(source, bytes))
@@ -174,11 +177,16 @@ float HLSMoviePlayer::GetTime() const {
     return mpStream != nullptr ? static_cast<float>(mpStream->GetCurrentTime()) : 0.0f;
 }
 
+float HLSMoviePlayer::GetVolume() const {
+    return mpStream != nullptr ? mpStream->GetVolume() : 0.0f;
+}
+
 float HLSMoviePlayer::GetDuration() const {
     return mpStream != nullptr ? static_cast<float>(mpStream->GetDuration()) : 0.0f;
 }
 
 void HLSMoviePlayer::SetVolume(float volume) {
+    mVolume = volume;
     if (mpStream != nullptr)
         mpStream->SetVolume(volume);
 }

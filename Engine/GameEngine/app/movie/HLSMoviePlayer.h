@@ -61,7 +61,10 @@ public:
     void SetTime(float seconds);
     float GetTime() const;
     float GetDuration() const;
+    // Kept for the movies of later sources too.
     void SetVolume(float volume);
+    // The playing movie's volume; 0 without a movie.
+    float GetVolume() const;
     int32_t GetStatus() const { return mStatus.load(); }
     bool HasMovie() const { return mpStream != nullptr; }
     // The name scripts see for a status: "none" ... "slow"; "none" outside 0..8.
@@ -81,6 +84,7 @@ private:
     bool mbFrameReady = false;
     bool mbFrameShown = false;
     bool mbPauseWanted = false;  // a pause asked for before the movie could play
+    float mVolume = 1.0f;
     int32_t mCurrentFrame = 0;
     HLSMovieFrame mFrames[2];
     std::unique_ptr<Notify> mpNotify;

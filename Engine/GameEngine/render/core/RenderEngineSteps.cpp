@@ -20,6 +20,7 @@
 #include "render/core/RenderThread.h"
 #include "render/core/RenderTypeRegistration.h"
 #include "render/screen/EntryBoxOverlay.h"
+#include "app/input/InputMapper.h"
 #include "render/cursors/GameCursor.h"
 #include "render/cursors/Rollover.h"
 #include "render/cursors/GameWindowCursorSource.h"
@@ -309,6 +310,10 @@ void RenderEngineSteps_InstallScriptResetHooks() {
     ScriptManager::SetResetHooks(&hooks);
 }
 
+void RenderEngineSteps_InstallCursorUpdate() {
+    InputMapper::SetCursorUpdate(&GameCursor::UpdateFromDevices);
+}
+
 void RenderEngineSteps_Register() {
     K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
@@ -348,6 +353,7 @@ void RenderEngineSteps_Register() {
     batchHooks.mpFlushRenderThread = &FlushRenderThread;
     InstallSceneFrameHooks();
     RenderEngineSteps_InstallScriptResetHooks();
+    RenderEngineSteps_InstallCursorUpdate();
     RenderFeatures::SetRefreshHandler(&RenderEngineSteps_RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -10,6 +10,10 @@ void RenderEngineSteps_Register();
 // to): the cursors forget their script callback names. Part of the registration.
 void RenderEngineSteps_InstallScriptResetHooks();
 
+// The input step's cursor update: each frame the game's cursors follow the window's pointing
+// devices. Part of the registration.
+void RenderEngineSteps_InstallCursorUpdate();
+
 // The render features' refresh handler it installs: a render feature or preference asks every
 // open scene to refresh what it draws (a refresh mask of RenderPreferences).
 void RenderEngineSteps_RefreshScenes(int32_t mask);

@@ -8,8 +8,8 @@
 // cursor set inherits (size 32, offset 0, white, no texture).
 //
 // The game window's pointing devices drive the cursors whose index they report
-// (UpdateFromDevices, once per drawn frame); the screen drawing reads them through
-// GameWindowCursorSource. Main thread only.
+// (UpdateFromDevices, once per frame by the input step, whether a scene is drawn or not); the
+// screen drawing reads them through GameWindowCursorSource. Main thread only.
 #include <cstdint>
 
 #include "core/base/Ptr.h"

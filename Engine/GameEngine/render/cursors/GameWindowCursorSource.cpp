@@ -73,7 +73,6 @@ void DrawGameWindowMode(RenderView* view) {
     GameWindowMode* mode = window != nullptr ? window->GetCurrentMode() : nullptr;
     if (view == nullptr || mode == nullptr)
         return;
-    GameCursor::UpdateFromDevices();
     RenderContext context(view, &DrawCursors);
     mode->Draw(&context);
 }

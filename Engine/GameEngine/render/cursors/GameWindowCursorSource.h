@@ -29,6 +29,6 @@ public:
 };
 
 // The game window's current mode draws over a main view being built (the play mode draws the
-// cursors, the system-message mode nothing), the cursors following the window's pointing
-// devices first; nothing without a game window.
+// cursors where the input step last moved them, the system-message mode nothing); nothing
+// without a game window.
 void DrawGameWindowMode(RenderView* view);

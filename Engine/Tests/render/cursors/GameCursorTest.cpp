@@ -3,7 +3,9 @@
 // property set.
 #include <gtest/gtest.h>
 
+#include "app/input/InputMapper.h"
 #include "app/window/GameWindow.h"
+#include "render/core/RenderEngineSteps.h"
 #include "render/cursors/GameCursor.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/texture/K3Texture.h"
@@ -136,6 +138,20 @@ TEST_F(GameCursorTest, PositionsCarryTheLetterboxOffset) {
     window.mAt = NativePoint{10, 10};
     GameCursor::UpdateFromDevices();
     EXPECT_EQ(first->GetX(), 380);
+}
+
+// The frame's input step moves the cursors as the renderer's registration installs it, with no
+// scene drawn (a screen of overlays only), input enabled or not.
+TEST_F(GameCursorTest, TheInputStepMovesTheCursorsWithoutAScene) {
+    RenderEngineSteps_InstallCursorUpdate();
+    OnePointerWindow window;
+    for (const bool enabled : {true, false}) {
+        InputMapper::SetInputEnabled(enabled);
+        window.mAt = NativePoint{enabled ? 30 : 40, 20};
+        InputMapper::UpdateAll();
+        EXPECT_EQ(GameCursor::GetGameViewPosition(0), Vector2(float(window.mAt.x), 20.0f)) << enabled;
+    }
+    InputMapper::SetCursorUpdate(nullptr);
 }
 
 // A position set by a script holds while the window's pointer reports where it was, or a move

@@ -278,6 +278,7 @@ protected:
         rect.mSortKey = 0;
         rect.mColor = Color(0.25f, 0.3f, 0.25f, 1.0f);
         DrawScreenRect(frame.mpPass, rect, false, false);
+        GameCursor::UpdateFromDevices();  // the frame's input step
         DrawGameWindowMode(frame.mpView);
         std::vector<K3RenderInst*> items = frame.Items();
         items.erase(items.begin());

@@ -258,6 +258,7 @@ TEST_F(WindowOverlayFrames, PlayModeDrawsTheCursorAtThePointer) {
 
     drawtest::DrawFrame frame(*mpServices, mWidth, mHeight, true);
     DrawBackdrop(frame);
+    GameCursor::UpdateFromDevices();  // the frame's input step
     DrawGameWindowMode(frame.mpView);
     ASSERT_EQ(frame.Items().size(), 2u);
     ExecuteAndCompare(frame, "window-cursor-play");

@@ -64,6 +64,12 @@ TEST_F(HLSMovieAttachmentTest, AnAgentOfTheModuleGetsAMovieThatFollowsItsKeys) {
     EXPECT_EQ(movie->GetVolume(), 0.5f);
     SetKey("HLS - Volume", std::numeric_limits<float>::quiet_NaN());  // no volume: ignored
     EXPECT_EQ(movie->GetVolume(), 0.5f);
+    // The volume set before any movie, and kept when the source changes.
+    for (const char* source : {"first.mkv", "second.mkv"}) {
+        SetKey("HLS - Source", String(source));
+        ASSERT_TRUE(movie->GetEntry().GetPlayer().HasMovie()) << source;
+        EXPECT_EQ(movie->GetEntry().GetPlayer().GetVolume(), 0.5f) << source;
+    }
 
     // "HLS - Pause" is one reason for pausing, counted once however often it is set; a global
     // pause is another.
