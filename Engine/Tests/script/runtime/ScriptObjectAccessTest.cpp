@@ -232,3 +232,35 @@ TEST_F(ScriptObjectAccessTest, TheCachesForcedSweepCollectsTheScriptsGarbage) {
     EXPECT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "false");
     RunChunk("collectgarbage('restart')");
 }
+
+// A container key read by a script may be changed in place: the key stays local (a prune of
+// the keys matching the parents keeps it) and a runtime set hears of the change (its modified
+// mark). A read queues no key callback: only an explicit report of the change does.
+TEST_F(ScriptObjectAccessTest, AContainerKeyReadByAScriptIsWatched) {
+    PropertySet parent;
+    PropertySet set;
+    DCArray<int> numbers;
+    numbers.AddElement(1);
+    parent.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
+    set.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
+    ASSERT_TRUE(set.AddParent(parent.GetHandle(), false, true, false, false));
+    set.mPropertyFlags.Set(PropertySet::eRuntime);  // flagged after its keys were written
+    ChangeCounter calls;
+    set.AddKeyCallback(Symbol("List"), new ChangeCounter::Callback(&calls));
+    PropertySet::FlushPendingCallbacks();
+    calls.mCount = 0;
+    set.ClearModified();
+    SetGlobal("props", set);
+    RunChunk("local l = props.List");
+    EXPECT_EQ(set.RemoveKeysMatchingParents(), 0);
+    EXPECT_FALSE(set.IsModified());
+    RunChunk("local l = props.List l.insert(l, 5) l = props.List");
+    EXPECT_TRUE(set.IsModified());
+    EXPECT_EQ(set.GetKeyValue<DCArray<int>>(Symbol("List"))->GetSize(), 2);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(calls.mCount, 0);
+    set.KeyValueModified(Symbol("List"));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(calls.mCount, 1);
+    ScriptManager::Shutdown();  // before the sets go
+}
