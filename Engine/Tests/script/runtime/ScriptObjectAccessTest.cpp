@@ -244,7 +244,7 @@ TEST_F(ScriptObjectAccessTest, AContainerKeyReadByAScriptIsWatched) {
     parent.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
     set.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
     ASSERT_TRUE(set.AddParent(parent.GetHandle(), false, true, false, false));
-    set.mPropertyFlags.Set(PropertySet::eRuntime);  // flagged after its keys were written
+    set.mPropertyFlags.Set(eRuntime);  // flagged after its keys were written
     ChangeCounter calls;
     set.AddKeyCallback(Symbol("List"), new ChangeCounter::Callback(&calls));
     PropertySet::FlushPendingCallbacks();
