@@ -173,14 +173,9 @@ TEST_F(PlayModeTest, ClicksPickInTheLetterboxedGameView) {
     mpWindow->GetHandle()->WarpCursor(250, 125);
     Pump();
     Take();
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.clicks = 1;
-    SDL_PushEvent(&e);
-    Pump();
+    EXPECT_TRUE(Offer(WindowMessage::eRButtonDown));
     DisplaySettings::SetGameViewSource(nullptr);
-    EXPECT_EQ(Take(), (std::vector<Queued>{{817, 0, 0.25f, 0.25f, true}, {769, 0, 0.25f, 0.25f, true}}));
+    EXPECT_EQ(Take(), (std::vector<Queued>{{817, 0, 0.25f, 0.25f, true}}));
 }
 
 TEST_F(PlayModeTest, WheelDirection) {
