@@ -175,7 +175,7 @@ TEST_F(PlayModeTest, ClicksPickInTheLetterboxedGameView) {
     Take();
     EXPECT_TRUE(Offer(WindowMessage::eRButtonDown));
     DisplaySettings::SetGameViewSource(nullptr);
-    EXPECT_EQ(Take(), (std::vector<Queued>{{817, 0, 0.25f, 0.25f, true}}));
+    EXPECT_EQ(Take(), (std::vector<Queued>{{817, 0, 0.25f, 0.25f, true}, {769, 0, 0.25f, 0.25f, true}}));
 }
 
 TEST_F(PlayModeTest, WheelDirection) {
