@@ -298,6 +298,15 @@ void PropertySet::UnwatchContainer(const PropertyValue& value) {
         container->GetModifiedCallbacks().RemoveCallbacksForObject(this);
 }
 
+void PropertySet::HandOutContainerKey(KeyInfo* info) {
+    if (info == nullptr || AsContainer(info->mValue) == nullptr)
+        return;
+    info->mFlags.Set(eKeyKeepLocal);
+    const ContainerCallback probe(this, &PropertySet::OnContainerModified);
+    if (!mPropertyFlags.Test(eRuntime) || !AsContainer(info->mValue)->GetModifiedCallbacks().HasCallback(&probe))
+        WatchContainer(info->mValue);
+}
+
 void PropertySet::OnContainerModified(Ptr<ContainerInterface>) {
     if (mPropertyFlags.Test(eRuntime))
         mChangeState |= eChangeModified;

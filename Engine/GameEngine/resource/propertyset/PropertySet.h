@@ -209,6 +209,9 @@ public:
     void Clear(int mode);
     // A container held by a key changed: an eRuntime set gets its modified mark.
     void OnContainerModified(Ptr<ContainerInterface> container);
+    // `info`, an own key, gave its container value out to be changed in place: the key gets
+    // eKeyKeepLocal and an eRuntime set watches the container (once). Nothing for other values.
+    void HandOutContainerKey(KeyInfo* info);
 
     // Modification tracking read and cleared by the save-game system.
     bool IsModified() const { return (mChangeState & eChangeModified) != 0; }

@@ -436,6 +436,10 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
         return;
     }
     PushValue(L, info->mValue.GetData(), info->mValue.GetType());
+    // The script may change a container in place: the key is kept local and the owner hears of
+    // changes (its modified mark). Key callbacks run only on an explicit report or a write.
+    if (owner != nullptr)
+        owner->HandOutContainerKey(info);
 }
 
 void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index, int keyIndex) {

@@ -19,14 +19,15 @@ void SetCapture(bool capture) {
         window->SetCapture(capture);
 }
 
-// Posts `code` at cursor 0's position in window fractions with the agent under it.
+// Posts `code` at cursor 0's position in window fractions with the agent under it (picked in
+// game-view pixels, so a letterbox does not shift the pick).
 void PostAtCursor(int32_t code, int32_t kind) {
     GameWindow* window = GameWindow::Get();
     if (window == nullptr)
         return;
     NativePoint p = window->GetCursorPos(0);
     Vector2 n = GameWindow::PixelToNormalized(float(p.x), float(p.y));
-    PostInputEvent(code, kind, n.x, n.y, GetAgentAtScreenPos(p.x, p.y, true), -1);
+    PostInputEvent(code, kind, n.x, n.y, GetAgentAtCursor(0, true), -1);
 }
 
 GameWindowMode* MakeMode(int32_t slot) {

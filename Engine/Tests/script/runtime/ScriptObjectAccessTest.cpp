@@ -13,6 +13,7 @@
 #include "meta/containers/MapDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/runtime/LUAFunction.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
@@ -231,4 +232,38 @@ TEST_F(ScriptObjectAccessTest, TheCachesForcedSweepCollectsTheScriptsGarbage) {
     HandleObjectCache::Get()->SweepHeapNow(0.5f, 0);
     EXPECT_EQ(RunChunk("return tostring(next(weak) ~= nil)"), "false");
     RunChunk("collectgarbage('restart')");
+}
+
+// A container key read by a script may be changed in place: the key stays local (a prune of
+// the keys matching the parents keeps it) and a runtime set hears of the change (its modified
+// mark). A read queues no key callback, not even the read of a script's own key callback: only
+// an explicit report of the change runs them, once.
+TEST_F(ScriptObjectAccessTest, AContainerKeyReadByAScriptIsWatched) {
+    PropertySet parent;
+    PropertySet set;
+    DCArray<int> numbers;
+    numbers.AddElement(1);
+    parent.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
+    set.SetKeyValue(Symbol("List"), &numbers, GetTypeDescription<DCArray<int>>(), true);
+    ASSERT_TRUE(set.AddParent(parent.GetHandle(), false, true, false, false));
+    set.mPropertyFlags.Set(eRuntime);  // flagged after its keys were written
+    SetGlobal("props", set);
+    RunChunk("calls = 0 function OnList(key, value) local l = props.List calls = calls + 1 end");
+    lua_pushliteral(L, "OnList");
+    ASSERT_TRUE((new LUAPropertyKeyCallback(&set, Symbol("List"), L, -1))->Add());
+    lua_pop(L, 1);
+    PropertySet::FlushPendingCallbacks();
+    set.ClearModified();
+    RunChunk("local l = props.List");
+    EXPECT_EQ(set.RemoveKeysMatchingParents(), 0);
+    EXPECT_FALSE(set.IsModified());
+    RunChunk("local l = props.List l.insert(l, 5) l = props.List");
+    EXPECT_TRUE(set.IsModified());
+    EXPECT_EQ(set.GetKeyValue<DCArray<int>>(Symbol("List"))->GetSize(), 2);
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(RunChunk("return calls"), "0");
+    set.KeyValueModified(Symbol("List"));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(RunChunk("return calls"), "1");
+    ScriptManager::Shutdown();  // before the sets go
 }

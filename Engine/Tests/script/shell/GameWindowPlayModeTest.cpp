@@ -44,6 +44,8 @@ std::ostream& operator<<(std::ostream& out, const Queued& q) {
 struct Door : WeakPointerID {};
 Door gDoor;
 WeakPointerID* PickDoor(int32_t, int32_t, bool, Scene*) { return &gDoor; }
+// The door only at game-view pixel (150, 125).
+WeakPointerID* PickDoorAt150(int32_t x, int32_t y, bool, Scene*) { return x == 150 && y == 125 ? &gDoor : nullptr; }
 
 class PlayModeTest : public ::testing::Test {
 protected:
@@ -158,6 +160,22 @@ TEST_F(PlayModeTest, ClicksCarryPositionAndAgent) {
                           {817, 0, 0.25f, 0.25f, true}, {769, 0, 0.25f, 0.25f, true},
                           {770, 1, 0.25f, 0.25f, true},
                       }));
+}
+
+// A letterbox 100 pixels wide on the left: the click picks in the game view's pixels, so the
+// agent under the cursor is found; the event's position stays in window fractions.
+TEST_F(PlayModeTest, ClicksPickInTheLetterboxedGameView) {
+    mServices.mPickAtScreenPos = &PickDoorAt150;
+    DisplaySettings::SetGameViewSource([](Vector2* pOffset, Vector2* pSize) {
+        *pOffset = Vector2(100.0f, 0.0f);
+        *pSize = Vector2(800.0f, 500.0f);
+    });
+    mpWindow->GetHandle()->WarpCursor(250, 125);
+    Pump();
+    Take();
+    EXPECT_TRUE(Offer(WindowMessage::eRButtonDown));
+    DisplaySettings::SetGameViewSource(nullptr);
+    EXPECT_EQ(Take(), (std::vector<Queued>{{817, 0, 0.25f, 0.25f, true}, {769, 0, 0.25f, 0.25f, true}}));
 }
 
 TEST_F(PlayModeTest, WheelDirection) {

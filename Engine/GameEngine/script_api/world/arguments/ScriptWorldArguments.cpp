@@ -6,6 +6,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
+#include "scene/world/Agent.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 
@@ -61,6 +62,8 @@ String ToSceneFileName(const String& name) {
 
 Scene* ToScene(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TTABLE) {
+        if (Agent* agent = ScriptManager::GetAgentFromScriptObject(L, index))
+            return agent->GetScene();
         Handle<Scene> handle(ToResourceHandle(L, index, GetTypeDescription<Scene>()));
         return handle.GetObject();
     }

@@ -21,9 +21,12 @@
 /// hides its class set's without changing it. `PropertySet` only writes keys that exist somewhere
 /// in the chain; `PropertyCreate` makes new ones. A set's script object also reads and writes
 /// keys as fields (`set.Speed`, `set["Speed"] = 2`): a field read of a key no set of the chain
-/// has gives nil and prints "No property <key>" (channel ScriptOutput). A set that cannot be
-/// loaded makes these functions give nil, false or nothing without a word, except `PropertyKeys`
-/// and `PropertyGetGlobals`, which report it. Start with `PropertyGet`, `PropertySet`,
+/// has gives nil and prints "No property <key>" (channel ScriptOutput). A container read as a
+/// field (`local l = set.List`) may be changed in place: the key then stays the set's own when
+/// keys equal to the parents' are dropped, and a runtime set counts as changed for the save
+/// game; the key's callbacks do not run for the change (assign the key to tell listeners). A
+/// set that cannot be loaded makes these functions give nil, false or nothing without a word,
+/// except `PropertyKeys` and `PropertyGetGlobals`, which report it. Start with `PropertyGet`, `PropertySet`,
 /// `PropertyCreate` and `PropertyAddKeyCallback`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 

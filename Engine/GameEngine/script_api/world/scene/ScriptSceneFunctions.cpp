@@ -35,7 +35,8 @@
 /// beside the others (a menu, an inventory), `SceneRemove` closes one; all three happen on the
 /// next frame, and the global functions `EngineOnScenePreOpen`, `EngineOnSceneOpenFinished` and
 /// `EngineOnSceneAddFinished` hear of them. A scene argument is its name (".scene" may be left
-/// off) or the scene handle that `AgentGetScene` and `SceneGetBottomScene` return.
+/// off), the scene handle that `AgentGetScene` and `SceneGetBottomScene` return, or an agent
+/// (its scene).
 KV_SCRIPT_LIBRARY(gScriptLibrary_Scenes, nullptr);
 
 namespace {

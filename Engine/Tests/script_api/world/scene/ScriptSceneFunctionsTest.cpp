@@ -223,6 +223,9 @@ TEST_F(ScriptSceneFunctions, SceneQueriesRemoveAllAndScriptArguments) {
         {"return tostring(SceneIsHidden('town'))", "false"},
         {"SceneHide('town', true) return tostring(SceneIsHidden('town'))", "true"},
         {"SceneHide('town') return tostring(SceneIsHidden('town'))", "false"},  // no flag reads as false
+        // An agent's table stands for the agent's scene.
+        {"SceneHide(AgentFind('guy'), true) return tostring(SceneIsHidden(AgentFind('hat')))", "true"},
+        {"SceneHide('town') return tostring(SceneIsHidden(AgentFind('guy')))", "false"},
         {"return tostring(SceneFind('field') ~= nil)", "true"},
         {"return table.concat(SceneGetAgentNames('town'), ',')", "guy,hat,town"},
         {"return select('#', SceneGetAgentNames('nowhere'))", "0"},
