@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/callbacks/FunctionBase.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "scene/world/SceneAudio.h"
@@ -35,8 +37,11 @@ public:
         module.SetKeyValue(Symbol("Scene Render Priority"), int32_t(0));
         module.SetKeyValue(Symbol("Scene Audio: Listener"), String());
         module.SetKeyValue(Symbol("Scene Audio: Player Origin"), String());
+        module.SetKeyValue(Symbol("Scene Audio: Master"), 1.0f);
         module.SetKeyValue(Symbol("Scene Audio Reverb"), SoundReverbPreset{6});
         module.SetKeyValue(Symbol("Scene Audio Event Banks"), BankList({"harbour.bank", "gulls.bank"}));
+        module.SetKeyValue(Symbol("Scene Preloadable"), true);
+        module.SetKeyValue(Symbol("FX Color Enabled"), false);
         CachedSet("module_camera.prop");
         Scene harbour;
         harbour.mName = "harbour";
@@ -186,6 +191,34 @@ TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
     mpCamera->mhAudioReverbOverride.SetObject(ResourceAddress(Symbol("missing.reverb")),
                                               GetTypeDescription<SoundReverbDefinition>());
     EXPECT_EQ(mpScene->GetReverbDefinition().GetHandleObjectInfo(), nullptr);
+}
+
+// Records, bound to the scene, each firing of its key: the scene's own callbacks were
+// registered first, so the keys fire in the order the scene registered them.
+class KeyFiringLog final : public FunctionBase {
+public:
+    KeyFiringLog(Scene* scene, const char* key, std::vector<std::string>* log) : mpScene(scene), mpKey(key), mpLog(log) {}
+    bool Equals(const FunctionBase& other) const override { return &other == static_cast<const FunctionBase*>(this); }
+    void* GetBoundObject() const override { return mpScene; }
+    void Call(void*, MetaClassDescription*) override { mpLog->push_back(mpKey); }
+
+private:
+    Scene* mpScene;
+    const char* mpKey;
+    std::vector<std::string>* mpLog;
+};
+
+TEST_F(SceneAudioTest, SceneKeysFireInTheirRegistrationOrder) {
+    const std::vector<std::string> order = {"Scene Render Priority", "Scene Audio: Listener",
+                                            "Scene Audio: Player Origin", "Scene Audio: Master",
+                                            "Scene Audio Reverb", "Scene Audio Event Banks",
+                                            "Scene Preloadable", "FX Color Enabled"};
+    PropertySet* props = Find("harbour")->GetAgentProperties();
+    std::vector<std::string> fired;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)  // added backwards: the set's order wins
+        props->AddKeyCallback(Symbol(it->c_str()), new KeyFiringLog(mpScene, it->c_str(), &fired));
+    props->FireAllKeyCallbacks(mpScene);
+    EXPECT_EQ(fired, order);
 }
 
 // A dialog line spoken by a live agent is looked up in that agent's banks; without one, or

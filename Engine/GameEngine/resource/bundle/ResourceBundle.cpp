@@ -575,6 +575,13 @@ bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& file
     if (!ResourceConcreteLocation::IsSafeResourceName(fileName))
         return false;
     CompletePendingSave();
+    // A file made read-only cannot be opened for writing: the save fails and the file stays.
+    // Its write permission decides, not the rename, which replaces even a read-only file.
+    const int32_t access = location.GetResourceAccess(Symbol(fileName));
+    if (access != 0 && (access & ResourceConcreteLocation::eAccess_Writable) == 0) {
+        ConsolePrintf("Bundle '%s' is read-only and cannot be saved\n", fileName.c_str());
+        return false;
+    }
     ++sPendingOperations;
     mName = fileName;
     // The first attempt writes straight into the temporary, its pages as they are compressed.

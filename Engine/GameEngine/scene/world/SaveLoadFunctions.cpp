@@ -202,7 +202,8 @@ int luaSaveLoadDoNothing(lua_State* L) {
 /// save too, unless a SaveLoadPreSave count is still open.
 /// Bad: a `name` that is no string, or names no file ("", "saves/"), reports "SaveGame: save name
 /// expected, got <type>" and answers nil; a write that fails is reported on the console ("Bundle '<file>'
-/// could not be saved") and answers nil.
+/// could not be saved") and answers nil; so does a save over a file made read-only (FileMakeReadOnly),
+/// which is left as it was ("Bundle '<file>' is read-only and cannot be saved").
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGame", luaSaveGame);
 /// IsSaving() -> bool
 /// Whether a save is under way: between SaveLoadPreSave and the last SaveLoadPostSave, while a save bundle is

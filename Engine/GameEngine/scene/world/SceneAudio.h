@@ -21,7 +21,8 @@ struct SceneAudioHooks {
     void (*mpResetSceneBanks)(const Symbol& scene) = nullptr;
     void (*mpAddSceneBank)(const Symbol& bank, const Symbol& scene) = nullptr;
     // Registers the scene's key callbacks of the sound-valued keys ("Scene Audio: Snapshot
-    // Suite", "Scene Audio: Reverb Definition", "Scene Audio Event Banks") on its agent set.
+    // Suite", "Scene Audio: Reverb Definition", "Scene Audio Reverb", "Scene Audio Event Banks")
+    // on its agent set; called between the scene's own audio levels and "Scene Preloadable".
     void (*mpAddSoundKeys)(Scene* scene, PropertySet& set) = nullptr;
     // A scene open is about to replace every scene: the sound buses' keys go back to their
     // defaults first.

@@ -194,14 +194,15 @@ const Key kSceneKeys[] = {
     KV_SCENE_OWN_KEY("Exclude From Save Games", bool, &ApplyExcludeFromSaveGames)
     KV_SCENE_OWN_KEY("Scene Time Scale", float, &ApplyTimeScale)
     KV_SCENE_OWN_KEY("Scene Input Enabled", bool, &ApplyInputEnabled)
+    KV_SCENE_PRESENT_KEY("Scene Audio: Listener", String, &ApplyAudioListener)
+    KV_SCENE_PRESENT_KEY("Scene Audio: Player Origin", String, &ApplyAudioPlayerOrigin)
     KV_SCENE_AUDIO_KEY("Scene Audio: Master", Scene::eAudioMaster)
     KV_SCENE_AUDIO_KEY("Scene Audio: Voice", Scene::eAudioVoice)
     KV_SCENE_AUDIO_KEY("Scene Audio: SFX", Scene::eAudioSFX)
     KV_SCENE_AUDIO_KEY("Scene Audio: Music", Scene::eAudioMusic)
     KV_SCENE_AUDIO_KEY("Scene Audio: Ambient", Scene::eAudioAmbient)
+    // The sound-valued keys (snapshot suite to event banks) come here, from the sound area.
     KV_SCENE_OWN_KEY("Scene Preloadable", bool, &ApplyPreloadable)
-    KV_SCENE_PRESENT_KEY("Scene Audio: Listener", String, &ApplyAudioListener)
-    KV_SCENE_PRESENT_KEY("Scene Audio: Player Origin", String, &ApplyAudioPlayerOrigin)
     KV_SCENE_RENDER_KEYS(KV_SCENE_TABLE_ROW)
 };
 
@@ -209,6 +210,9 @@ const Key kSceneKeys[] = {
 #undef KV_SCENE_OWN_KEY
 #undef KV_SCENE_AUDIO_KEY
 #undef KV_SCENE_PRESENT_KEY
+
+// The sound area's keys are registered right before this one.
+constexpr const char* kSoundKeysBefore = "Scene Preloadable";
 
 // Switching the light environment or its reflections, or giving it probes, needs the scene's
 // lighting registry.
@@ -275,16 +279,17 @@ SceneInstData::SceneInstData(Agent* agent) : mpAgent(agent), mpScene(agent != nu
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || mpScene == nullptr)
         return;
+    // Registration order is the order the keys first fire in: the sound-valued keys follow
+    // the scene's own levels and precede "Scene Preloadable" and the render keys.
     for (const Key& key : kSceneKeys) {
+        if (std::strcmp(key.mpKey, kSoundKeysBefore) == 0 && SceneAudioHooks::Get().mpAddSoundKeys != nullptr)
+            SceneAudioHooks::Get().mpAddSoundKeys(mpScene, *props);
         const Symbol name(key.mpKey);
         if (key.mbOnlyWhenPresent && props->GetKeyValuePtr(name, true) == nullptr)
             continue;
         if (FunctionBase* callback = new SceneKeyCallback(mpScene, &key))
             props->AddKeyCallback(name, callback);
     }
-    // The keys whose values are sound types, through the sound area (bound to the scene).
-    if (SceneAudioHooks::Get().mpAddSoundKeys != nullptr)
-        SceneAudioHooks::Get().mpAddSoundKeys(mpScene, *props);
     props->FireAllKeyCallbacks(mpScene);
 }
 

@@ -351,6 +351,31 @@ TEST_F(SaveLoadTest, AFullDiskFailsTheSaveAndNamesItsFiles) {
     EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot1.bundle.saving")));
 }
 
+// A save the game made read-only (FileMakeReadOnly sets the access in the file's location) is
+// kept: saving over it fails, reported, and the file keeps its bytes and its mode. The file's
+// own write permission decides, also for a user the system would let write it anyway.
+TEST_F(SaveLoadTest, ASaveMadeReadOnlyIsNotReplaced) {
+    static const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    ASSERT_EQ(RunChunk("return SaveGame('slot1')"), "slot1.bundle");
+    ASSERT_TRUE(mpUser->SetResourceAccess(Symbol("slot1.bundle"), ResourceConcreteLocation::eAccess_Readable));
+    const auto perms = std::filesystem::status(mFolder.File("slot1.bundle")).permissions();
+    ASSERT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
+    const Bytes kept = ReadFile("slot1.bundle");
+    ChangeState();
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return SaveGame('slot1')"), "nil");
+    EXPECT_TRUE(console.Contains("Bundle 'slot1.bundle' is read-only and cannot be saved")) << AllText(console);
+    EXPECT_EQ(ReadFile("slot1.bundle"), kept);
+    EXPECT_EQ(std::filesystem::status(mFolder.File("slot1.bundle")).permissions(), perms);
+    // Made writable again, it is saved over.
+    ASSERT_TRUE(mpUser->MakeWritable(Symbol("slot1.bundle")));
+    EXPECT_EQ(RunChunk("return SaveGame('slot1')"), "slot1.bundle");
+    EXPECT_NE(ReadFile("slot1.bundle"), kept);
+    ScriptLibraryOrder::Override({});
+}
+
 TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
     // A runtime set whose only key repeats the start visibility is left out; so is the set
     // of an agent of an excluded scene; unchanged placements are not listed.
