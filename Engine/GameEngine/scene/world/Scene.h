@@ -252,7 +252,6 @@ public:
     static const std::vector<Scene*>& GetStepAddList();
     static const std::vector<Scene*>& GetStepRemoveList();
     static bool HasPendingOpen();
-    static int32_t GetScenesOpenedCount();
     // Fractions of the frame time that step-by-step adding and removing may use per frame,
     // clamped to [0, 0.999999].
     static void SetAsyncAddSpeed(float speed);

@@ -51,7 +51,6 @@ struct SceneLists {
     std::vector<Scene::RemoveSceneInfo> mPendingRemoves;
     float mAddSpeed = 0.12f;
     float mRemoveSpeed = 0.12f;
-    int32_t mScenesOpened = 0;
     std::map<int32_t, const float*> mElapsedTimes;
 };
 
@@ -232,10 +231,6 @@ Ptr<Scene> Scene::FindActiveScene(const Symbol& name) {
 
 bool Scene::HasPendingOpen() {
     return SceneListsOf().mPendingOpen.mbSet;
-}
-
-int32_t Scene::GetScenesOpenedCount() {
-    return SceneListsOf().mScenesOpened;
 }
 
 void Scene::SetAsyncAddSpeed(float speed) {
@@ -443,8 +438,10 @@ void Scene::OpenPending() {
     }
     LogSceneOpen(open.mAddress.GetResource());
     scene->mAgentPriority = open.mAgentPriority;
+    // What is used from here on carries newer stamps than anything used before the open.
     const int32_t frameBefore = EngineFrameCounters::GetFrameNumber();
     EngineFrameCounters::AdvanceFrame();
+    EngineFrameCounters::AdvanceRenderFrame();
     scene->mbCallCallbacks = true;
     scene->mbStepByStep = false;
     scene->mbSetupPending = false;
@@ -466,7 +463,8 @@ void Scene::OpenPending() {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->UnloadUnused(EngineFrameCounters::GetFrameNumber() - frameBefore, true);
     }
-    ++lists.mScenesOpened;
+    // Each completed open begins a preload batch: what the scenes before it preloaded may go.
+    EngineFrameCounters::AdvancePreloadBatch();
 }
 
 void Scene::PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script) {
