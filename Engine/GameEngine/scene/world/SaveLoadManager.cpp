@@ -569,15 +569,7 @@ bool CarryOutLoad(ManagerData& manager) {
 // The Lua line a save-finished text runs: the text itself, or a call of it when it is a bare
 // function name (as "OnSaved" has always been taken).
 String SaveFinishedLine(const String& text) {
-    if (text.empty())
-        return text;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
-            return text;
-    }
-    return text + "()";
+    return SceneScript::IsPlainName(text) ? text + "()" : text;
 }
 
 }  // namespace
