@@ -389,6 +389,32 @@ TEST_F(SceneTest, StepByStepAddAndRemoveSpreadOverFrames) {
     EXPECT_EQ(Agent::GetCount(), 0);
 }
 
+// A loaded game's placements reach the agents of a scene added step by step when its add
+// completes, before the add's own callbacks run.
+TEST_F(SceneTest, AStepByStepAddTakesTheLoadedPlacements) {
+    WriteTown();
+    SaveLoadManager::Initialize();
+    ScriptManager::SetCurrentScriptName(String("game.lua"));
+    Add("town.scene");
+    Frame();
+    Find("guy")->GetNode()->SetLocalPosition(Vector3(5, 5, 5));
+    ASSERT_TRUE(SaveLoadManager::Save(Symbol("<Game>/"), String("slot.bundle")));
+    SaveLoadManager::Load(SaveLoadManager::OpenSaveBundle(Symbol("<Game>/"), String("slot.bundle"), false));
+    ASSERT_TRUE(SaveLoadManager::Update());  // every scene gone, the script state closed
+    EXPECT_EQ(Find("guy"), nullptr);
+    ScriptManager::QueueScriptFile(String(), false);
+    ScriptManager::Initialize(false, false);
+
+    Add("town.scene", true);
+    Frame();
+    ASSERT_EQ(Scene::GetStepAddList().size(), 1u);
+    Scene::GetStepAddList().front()->CompleteStepAdd();
+    ASSERT_NE(Find("guy"), nullptr);
+    EXPECT_EQ(Find("guy")->GetNode()->GetLocalTransform().mTrans, Vector3(5, 5, 5));
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 0);
+    SaveLoadManager::Shutdown();
+}
+
 TEST_F(SceneTest, ReferencedScenesContributeTheirAgentsWithInheritedSettings) {
     Scene q;
     q.mName = "q";
