@@ -24,7 +24,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Platform, nullptr);
 /// "Playhost: <problem>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGlobalData_Set", ScriptPlatformStoreFunctions::PlatformGlobalData_Set);
 /// pgds(section: string, name: string, value: string|number) -> bool
-/// The short name of `PlatformGlobalData_Set`: the same function.
+/// The short name of `PlatformGlobalData_Set`: does the same (a function of its own).
 /// Bad: as `PlatformGlobalData_Set`: a value that is neither a string nor a number writes nothing
 /// and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "pgds", ScriptPlatformStoreFunctions::PlatformGlobalData_Set);
@@ -80,7 +80,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformResetStatsAndAchievements",
 /// file is moved aside, printed as "Playhost: <problem>", and reads as empty.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGlobalData_Get", ScriptPlatformStoreFunctions::PlatformGlobalData_Get);
 /// pgdg(section: string, name: string) -> string
-/// The short name of `PlatformGlobalData_Get`: the same function.
+/// The short name of `PlatformGlobalData_Get`: does the same (a function of its own).
 /// Bad: as `PlatformGlobalData_Get`: nothing stored gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "pgdg", ScriptPlatformStoreFunctions::PlatformGlobalData_Get);
 /// PlatformSetUserContext(key: string, value: string) -> nothing
@@ -155,7 +155,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformOpenHelpUI", ScriptPlatform
 /// client that has one; does nothing otherwise. Returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformOpenAchievementUI", ScriptPlatformStoreFunctions::PlatformOpenAchievementUI);
 /// PlatformOpenAchivementUI() -> nothing
-/// The same function as `PlatformOpenAchievementUI`: opens the store client's achievements
+/// Does the same as `PlatformOpenAchievementUI`: opens the store client's achievements
 /// overlay when there is one, else does nothing.
 /// Spelling: "Achivement" lacks an "e"; the name is kept as games call it, beside the correctly
 /// spelt `PlatformOpenAchievementUI`.
