@@ -48,6 +48,15 @@ TEST(AnimOrChore, CopiesOfALockedValueHoldTheirOwnLocks) {
     EXPECT_FALSE(unlocked.IsLocked());
 }
 
+// The description as the script glue reads it: marked like the handle types it holds, the
+// two handles in order and the five operations.
+TEST(AnimOrChore, DescriptionIsMarkedAndListsBothHandles) {
+    MetaClassDescription* type = GetTypeDescription<AnimOrChore>();
+    EXPECT_EQ(type->GetFlags() & 0x4u, 0x4u);
+    EXPECT_EQ(layouttest::MemberNames(type), (std::vector<String>{"mhAnim", "mhChore"}));
+    EXPECT_EQ(layouttest::OperationIds(type), (std::vector<int32_t>{6, 10, 9, 13, 54}));
+}
+
 TEST(AnimOrChore, SwitchesAtTheMiddle) {
     AnimOrChore a, b;
     a.mhAnim = AnimationHandle("a.anm");
