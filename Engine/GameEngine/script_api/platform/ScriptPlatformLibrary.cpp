@@ -38,7 +38,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "IsPasswordBoxSupported", ScriptPlat
 /// ShowPasswordBox(email: string, message: string, [confirm: bool = false]) -> nothing
 /// Asks for the password box: it opens over the game after the next rendered frame, with
 /// `email` filled in, `message` as its prompt and, when `confirm` is true, a second password
-/// field. The game keeps running and the box takes the keyboard; poll `IsPasswordBoxFinished`,
+/// field. The game keeps running; the box takes the keyboard and the mouse buttons over it
+/// (the player can click into its fields and on OK or Cancel). Poll `IsPasswordBoxFinished`,
 /// then read `GetPasswordBoxResults`. A second request before the box opens replaces the first.
 /// Bad: an email or message that is neither a string nor a number is read as ""; `confirm` is
 /// read by Lua's truth test (0 counts as true).
@@ -56,7 +57,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "GetPasswordBoxResults", ScriptPlatf
 /// ShowGenericTextBox(text: string, message: string, ...) -> nothing
 /// Asks for the one-line text box: it opens over the game after the next rendered frame, with
 /// `text` filled in and `message` as its prompt; the game keeps running and the box takes the
-/// keyboard. Poll `IsGenericTextBoxFinished`, then read `GetGenericTextBoxResults`. Further
+/// keyboard and the mouse buttons over it. Poll `IsGenericTextBoxFinished`, then read `GetGenericTextBoxResults`. Further
 /// arguments are ignored; a second request before the box opens replaces the first.
 /// Bad: a text or message that is neither a string nor a number is read as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "ShowGenericTextBox", ScriptPlatformStoreFunctions::ShowGenericTextBox);
