@@ -57,7 +57,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DbgSetAssertLevel", ScriptDebugFun
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DbgSetFakeSlowIOFactors", ScriptDebugFunctions::DoNothing);
 /// GetProjectName() -> string
 /// The project's name: the preference "Project Name" (the project's own settings included), else that of
-/// "project_general.prop", else "default".
+/// "project_general.prop", else "" (empty). Read once it is found and kept for the rest of the run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetProjectName", ScriptEngineStateFunctions::GetProjectName);
 /// GetPreferences() -> propertyset|nil
 /// The game's preferences: the property set "prefs.prop", the user's stored preferences read at start-up

@@ -12,6 +12,7 @@
 #include "animation/values/ScriptEnum.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "app/services/KVPlatform.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_WTL.h"
 #include "core/console/ConsoleBase.h"
@@ -130,6 +131,25 @@ TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
              "GameEngine_AddBuildVersionInfo('Ep episode_number not specified')");
     EXPECT_EQ(RunChunk("local t = GameEngine_GetBuildVersionInfo() return #t .. ' ' .. t[1]"), "1 Ep 101*");
     GameEngine::ClearBuildVersionInfo();
+}
+
+// The project's name: the preferences' "Project Name", else that of "project_general.prop";
+// kept once found, empty while neither has it.
+TEST_F(ScriptEngineFunctions, ProjectNameIsKeptOnceFoundAndEmptyWithoutOne) {
+    KVPlatform::Create();
+    GameEngine::ForgetProjectName();
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "");
+    PropertySet& prefs = CachedSet("project_name_prefs.prop");
+    *GameEngine::GetPreferences() = SetHandle("project_name_prefs.prop");
+    CachedSet("project_general.prop").SetKeyValue<String>(Symbol("Project Name"), String("Harbour"));
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Harbour");
+    prefs.SetKeyValue<String>(Symbol("Project Name"), String("Lighthouse"));
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Harbour");
+    GameEngine::ForgetProjectName();
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Lighthouse");
+    GameEngine::ForgetProjectName();
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
+    KVPlatform::Destroy();
 }
 
 TEST_F(ScriptEngineFunctions, SubProjectIsTheFolderBeforeTheLastBackslashElseSlash) {
