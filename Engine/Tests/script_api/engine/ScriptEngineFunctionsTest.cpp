@@ -192,12 +192,16 @@ TEST_F(ScriptEngineFunctions, CallbacksRunAtShutdownSuspendAndAgentSetUp) {
     RunChunk("RegisterShutdownCallback('')");
     EXPECT_EQ(GameEngine::GetShutdownCallback(), nullptr);
 
-    // Suspend: called with whether the engine pauses.
-    RunChunk("RegisterSuspendCallback(function(paused) gPaused = paused end)");
+    // Suspend: called with whether the engine pauses; on resume last, when the engine holds
+    // rendering back for the next frames already.
+    RunChunk("RegisterSuspendCallback(function(paused) gPaused = paused gRendering = RenderIsRendering() end)");
+    GameEngine::SetFrameDelay(0);
     GameEngine::SetPaused(true);
     EXPECT_EQ(RunChunk("return gPaused"), "true");
     GameEngine::SetPaused(false);
     EXPECT_EQ(RunChunk("return gPaused"), "false");
+    EXPECT_EQ(RunChunk("return gRendering"), "false");
+    GameEngine::SetFrameDelay(0);
 
     // The script world's reset lets go of both.
     RunChunk("RegisterShutdownCallback('OnExit')");
