@@ -463,7 +463,9 @@ void SetUpGamePreferences() {
         GetEnginePreferenceValues().mbWindowed = false;
         DisplaySettings::SetWindowed(false);
     }
-    FireAllPreferenceCallbacks(*preferences);
+    // Every callback of the preferences once (the table's, the window keys' and the other
+    // areas' registered so far).
+    preferences->FireKeyCallbacks();
 }
 
 float GetTimedTextMinSeconds() {
