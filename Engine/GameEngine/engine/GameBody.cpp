@@ -70,6 +70,11 @@ void UpdateSystemCursor() {
         GameEngine::SetSystemCursorVisible(shown);
 }
 
+void CallSuspendCallback(bool paused) {
+    if (FunctionBase* suspend = GameEngine::GetSuspendCallback())
+        suspend->Call(&paused, nullptr);
+}
+
 bool IsRepeatedKeyDown(const AppMessage& message) {
     return (message.mType == eAppMessage_KeyDown || message.mType == eAppMessage_SysKeyDown) &&
            (message.mParam2 & AppMessage::kPreviousKeyStateBit) != 0;
@@ -223,14 +228,14 @@ void SetPaused(bool paused) {
     if (paused == sbPaused)
         return;
     sbPaused = paused;
-    if (FunctionBase* suspend = GetSuspendCallback()) {
-        bool argument = paused;
-        suspend->Call(&argument, nullptr);
-    }
-    if (paused)
+    // The game's suspend callback is told first when the engine pauses, and last when it
+    // resumes: by then the sound runs again and the next frames render nothing.
+    if (paused) {
+        CallSuspendCallback(true);
         HLSMovieEntry::PauseAll();
-    else
+    } else {
         HLSMovieEntry::ResumeAll();
+    }
     if (GetFrameHooks().mpEnginePaused != nullptr)
         GetFrameHooks().mpEnginePaused(paused);
     if (paused) {
@@ -241,6 +246,7 @@ void SetPaused(bool paused) {
     Timer::Initialize();
     if (GetFrameDelay() < 4)
         SetFrameDelay(4);
+    CallSuspendCallback(false);
 }
 
 bool IsPaused() {

@@ -344,17 +344,18 @@ void StepPlatformOnShutdown() {
         platform->OnShutdown();
 }
 
-// Usage counters, after a normal run only.
+// Usage counters, after a normal run only; absent counters count from 0 (a first run's exit is
+// one shutdown, and its time is in the total).
 void StepUpdateUsagePreferences() {
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     if (GameEngine::IsRestartRequested() || prefs == nullptr)
         return;
     const int32_t* shutdowns = prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount);
-    prefs->SetKeyValue<int32_t>(kSymUsageShutdownCount, shutdowns != nullptr ? *shutdowns + 1 : 0);
+    prefs->SetKeyValue<int32_t>(kSymUsageShutdownCount, (shutdowns != nullptr ? *shutdowns : 0) + 1);
     const float session = FrameTimer::Get().GetGameTime();
     prefs->SetKeyValue<float>(kSymUsageSessionExecutionTime, session);
     const float* total = prefs->GetKeyValue<float>(kSymUsageTotalExecutionTime);
-    prefs->SetKeyValue<float>(kSymUsageTotalExecutionTime, total != nullptr ? *total + session : 0.0f);
+    prefs->SetKeyValue<float>(kSymUsageTotalExecutionTime, (total != nullptr ? *total : 0.0f) + session);
 }
 
 // Saved with these values whatever the game set.

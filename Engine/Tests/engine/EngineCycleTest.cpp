@@ -166,35 +166,50 @@ TEST(EngineCycle, AddFirstRunsBeforeTheStepsOtherWork) {
     EXPECT_EQ(gStepOrder, (std::vector<std::string>{"first", "a", "b"}));
 }
 
+// A normal exit counts one more shutdown and adds the session's time to the total, from 0 when
+// the keys are absent (a first run).
 TEST(EngineCycle, ShutdownUpdatesTheUsagePreferences) {
-    ASSERT_TRUE(GameEngine::Initialize(nullptr));
-    PropertySet* prefs = GameEngine::GetPreferenceSet();
-    ASSERT_NE(prefs, nullptr);
-    prefs->SetKeyValue<int32_t>(kSymUsageShutdownCount, 4);
-    prefs->SetKeyValue<float>(kSymUsageTotalExecutionTime, 10.0f);
-    prefs->SetKeyValue<float>(kSymTimedTextMinSeconds, 3.0f);
-    // Look at the preferences right after the step that sets the timed-text values.
-    static int32_t sShutdowns = -1;
-    static float sSession = -1.0f;
-    static float sTotal = -1.0f;
-    static float sMinSeconds = -1.0f;
-    static float sPerLetter = -1.0f;
-    auto inspect = [] {
-        PropertySet* set = GameEngine::GetPreferenceSet();
-        sShutdowns = *set->GetKeyValue<int32_t>(kSymUsageShutdownCount);
-        sSession = *set->GetKeyValue<float>(kSymUsageSessionExecutionTime);
-        sTotal = *set->GetKeyValue<float>(kSymUsageTotalExecutionTime);
-        sMinSeconds = *set->GetKeyValue<float>(kSymTimedTextMinSeconds);
-        sPerLetter = *set->GetKeyValue<float>(kSymTimedTextSecondsPerLetter);
+    struct Case {
+        bool mbStored;
+        int32_t mShutdowns;
+        float mTotalBefore;
     };
-    EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
-    ASSERT_TRUE(shutdown.Add("GameEngine::SavePrefs", inspect));
-    GameEngine::Shutdown();
-    shutdown.Remove("GameEngine::SavePrefs", inspect);
-    EXPECT_EQ(sShutdowns, 5);
-    EXPECT_FLOAT_EQ(sTotal, 10.0f + sSession);
-    EXPECT_FLOAT_EQ(sMinSeconds, 1.0f);
-    EXPECT_FLOAT_EQ(sPerLetter, 0.075f);
+    for (const Case& c : {Case{true, 4, 10.0f}, Case{false, 0, 0.0f}}) {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        PropertySet* prefs = GameEngine::GetPreferenceSet();
+        ASSERT_NE(prefs, nullptr);
+        prefs->RemoveKey(kSymUsageShutdownCount);
+        prefs->RemoveKey(kSymUsageTotalExecutionTime);
+        if (c.mbStored) {
+            prefs->SetKeyValue<int32_t>(kSymUsageShutdownCount, c.mShutdowns);
+            prefs->SetKeyValue<float>(kSymUsageTotalExecutionTime, c.mTotalBefore);
+        }
+        prefs->SetKeyValue<float>(kSymTimedTextMinSeconds, 3.0f);
+        RunFrameWithTime();
+        // Look at the preferences right after the step that sets the timed-text values.
+        static int32_t sShutdowns = -1;
+        static float sSession = -1.0f;
+        static float sTotal = -1.0f;
+        static float sMinSeconds = -1.0f;
+        static float sPerLetter = -1.0f;
+        auto inspect = [] {
+            PropertySet* set = GameEngine::GetPreferenceSet();
+            sShutdowns = *set->GetKeyValue<int32_t>(kSymUsageShutdownCount);
+            sSession = *set->GetKeyValue<float>(kSymUsageSessionExecutionTime);
+            sTotal = *set->GetKeyValue<float>(kSymUsageTotalExecutionTime);
+            sMinSeconds = *set->GetKeyValue<float>(kSymTimedTextMinSeconds);
+            sPerLetter = *set->GetKeyValue<float>(kSymTimedTextSecondsPerLetter);
+        };
+        EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
+        ASSERT_TRUE(shutdown.Add("GameEngine::SavePrefs", inspect));
+        GameEngine::Shutdown();
+        shutdown.Remove("GameEngine::SavePrefs", inspect);
+        EXPECT_EQ(sShutdowns, c.mShutdowns + 1) << c.mbStored;
+        EXPECT_GT(sSession, 0.0f);
+        EXPECT_FLOAT_EQ(sTotal, c.mTotalBefore + sSession) << c.mbStored;
+        EXPECT_FLOAT_EQ(sMinSeconds, 1.0f);
+        EXPECT_FLOAT_EQ(sPerLetter, 0.075f);
+    }
 }
 
 TEST(EngineCycle, FrameRunsItsUpdatesInOrder) {

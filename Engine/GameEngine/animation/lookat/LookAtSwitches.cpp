@@ -40,7 +40,9 @@ void InstallPreferenceCallbacks() {
     RemovePreferenceCallbacks();
     prefs->AddKeyCallback(kSymAnimatedLookatsActive, new FunctionImpl<void (*)(bool)>(&OnAnimatedLookatsActive));
     prefs->AddKeyCallback(kSymDisplayDebugLookatData, new FunctionImpl<void (*)(bool)>(&OnDisplayDebugLookatData));
-    prefs->FireKeyCallbacks();
+    // Only these two: the preferences' other callbacks fire once, at the end of their set-up.
+    prefs->CallKeyCallbacks(kSymAnimatedLookatsActive, nullptr);
+    prefs->CallKeyCallbacks(kSymDisplayDebugLookatData, nullptr);
 }
 
 void RemovePreferenceCallbacks() {
@@ -54,6 +56,7 @@ void RemovePreferenceCallbacks() {
 }  // namespace LookAt
 
 void Animation_InstallLookAtModule() {
-    GameEngine::GetInitializeSteps().Add("GameEngine::SetUpGamePreferences", &LookAt::InstallPreferenceCallbacks);
+    // Once the project's settings are in the preferences.
+    GameEngine::GetInitializeSteps().Add("GameEngine::CreateLocationsAndLoadProps", &LookAt::InstallPreferenceCallbacks);
     GameEngine::GetShutdownSteps().Add("GlobalPrefsObject::DetachAll", &LookAt::RemovePreferenceCallbacks);
 }

@@ -1,5 +1,6 @@
 #include "app/prefs/GamePreferences.h"
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -39,6 +40,14 @@ const Symbol kWindowSize(kWindowSizeText);
 const Symbol kFullscreenSize(kFullscreenSizeText);
 
 char sGameName[512] = {};
+char sProjectName[256] = {};
+
+// The folder name of the project's user and temporary folders: its name, else "default".
+String ProjectFolderName() {
+    String name("default");
+    GameEngine::ReadProjectName(&name);
+    return name;
+}
 
 // The value of `key` (parents searched) into *pOut when it has the type T; another type
 // counts as absent.
@@ -235,17 +244,35 @@ void RemovePreferenceCallbacks(PropertySet& preferences) {
 
 // ---- Start-up steps -------------------------------------------------------------------------
 
-String ReadProjectName() {
-    String name("default");
-    if (PropertySet* preferences = GetPreferenceSet(); preferences != nullptr &&
-                                                        preferences->GetKeyValue<String>(kSymProjectName, true)) {
-        ReadKey(*preferences, kSymProjectName, &name);
-        return name;
+bool ReadProjectName(String* pOut) {
+    if (KVPlatform::Get() == nullptr)
+        return false;
+    if (PropertySet* preferences = GetPreferenceSet()) {
+        if (const String* name = preferences->GetKeyValue<String>(kSymProjectName, true)) {
+            *pOut = *name;
+            return true;
+        }
     }
     Handle<PropertySet> general = OpenPropertySet(kGeneralFile);
-    if (PropertySet* set = general.GetObject())
-        ReadKey(*set, kSymProjectName, &name);
-    return name;
+    PropertySet* set = general.GetObject();
+    const String* name = set != nullptr ? set->GetKeyValue<String>(kSymProjectName, true) : nullptr;
+    if (name == nullptr)
+        return false;
+    *pOut = *name;
+    return true;
+}
+
+const char* GetProjectName() {
+    if (sProjectName[0] == '\0') {
+        String name;
+        if (ReadProjectName(&name))
+            std::snprintf(sProjectName, sizeof(sProjectName), "%s", name.c_str());
+    }
+    return sProjectName;
+}
+
+void ForgetProjectName() {
+    sProjectName[0] = '\0';
 }
 
 bool CreateUserLocation() {
@@ -253,7 +280,7 @@ bool CreateUserLocation() {
     if (platform == nullptr)
         return true;
     Ptr<ResourceConcreteLocation> location;
-    platform->CreateUserLocation(location, SymbolTable::Named("<User>/"), ReadProjectName());
+    platform->CreateUserLocation(location, SymbolTable::Named("<User>/"), ProjectFolderName());
     if (location)
         RegisterUserLocation(location);
     return true;
@@ -263,7 +290,7 @@ bool CreateTempLocations() {
     KVPlatform* platform = KVPlatform::Get();
     if (platform == nullptr)
         return true;
-    const String project = ReadProjectName();
+    const String project = ProjectFolderName();
     Ptr<ResourceConcreteLocation> location;
     platform->CreateTempLocation(location, SymbolTable::Named("<Temp>/"), project);
     if (location)
@@ -436,7 +463,9 @@ void SetUpGamePreferences() {
         GetEnginePreferenceValues().mbWindowed = false;
         DisplaySettings::SetWindowed(false);
     }
-    FireAllPreferenceCallbacks(*preferences);
+    // Every callback of the preferences once (the table's, the window keys' and the other
+    // areas' registered so far).
+    preferences->FireKeyCallbacks();
 }
 
 float GetTimedTextMinSeconds() {

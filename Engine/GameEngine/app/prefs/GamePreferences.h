@@ -52,9 +52,14 @@ EnginePreferenceValues& GetEnginePreferenceValues();
 
 namespace GameEngine {
 
-// "Project Name" of the preferences (parents searched), else of "project_general.prop", else
-// "default".
-String ReadProjectName();
+// "Project Name" of the preferences (parents searched), else of "project_general.prop", into
+// *pOut; false (*pOut untouched) without a platform object or when neither has it.
+bool ReadProjectName(String* pOut);
+// The project's name, read once it is found and kept (256 bytes) for the process; empty while
+// neither set has it.
+const char* GetProjectName();
+// Tests only: forgets the kept name.
+void ForgetProjectName();
 // Asks the platform for "<User>/" over the user's folder and registers it as the user
 // location. True.
 bool CreateUserLocation();

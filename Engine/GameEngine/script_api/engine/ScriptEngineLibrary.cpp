@@ -57,7 +57,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DbgSetAssertLevel", ScriptDebugFun
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DbgSetFakeSlowIOFactors", ScriptDebugFunctions::DoNothing);
 /// GetProjectName() -> string
 /// The project's name: the preference "Project Name" (the project's own settings included), else that of
-/// "project_general.prop", else "default".
+/// "project_general.prop", else "" (empty). Read once it is found and kept for the rest of the run.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetProjectName", ScriptEngineStateFunctions::GetProjectName);
 /// GetPreferences() -> propertyset|nil
 /// The game's preferences: the property set "prefs.prop", the user's stored preferences read at start-up
@@ -592,8 +592,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetDevicePhysicalSize", ScriptPlat
 /// message.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegisterShutdownCallback", ScriptEngineStateFunctions::RegisterShutdownCallback);
 /// RegisterSuspendCallback(fn: function) -> nothing
-/// The function the engine calls with true when it pauses (as when the computer suspends) and false when
-/// it goes on; nil clears it. A load, a new game or LoadScript drops it with the old state.
+/// The function the engine calls with true when it pauses (as when the computer suspends), before the sound
+/// and movies pause, and false when it goes on, last: the sound runs again and the next four frames render
+/// nothing. nil clears it. A load, a new game or LoadScript drops it with the old state.
 /// Bad: a value that is no function is kept and reports "The engine's script callback is no function"
 /// whenever it would be called; an error in the function is dropped without a message.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegisterSuspendCallback", ScriptEngineStateFunctions::RegisterSuspendCallback);

@@ -93,7 +93,7 @@ bool GetPermitsManualSaves() {
 
 int GetProjectName(lua_State* L) {
     lua_settop(L, 0);
-    lua_pushstring(L, GameEngine::ReadProjectName().c_str());
+    lua_pushstring(L, GameEngine::GetProjectName());
     return 1;
 }
 

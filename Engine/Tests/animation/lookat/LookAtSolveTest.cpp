@@ -6,7 +6,9 @@
 #include "animation/lookat/LookAtSwitches.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/lookat/ProceduralEyes.h"
+#include "app/prefs/GamePreferences.h"
 #include "engine/GameEngine.h"
+#include "engine/steps/EngineStepTable.h"
 #include "core/text/KeySymbols.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
@@ -235,6 +237,31 @@ TEST(LookAtSwitches, FollowThePreferences) {
     prefs->RemoveKey(kSymDisplayDebugLookatData);
     LookAt::OnDisplayDebugLookatData(false);
     GameEngine::Shutdown();
+}
+
+int32_t gVolumeCalls = 0;
+void CountVolumeCall(const void*, MetaClassDescription*) { ++gVolumeCalls; }
+void ListenToVolume() {
+    if (PropertySet* prefs = GameEngine::GetPreferenceSet()) {
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.5f);
+        GameEngine::AddPreferenceCallback(*prefs, kSymVolumeMaster, &CountVolumeCall);
+    }
+}
+
+// The start fires each preference callback once, at the end of the game preferences' set-up:
+// the look-at switches, registered once the project's settings are in, fire only their own.
+TEST(LookAtSwitches, StartFiresEachPreferenceCallbackOnce) {
+    Animation_InstallLookAtModule();  // as the program does
+    EngineStepTable& init = GameEngine::GetInitializeSteps();
+    ASSERT_TRUE(init.Add("GlobalPrefsObject::AttachAll", &ListenToVolume));
+    gVolumeCalls = 0;
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    EXPECT_EQ(gVolumeCalls, 1);
+    init.Remove("GlobalPrefsObject::AttachAll", &ListenToVolume);
+    GameEngine::Shutdown();
+    init.Remove("GameEngine::CreateLocationsAndLoadProps", &LookAt::InstallPreferenceCallbacks);
+    init.Remove("GameEngine::SetUpGamePreferences", &LookAt::InstallPreferenceCallbacks);
+    GameEngine::GetShutdownSteps().Remove("GlobalPrefsObject::DetachAll", &LookAt::RemovePreferenceCallbacks);
 }
 
 }  // namespace lookat_solve_test

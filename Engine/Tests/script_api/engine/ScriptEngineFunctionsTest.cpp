@@ -12,6 +12,7 @@
 #include "animation/values/ScriptEnum.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "app/services/KVPlatform.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_WTL.h"
 #include "core/console/ConsoleBase.h"
@@ -136,6 +137,25 @@ TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
     GameEngine::ClearBuildVersionInfo();
 }
 
+// The project's name: the preferences' "Project Name", else that of "project_general.prop";
+// kept once found, empty while neither has it.
+TEST_F(ScriptEngineFunctions, ProjectNameIsKeptOnceFoundAndEmptyWithoutOne) {
+    KVPlatform::Create();
+    GameEngine::ForgetProjectName();
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "");
+    PropertySet& prefs = CachedSet("project_name_prefs.prop");
+    *GameEngine::GetPreferences() = SetHandle("project_name_prefs.prop");
+    CachedSet("project_general.prop").SetKeyValue<String>(Symbol("Project Name"), String("Harbour"));
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Harbour");
+    prefs.SetKeyValue<String>(Symbol("Project Name"), String("Lighthouse"));
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Harbour");
+    GameEngine::ForgetProjectName();
+    EXPECT_EQ(RunChunk("return GetProjectName()"), "Lighthouse");
+    GameEngine::ForgetProjectName();
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
+    KVPlatform::Destroy();
+}
+
 TEST_F(ScriptEngineFunctions, SubProjectIsTheFolderBeforeTheLastBackslashElseSlash) {
     ResourcePatchSet::Create(Symbol("x"), 0, 0);
     ResourcePatchSet::Create(Symbol("Extra"), 0, 0);
@@ -176,12 +196,16 @@ TEST_F(ScriptEngineFunctions, CallbacksRunAtShutdownSuspendAndAgentSetUp) {
     RunChunk("RegisterShutdownCallback('')");
     EXPECT_EQ(GameEngine::GetShutdownCallback(), nullptr);
 
-    // Suspend: called with whether the engine pauses.
-    RunChunk("RegisterSuspendCallback(function(paused) gPaused = paused end)");
+    // Suspend: called with whether the engine pauses; on resume last, when the engine holds
+    // rendering back for the next frames already.
+    RunChunk("RegisterSuspendCallback(function(paused) gPaused = paused gRendering = RenderIsRendering() end)");
+    GameEngine::SetFrameDelay(0);
     GameEngine::SetPaused(true);
     EXPECT_EQ(RunChunk("return gPaused"), "true");
     GameEngine::SetPaused(false);
     EXPECT_EQ(RunChunk("return gPaused"), "false");
+    EXPECT_EQ(RunChunk("return gRendering"), "false");
+    GameEngine::SetFrameDelay(0);
 
     // The script world's reset lets go of both.
     RunChunk("RegisterShutdownCallback('OnExit')");
