@@ -4,10 +4,30 @@
 
 local Say, WaitUntil = DemoKit.Say, DemoKit.WaitUntil
 
+-- A player answers the text box in a window; on a screen nobody sees (a virtual X server) no one
+-- can, so the stage waits this long of game time for an answer and then goes on, the box open.
+local kAnswerSeconds = 20
+
+-- Waits for the text box to close; false when it is still open after kAnswerSeconds.
+local function WaitForAnAnswer()
+    local waited = 0
+    for _ = 1, 5000 do
+        if IsGenericTextBoxFinished() then
+            return true
+        end
+        if waited >= kAnswerSeconds then
+            return false
+        end
+        WaitForNextFrame()
+        waited = waited + GetFrameTime()
+    end
+    return false
+end
+
 -- The platform's global data and store functions: a value stored and read back, an
 -- achievement unlocked (no store client runs here, so nothing is recorded and statistics read
--- nil), a registry value read as a number, and a text box that closes unanswered (no box can
--- be answered on a window nobody sees).
+-- nil), a registry value read as a number, and a text box (headless, none opens: it is
+-- finished at once, unanswered).
 function UsePlatform()
     assert(PlatformGlobalData_Set("Demo", "visits", 3), "the global value was not stored")
     local visits = PlatformGlobalData_Get("Demo", "visits")
@@ -18,10 +38,12 @@ function UsePlatform()
     local tide = RegistryGetValue("Demo", "tide")
     assert(tide == 1.5, "registry value " .. tostring(tide))
     ShowGenericTextBox("Crab", "Name the crab")
-    WaitUntil("the text box", IsGenericTextBoxFinished)
-    local answer = GetGenericTextBoxResults()
+    local box = string.format("unanswered after %d s, left open", kAnswerSeconds)
+    if WaitForAnAnswer() then
+        box = "answered " .. tostring(GetGenericTextBoxResults())
+    end
     Say(string.format("platform: global value visits %s, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs %s, " ..
-        "registry tide %g, text box answered %s", visits, tostring(stat), tide, tostring(answer)))
+        "registry tide %g, text box %s", visits, tostring(stat), tide, box))
 end
 
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "scene/world/SaveLoadFunctions.h"
@@ -34,4 +36,30 @@ TEST(ScriptNamesBinding, BuiltLibrariesFollowTheNameTables) {
             previousIndex = index;
         }
     }
+}
+
+// Every listed name reaches a function of its own: scripts can compare function values, and
+// near-identical pairs such as FileSetExtension and FileSetExtention must stay two functions.
+TEST(ScriptNamesBinding, EveryListedNameHasAFunctionOfItsOwn) {
+    ScriptApi_Register();
+    ScriptLibraryOrder::Add(SaveLoadFunctions::kLibraryNumber, &gScriptLibrary_SaveLoad);
+    std::map<std::string, lua_CFunction> bound;
+    for (const ScriptFunctionLibrary* library : ScriptLibraryOrder::Get())
+        for (const ScriptFunctionNode* node = library->mpFirst; node != nullptr; node = node->mpNext)
+            bound[node->mpName] = node->mFunction;
+    int32_t listed = 0;
+    std::map<lua_CFunction, std::string> owner;
+    for (auto group : {ScriptNames::GetWorldLibraries(), ScriptNames::GetSystemLibraries()}) {
+        for (const ScriptLibraryNames& library : group) {
+            for (const char* name : library.mNames) {
+                ++listed;
+                const auto found = bound.find(name);
+                ASSERT_NE(found, bound.end()) << name << " is not registered";
+                ASSERT_NE(found->second, nullptr) << name;
+                const auto [place, added] = owner.emplace(found->second, name);
+                EXPECT_TRUE(added) << name << " shares its function with " << place->second;
+            }
+        }
+    }
+    EXPECT_EQ(listed, ScriptNames::kWorldNameCount + ScriptNames::kSystemNameCount);
 }

@@ -89,6 +89,7 @@ void DescribeAnimOrChore(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     static MetaOperationEntry sOps[5];
     desc->mpLifecycle = &MetaStandardLifecycle<AnimOrChore>::kTable;
+    desc->AddFlags(kMetaClass_Marker4);
     MetaAddOperation(desc, sOps[0], eMetaOperation_ConvertValue, &AnimOrChoreConvert);
     MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &AnimOrChoreFromString);
     MetaAddOperation(desc, sOps[2], eMetaOperation_AreEqual, &AnimOrChoreAreEqual);

@@ -130,18 +130,23 @@ EventLoggerEvent* EventStoragePage::FindEvent(uint32_t id) const {
 }
 
 bool EventStoragePage::RemoveEvent(uint32_t id) {
-    HashNode** link = &mpBuckets[id % kHashBuckets];
-    while (*link != nullptr && uint32_t((*link)->mpEvent->mEventID) != id)
-        link = &(*link)->mpNext;
-    if (*link == nullptr)
+    EventLoggerEvent* event = FindEvent(id);
+    if (event == nullptr)
         return false;
-    EventLoggerEvent* event = (*link)->mpEvent;
-    *link = (*link)->mpNext;
+    Unlink(event);
+    return true;
+}
+
+void EventStoragePage::Unlink(EventLoggerEvent* event) {
+    HashNode** link = &mpBuckets[uint32_t(event->mEventID) % kHashBuckets];
+    while (*link != nullptr && (*link)->mpEvent != event)
+        link = &(*link)->mpNext;
+    if (*link != nullptr)
+        *link = (*link)->mpNext;
     (event->mpPrev != nullptr ? event->mpPrev->mpNext : mpHead) = event->mpNext;
     (event->mpNext != nullptr ? event->mpNext->mpPrev : mpTail) = event->mpPrev;
     event->mpPrev = event->mpNext = nullptr;
     --mEventCount;
-    return true;
 }
 
 bool EventStoragePage::IsFull() const {
@@ -151,23 +156,28 @@ bool EventStoragePage::IsFull() const {
     return page->mSize - mHeap.GetCurrentOffset() < kFullBytesLeft;
 }
 
-// The heap frees its pages only all at once, so a page trimmed for space keeps its newest
-// events: they are copied onto a fresh heap.
+// Frees the page heap from its front. An event's groups, values and hash node are made after
+// its record, so once the events whose records lie in the first heap page are unlinked nothing
+// left refers into that page. Heap pages are told apart by address: their index numbers repeat
+// once a first page has gone.
 void EventStoragePage::Trim(bool all) {
-    if (all) {
-        Clear();
-        return;
+    while (IsFull() || (all && mEventCount > 0)) {
+        const LinearHeap::Page* first = mHeap.GetFirstPage();
+        if (first == nullptr)
+            break;
+        const auto* start = reinterpret_cast<const unsigned char*>(first) + sizeof(LinearHeap::Page);
+        const unsigned char* end = start + first->mSize;
+        for (EventLoggerEvent* event = mpHead; event != nullptr;) {
+            EventLoggerEvent* next = event->mpNext;
+            const auto* record = reinterpret_cast<const unsigned char*>(event);
+            if (record >= start && record < end)
+                Unlink(event);
+            event = next;
+        }
+        mHeap.FreeFirstPage();
     }
-    if (!IsFull())
-        return;
-    EventStoragePage kept(mHeap.GetPageSize());
-    const int32_t keep = mEventCount / 2;
-    int32_t index = 0;
-    for (EventLoggerEvent* event = mpHead; event != nullptr; event = event->mpNext, ++index)
-        if (index >= mEventCount - keep)
-            kept.InsertEvent(*event);
-    Clear();
-    CopyEventsFrom(kept);
+    if (mEventCount == 0)
+        std::memset(mpBuckets, 0, sizeof(HashNode*) * kHashBuckets);
 }
 
 void EventStoragePage::CopyEventsFrom(const EventStoragePage& other) {
@@ -293,9 +303,8 @@ int EventStoragePageCopyOp(void*, MetaClassDescription*, MetaMemberRecord*, void
     auto* source = static_cast<EventStoragePage*>(request->mpSourceInfo->GetHandleObject());
     if (source == nullptr)
         return eMetaOp_Fail;
+    // A new page of this session: only the events are the source's.
     auto* copy = new EventStoragePage(EventStoragePage::kDefaultHeapPageSize);
-    copy->mVersion = source->mVersion;
-    copy->mSessionID = source->mSessionID;
     copy->CopyEventsFrom(*source);
     if (!copy->Save(*request->mpDestinationLocation, request->mDestinationName)) {
         delete copy;

@@ -48,7 +48,8 @@ public:
     EventLoggerEvent* FindEvent(uint32_t id) const;
     // At least 4 heap pages and fewer than 2048 bytes left in the current one.
     bool IsFull() const;
-    // Drops the oldest events while the page is full; with `all`, every event.
+    // While the page is full (with `all`: while it holds events) frees its first heap page
+    // together with the events whose records lie in it.
     void Trim(bool all);
     void CopyEventsFrom(const EventStoragePage& other);
     // The bytes the page file would take.
@@ -85,6 +86,8 @@ private:
     };
 
     void Link(EventLoggerEvent* event);
+    // Takes `event` off the list and out of the hash.
+    void Unlink(EventLoggerEvent* event);
     void Clear();
 
     LinearHeap mHeap;

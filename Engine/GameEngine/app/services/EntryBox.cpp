@@ -14,6 +14,7 @@ void CancelPresenter(EntryBox& box) {
 }
 
 EntryBox::Presenter spPresenter = &CancelPresenter;
+EntryBox::HitTest spHitTest = nullptr;
 
 struct PasswordResults {
     String mEmail;
@@ -33,6 +34,11 @@ String& GenericText() {
 
 bool IsKeyboardMessage(uint32_t message) {
     return message >= WindowMessage::eKeyDown && message <= WindowMessage::eUniChar;
+}
+
+bool IsButtonMessage(uint32_t message) {
+    return message >= WindowMessage::eLButtonDown && message <= WindowMessage::eXButtonUp &&
+           message != WindowMessage::eMouseWheel;
 }
 
 // The number of bytes of the UTF-8 character that starts with `lead`.
@@ -86,6 +92,10 @@ EntryBox::~EntryBox() {
 
 void EntryBox::SetPresenter(Presenter presenter) {
     spPresenter = presenter != nullptr ? presenter : &CancelPresenter;
+}
+
+void EntryBox::SetHitTest(HitTest test) {
+    spHitTest = test;
 }
 
 void EntryBox::Open() {
@@ -237,7 +247,56 @@ bool EntryBox::HandleKey(uint32_t message, uint64_t wParam) {
     return true;
 }
 
+void EntryBox::HandleClick(int32_t control, bool down) {
+    if (down) {
+        mPressedButton = kPanel;
+        for (size_t i = 0; i < mFields.size(); ++i) {
+            if (mFields[i].mId == control) {
+                // A click puts the caret after the text; nothing is selected.
+                mFocus = static_cast<int32_t>(i);
+                mbTextSelected = false;
+                return;
+            }
+        }
+        if (control == kButtonOK || control == kButtonCancel) {
+            mFocus = static_cast<int32_t>(mFields.size()) + (control == kButtonOK ? 0 : 1);
+            mbTextSelected = false;
+            mPressedButton = control;
+        }
+        return;
+    }
+    const int32_t pressed = mPressedButton;
+    mPressedButton = kPanel;
+    if (pressed == kButtonOK && control == kButtonOK)
+        Confirm();
+    else if (pressed == kButtonCancel && control == kButtonCancel)
+        Cancel();
+}
+
 bool EntryBox::PreTranslateMessage(const WindowMessageRecord& message) {
+    if (IsButtonMessage(message.mMessage)) {
+        if (spHitTest == nullptr)
+            return false;
+        const int32_t x = WindowMessage::PointX(message.mLParam);
+        const int32_t y = WindowMessage::PointY(message.mLParam);
+        // The password box is drawn over the text box: it is hit first.
+        for (EntryBox* box : {sPasswordSlot.mpOpen, sGenericSlot.mpOpen}) {
+            const int32_t control = box != nullptr ? spHitTest(*box, x, y) : kOutside;
+            if (control == kOutside)
+                continue;
+            if (message.mMessage == WindowMessage::eLButtonDown || message.mMessage == WindowMessage::eLButtonDblClk)
+                box->HandleClick(control, true);
+            else if (message.mMessage == WindowMessage::eLButtonUp)
+                box->HandleClick(control, false);
+            return true;
+        }
+        // A release outside the box ends a press on one of its buttons without working it.
+        if (message.mMessage == WindowMessage::eLButtonUp)
+            for (EntryBox* box : {sPasswordSlot.mpOpen, sGenericSlot.mpOpen})
+                if (box != nullptr)
+                    box->mPressedButton = kPanel;
+        return false;
+    }
     if (!IsKeyboardMessage(message.mMessage))
         return false;
     EntryBox* box = sPasswordSlot.mpOpen != nullptr ? sPasswordSlot.mpOpen : sGenericSlot.mpOpen;

@@ -14,6 +14,11 @@
 // confirmation of that kind. A closed box deletes itself. Password texts are shown masked,
 // never printed, and wiped from the box's buffers when it closes.
 //
+// The left mouse button works the box as a desktop dialog's does: pressing on a field gives it
+// the focus with the caret after its text, and a button acts when the button is released over
+// the button it was pressed on. Button messages over the box are the box's; the game gets the
+// ones outside it. Where the box lies is the drawing layer's to say (its hit test).
+//
 // When a box opens, the presenter is told; the default presenter cancels at once, since a box
 // cannot be drawn yet (tests and a drawing layer set their own). Main thread only.
 #include <cstdint>
@@ -33,6 +38,11 @@ public:
     static constexpr size_t kFieldLimit = 256;
 
     using Presenter = void (*)(EntryBox& box);
+    // What lies under a client pixel of the game window: kOutside, kPanel (the box, no control),
+    // a field's id, kButtonOK or kButtonCancel.
+    static constexpr int32_t kOutside = -1;
+    static constexpr int32_t kPanel = 0;
+    using HitTest = int32_t (*)(const EntryBox& box, int32_t clientX, int32_t clientY);
 
     // The process-wide storage of one kind of box: the open box and its state.
     struct Slot {
@@ -46,6 +56,10 @@ public:
     // Handles one keyboard message; true when the box took it (then the game gets nothing).
     // Confirming or cancelling deletes the box.
     bool HandleKey(uint32_t message, uint64_t wParam);
+    // Handles a press (down) or release of the left button over `control` (as the hit test
+    // names it). Pressing a field focuses it; releasing over the button pressed works it, which
+    // deletes the box.
+    void HandleClick(int32_t control, bool down);
     void Confirm();
     void Cancel();
 
@@ -61,10 +75,13 @@ public:
     bool SetFieldText(int32_t id, const String& text);
     const String& GetPrompt() const { return mPrompt; }
 
-    // The message filter of the window's message pump: offers keyboard messages to the open box.
+    // The message filter of the window's message pump: offers keyboard messages to the open box,
+    // and mouse button messages over it (through the hit test).
     static bool PreTranslateMessage(const WindowMessageRecord& message);
     // Null restores the default (cancel).
     static void SetPresenter(Presenter presenter);
+    // Null: no box can be hit (button messages all go to the game).
+    static void SetHitTest(HitTest test);
 
 protected:
     struct Field {
@@ -97,6 +114,7 @@ private:
     String mPrompt;
     int32_t mFocus = 0;  // index over the fields, then OK, then Cancel
     bool mbTextSelected = false;  // the focused field's text, selected whole
+    int32_t mPressedButton = kPanel;  // the button the left button went down on, or kPanel
 };
 
 // The password box: e-mail (1014), password (1015) and, when wanted, confirmation (1280).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/services/EntryBox.h"
+#include "app/window/GameWindow.h"
 #include "core/text/String.h"
 #include "render/screen/DrawItemSupport.h"
 #include "render/screen/ScreenDraw.h"
@@ -129,6 +130,9 @@ public:
     }
 
     float TextTop(const ControlRect& r) const { return std::floor(r.mY + (r.mHeight - mFont.mHeight) * 0.5f); }
+    float GetScale() const { return mScale; }
+    float GetLeft() const { return mLeft; }
+    float GetTop() const { return mTop; }
     Font& GetFont() const { return mFont; }
 
 private:
@@ -208,6 +212,58 @@ void PaintButton(BoxPainter& painter, const EntryBox& box, const ControlRect& re
     painter.Text(text, std::floor(button.mX + (button.mWidth - TextWidth(painter.GetFont(), text)) * 0.5f), button);
 }
 
+// Where a box was last drawn, for the hit test of pointer messages: the template's placement in
+// target pixels, how far the edits gave way to the labels, and the target's size. One per kind
+// of box (the text box, the password box).
+struct DrawnBox {
+    const EntryBox* mpBox = nullptr;
+    float mScale = 1.0f, mLeft = 0.0f, mTop = 0.0f, mOverflow = 0.0f;
+    int32_t mWidth = 0, mHeight = 0;
+};
+DrawnBox sDrawn[2];
+
+DrawnBox& DrawnSlot(const EntryBox& box) { return sDrawn[box.HasField(GenericDlg::kTextField) ? 0 : 1]; }
+
+bool Contains(const ControlRect& r, float x, float y) {
+    return x >= r.mX && y >= r.mY && x < r.mX + r.mWidth && y < r.mY + r.mHeight;
+}
+
+// The control of `box` under a client pixel of the game window, as the box was last drawn.
+int32_t HitTestBox(const EntryBox& box, int32_t clientX, int32_t clientY) {
+    const DrawnBox& drawn = DrawnSlot(box);
+    if (drawn.mpBox != &box || drawn.mWidth <= 0 || drawn.mHeight <= 0)
+        return EntryBox::kOutside;
+    // Client pixels to target pixels: a full-screen target is shown stretched over the client
+    // area, whose size may differ.
+    float x = float(clientX), y = float(clientY);
+    GameWindow* window = GameWindow::Get();
+    if (NativeWindow* native = window != nullptr ? window->GetHandle() : nullptr) {
+        const NativeRect client = native->GetClientRect();
+        if (client.Width() > 0 && client.Height() > 0) {
+            x *= float(drawn.mWidth) / float(client.Width());
+            y *= float(drawn.mHeight) / float(client.Height());
+        }
+    }
+    const auto place = [&](const ControlRect& r) {
+        return ControlRect{std::floor(drawn.mLeft + r.mX * drawn.mScale), std::floor(drawn.mTop + r.mY * drawn.mScale),
+                           std::floor(r.mWidth * drawn.mScale), std::floor(r.mHeight * drawn.mScale)};
+    };
+    if (Contains(place(kOKRect), x, y))
+        return EntryBox::kButtonOK;
+    if (Contains(place(kCancelRect), x, y))
+        return EntryBox::kButtonCancel;
+    for (const FieldLayout& layout : kFieldLayouts) {
+        if (!box.HasField(layout.mId))
+            continue;
+        ControlRect edit = place(layout.mEdit);
+        edit.mX += drawn.mOverflow;
+        edit.mWidth -= drawn.mOverflow;
+        if (Contains(edit, x, y))
+            return layout.mId;
+    }
+    return Contains(place({0, 0, kBoxWidth, kBoxHeight}), x, y) ? EntryBox::kPanel : EntryBox::kOutside;
+}
+
 Font* UsableFont(RenderView* view, Font* font) {
     if (font == nullptr)
         font = DefaultRenderResources::GetDefaultFont(drawsupport::ContextOf(*view).mpFrame);
@@ -218,10 +274,14 @@ Font* UsableFont(RenderView* view, Font* font) {
 
 void EntryBoxOverlay::Install(bool evenWithoutDisplay) {
     EntryBox::SetPresenter(evenWithoutDisplay ? &KeepOpen : &KeepOpenWhenShown);
+    EntryBox::SetHitTest(&HitTestBox);
 }
 
 void EntryBoxOverlay::Uninstall() {
     EntryBox::SetPresenter(nullptr);
+    EntryBox::SetHitTest(nullptr);
+    for (DrawnBox& drawn : sDrawn)
+        drawn = DrawnBox();
 }
 
 void EntryBoxOverlay::Draw(RenderView* view, Font* font) {
@@ -246,6 +306,7 @@ void EntryBoxOverlay::DrawBox(RenderView* view, const EntryBox& box, Font* font)
     const ControlRect prompt = painter.Place(kPromptRect);
     painter.Text(ToLatin1(box.GetPrompt()), prompt.mX, prompt);
     const float overflow = LabelOverflow(painter, box);
+    DrawnSlot(box) = {&box, painter.GetScale(), painter.GetLeft(), painter.GetTop(), overflow, width, height};
     for (const FieldLayout& layout : kFieldLayouts) {
         if (box.HasField(layout.mId))
             PaintField(painter, box, layout, overflow);

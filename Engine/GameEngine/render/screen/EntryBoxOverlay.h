@@ -2,7 +2,8 @@
 // Shows the open text-entry boxes (app/services/EntryBox.h) over the game: while the renderer
 // runs, a box a script opens stays open (the presenter installed here keeps it) and is drawn
 // into every frame with the screen drawing and the default font until the player confirms or
-// cancels it through the keyboard. The box keeps the layout of its dialog template (284 x 178
+// cancels it through the keyboard or with the left mouse button (the overlay answers the box's
+// hit test from where it last drew the box). The box keeps the layout of its dialog template (284 x 178
 // units: a picture band, the prompt, the labelled fields, OK and Cancel), scaled from the
 // font's line height and shrunk to fit the target. Password fields show only their masked
 // text; the focused field shows a caret, a focused button a focus frame, and the default

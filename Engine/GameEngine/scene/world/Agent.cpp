@@ -206,6 +206,10 @@ void Agent::PrefetchFrameFields() const {
 }
 
 Ptr<Node> Agent::FindNode(const Symbol& name) const {
+    // A joint of the agent's own skeleton first: the tree walk below meets the nodes of agents
+    // attached before the skeleton was built (and their joints) ahead of it.
+    if (Node* joint = const_cast<Agent*>(this)->FindJointNode(name))
+        return joint;
     return mpNode->FindNode(name);
 }
 

@@ -61,7 +61,8 @@ public:
     Vector3 GetWorldPos() const { return mpNode->GetWorldPosition(); }
     Quaternion GetWorldRot() const { return mpNode->GetWorldRot(); }
     Transform GetWorldTransform() const { return mpNode->GetWorldTransform(); }
-    // The node named `name` from the agent's node (depth-first), or null.
+    // The joint `name` of the agent's own skeleton, else the node named `name` from the agent's
+    // node (depth-first), or null.
     Ptr<Node> FindNode(const Symbol& name) const;
 
     // Stores the agent and runtime set handles (one lock each) and makes the agent set

@@ -753,13 +753,9 @@ void Camera::SetPositionAndTarget(const Vector3& position, const Vector3& target
 
 void Camera::LookAt(const Vector3& target) {
     if (mpAgent != nullptr) {
-        Node* node = mpAgent->GetNode();
-        const Vector3 direction = target - node->GetWorldPosition();
-        if (direction.LengthSquared() < kNormalizeMinLengthSquared)
-            return;
-        Quaternion rotation;
-        rotation.SetDirection(Direction(direction));
-        node->SetWorldRotation(rotation, false);
+        // The node turns within its parent's frame, so a camera carried by a tilted parent
+        // keeps the parent's up.
+        mpAgent->GetNode()->FacePos(target);
         return;
     }
     SetPositionAndTarget(Row(GetWorldMatrix(), 3), target);

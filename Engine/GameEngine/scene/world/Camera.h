@@ -96,8 +96,8 @@ public:
     void SetWorldPosition(const Vector3& position);
     void SetWorldRotation(const Quaternion& rotation);
     void SetWorldTransform(const Transform& transform);
-    // Turns the camera's +Z towards `target`; a target at the camera's position keeps the
-    // current rotation.
+    // Turns the camera's +Z towards `target`: an agent camera turns its node within the
+    // parent's frame (Node::FacePos); an agentless one at the target keeps its rotation.
     void LookAt(const Vector3& target);
     void SetPositionAndTarget(const Vector3& position, const Vector3& target);
 

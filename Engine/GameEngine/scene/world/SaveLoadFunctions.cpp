@@ -132,7 +132,7 @@ int luaSaveLoadPostSave(lua_State*) {
 int luaSetSaveFinishedCallback(lua_State* L) {
     const char* text = lua_isnoneornil(L, 1) ? "" : lua_tostring(L, 1);
     if (text == nullptr) {
-        ScriptManager::Report(kScriptError, "SetSaveFinishedCallback: function name expected, got %s\n",
+        ScriptManager::Report(kScriptError, "SetSaveFinishedCallback: Lua text expected, got %s\n",
                               luaL_typename(L, 1));
         return 0;
     }
@@ -299,14 +299,14 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPreSave", luaSaveLoadPreSav
 /// Takes back one SaveLoadPreSave. When the count comes back to 0 the save overlay goes and the save-finished
 /// callback runs; with no count it does nothing.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPostSave", luaSaveLoadPostSave);
-/// SetSaveFinishedCallback(functionName: string) -> nothing
-/// Names the global function to call, with no arguments and as a script thread, whenever the last save under
-/// way finishes: at the end of SaveGame or SaveGameToBundle, or at the SaveLoadPostSave that brings the count
-/// to 0. "OnSaved" and "OnSaved()" both name OnSaved; nil or "" clears it. The name outlives a load or a new
-/// game; a name that holds no function then is skipped.
-/// Bad: a text that is no function name (letters, digits and _ only) reports "SetSaveFinishedCallback:
-/// '<text>' is no function name" and keeps the old one; a value that is no string reports
-/// "SetSaveFinishedCallback: function name expected, got <type>".
+/// SetSaveFinishedCallback(text: string) -> nothing
+/// Sets the line of Lua to run, as a script thread, whenever the last save under way finishes: at the end of
+/// SaveGame or SaveGameToBundle, or at the SaveLoadPostSave that brings the count to 0. "OnSaved()" or
+/// "gSaved = true" run as written; a bare function name ("OnSaved") is called with no arguments; nil or ""
+/// clears it. The text outlives a load or a new game.
+/// Bad: a value that is no string (or number) reports "SetSaveFinishedCallback: Lua text expected, got
+/// <type>" and keeps the old text; a line that fails (a function no longer defined) reports its script
+/// error when it runs.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetSaveFinishedCallback", luaSetSaveFinishedCallback);
 /// CacheSaveGameImage(...) -> nothing
 /// Does nothing here (saves carry no picture); kept so that games that call it run.

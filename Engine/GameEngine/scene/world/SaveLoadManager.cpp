@@ -127,7 +127,7 @@ SaveLoadManager::Hooks gHooks;
 int32_t sSaveBusyCount = 0;
 HandleLock<ResourceBundle> shLastLoadedBundle;
 HandleLock<ResourceBundle> shLastSavedBundle;
-String sSaveFinishedFunction;
+String sSaveFinishedText;  // a Lua line, run when the save-busy count returns to 0
 // The save bundles the manager made; the cache does not delete in-memory objects itself.
 std::vector<HandleBase> sSaveBundles;
 
@@ -566,20 +566,10 @@ bool CarryOutLoad(ManagerData& manager) {
     return true;
 }
 
-// The text of a save-finished callback: the function name, or empty when the text is none.
-String FunctionNameOf(const String& text) {
-    String name = text;
-    if (name.EndsWith("()"))
-        name = name.substr(0, name.size() - 2);
-    if (name.empty())
-        return String();
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
-            return String();
-    }
-    return name;
+// The Lua line a save-finished text runs: the text itself, or a call of it when it is a bare
+// function name (as "OnSaved" has always been taken).
+String SaveFinishedLine(const String& text) {
+    return SceneScript::IsPlainName(text) ? text + "()" : text;
 }
 
 }  // namespace
@@ -630,7 +620,7 @@ void SaveLoadManager::Shutdown() {
     ClearRuntimeProperties(true);
     shLastLoadedBundle.Clear();
     shLastSavedBundle.Clear();
-    sSaveFinishedFunction = String();
+    sSaveFinishedText = String();
     ReleaseSaveBundles();
 }
 
@@ -947,10 +937,8 @@ void SaveLoadManager::PostSave() {
     if (--sSaveBusyCount != 0)
         return;
     RunHook(gHooks.mpFinishSaveOverlay);
-    if (sSaveFinishedFunction.empty())
-        return;
-    if (ScriptManager::IsInitialized() && ScriptManager::IsGlobalFunction(sSaveFinishedFunction))
-        ScriptManager::CallGlobalFunction(sSaveFinishedFunction);
+    if (!sSaveFinishedText.empty() && ScriptManager::IsInitialized())
+        ScriptManager::RunString(SaveFinishedLine(sSaveFinishedText));
 }
 
 int32_t SaveLoadManager::GetSaveBusyCount() {
@@ -961,14 +949,8 @@ bool SaveLoadManager::IsSaving() {
     return sSaveBusyCount > 0 || ResourceBundle::GetPendingOperations() > 0 || GameEngine::GetPendingPrefsSaveCount() > 0;
 }
 
-bool SaveLoadManager::SetSaveFinishedCallback(const String& functionName) {
-    const String name = FunctionNameOf(functionName);
-    if (name.empty() && !functionName.empty()) {
-        ScriptManager::Report("ScriptError", "SetSaveFinishedCallback: '%s' is no function name\n", functionName.c_str());
-        return false;
-    }
-    sSaveFinishedFunction = name;
-    return true;
+void SaveLoadManager::SetSaveFinishedCallback(const String& text) {
+    sSaveFinishedText = text;
 }
 
 bool SaveLoadManager::IsPlainScriptName(const String& name) {

@@ -113,10 +113,9 @@ public:
     // Whether a save is still under way: a save step, a bundle write, or the preferences
     // write a save started, until that write has replaced the stored file.
     static bool IsSaving();
-    // The global script function to call when the last save finishes: a function name,
-    // optionally followed by "()". False (reported, nothing stored) for any other text; an
-    // empty text clears it.
-    static bool SetSaveFinishedCallback(const String& functionName);
+    // The Lua line to run when the last save finishes ("OnSaved()"; a bare function name is
+    // called); an empty text clears it.
+    static void SetSaveFinishedCallback(const String& text);
 
     // Whether `name` can name the game script a save runs: a plain ".lua" resource name
     // without folders.

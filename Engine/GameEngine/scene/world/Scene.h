@@ -86,7 +86,8 @@ struct SceneScript {
     bool mbHasArgument = false;
 
     bool IsEmpty() const { return mChunk.empty() && mFunction.empty(); }
-    // The chunk through the script runtime, or the function as a script thread.
+    // The chunk through the script runtime, or the function as a script thread; a function
+    // text that is no plain name runs as the line it starts.
     void Run() const;
     // What a scene named `sceneFileName` runs by default: the function named like the file
     // without its extension.
@@ -94,6 +95,8 @@ struct SceneScript {
     // The script function's form: `text` is a chunk when it holds "(", else a function name,
     // called with `argument` when one is given.
     static SceneScript FromText(const String& text, const String* argument);
+    // Whether `text` is a bare Lua name (letters, digits not first, "_").
+    static bool IsPlainName(const String& text);
 };
 
 // A scene owns the clock of the controllers that play in it: its "Scene Time Scale" scales
@@ -252,7 +255,6 @@ public:
     static const std::vector<Scene*>& GetStepAddList();
     static const std::vector<Scene*>& GetStepRemoveList();
     static bool HasPendingOpen();
-    static int32_t GetScenesOpenedCount();
     // Fractions of the frame time that step-by-step adding and removing may use per frame,
     // clamped to [0, 0.999999].
     static void SetAsyncAddSpeed(float speed);

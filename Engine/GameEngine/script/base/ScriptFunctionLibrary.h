@@ -65,7 +65,11 @@ struct ScriptFunctionLibrary {
 // number two records alike.
 #define KV_SCRIPT_FUNCTION(library, scriptName, function) \
     KV_SCRIPT_FUNCTION_NUMBERED(__COUNTER__, library, scriptName, function)
-#define KV_SCRIPT_FUNCTION_NUMBERED(id, library, scriptName, function)              \
-    static ScriptFunctionNode KV_SCRIPT_CONCAT(sScriptNode_, id);                    \
-    [[maybe_unused]] static ScriptFunctionNode* KV_SCRIPT_CONCAT(spScriptNode_, id) = \
-        ScriptFunctionNode::Init(&KV_SCRIPT_CONCAT(sScriptNode_, id), &(library), (function), (scriptName))
+// Each node gets an entry function of its own that calls the bound one, so that two names
+// bound to one routine are still two different functions to a script (Lua compares C functions
+// by address).
+#define KV_SCRIPT_FUNCTION_NUMBERED(id, library, scriptName, function)                                   \
+    static ScriptFunctionNode KV_SCRIPT_CONCAT(sScriptNode_, id);                                         \
+    [[maybe_unused]] static ScriptFunctionNode* KV_SCRIPT_CONCAT(spScriptNode_, id) =                      \
+        ScriptFunctionNode::Init(&KV_SCRIPT_CONCAT(sScriptNode_, id), &(library),                         \
+                                 +[](lua_State* L) -> int { return (function)(L); }, (scriptName))

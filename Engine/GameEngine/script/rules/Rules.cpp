@@ -127,11 +127,9 @@ bool LogicGroup::LogicItem::Evaluate(const Handle<PropertySet>& handed, int32_t 
 
 bool LogicGroup::LogicItem::PerformActions(const Handle<PropertySet>& handed) {
     ItemTarget target = ResolveTarget(mName, handed);
-    if (target.mbDialogObject) {
-        // Writes land in the handed set; the dialog object's count is left as it is.
-        target.mbDialogObject = false;
-        target.mpSet = handed.GetObject();
-    }
+    // A dialog object's count is read from the dialog object, but the dialog system keeps it:
+    // what the action makes of it is written into the handed set.
+    PropertySet* writeSet = target.mbDialogObject ? handed.GetObject() : target.mpSet;
     bool ok = true;
     for (const Symbol& key : OwnKeys(mKeys)) {
         PropertySet::KeyInfo* item = nullptr;
@@ -164,7 +162,8 @@ bool LogicGroup::LogicItem::PerformActions(const Handle<PropertySet>& handed) {
             continue;  // no change: nothing written, no callback
         PropertySet::KeyInfo* written = nullptr;
         PropertySet* owner = nullptr;
-        target.mpSet->FindKeyInfo(key, &written, &owner, PropertySet::eFindForWriting);
+        if (writeSet != nullptr)
+            writeSet->FindKeyInfo(key, &written, &owner, PropertySet::eFindForWriting);
         if (written == nullptr || owner == nullptr) {
             ok = false;
             continue;
@@ -296,7 +295,7 @@ LogicGroup::LogicItem* LogicGroup::GetItem(const String& name, bool create) {
     return &made;
 }
 
-void LogicGroup::AddItemKeys(const PropertySet& keys, const String& name) {
+void LogicGroup::AddItemFromProperties(const PropertySet& keys, const String& name) {
     if (keys.GetNumKeys(false) > 0)
         GetItem(name, true)->AddKeysFrom(keys);
 }
@@ -316,13 +315,14 @@ bool LogicGroup::HasGameLogicKeys(const Handle<PropertySet>& props) const {
 }
 
 void LogicGroup::LogicItem::AddKeysFrom(const PropertySet& keys) {
-    mKeys.ImportFrom(keys, false, false, Handle<PropertySet>(), true);
+    mKeys.ImportFrom(keys, false, true, Handle<PropertySet>(), true);
     Set<Symbol> names;
     keys.GetKeys(names, false);
+    // A key's codes already chosen stay: only a key new to the item gets the plain ones.
     for (const Symbol& name : names) {
-        mKeyNegateList[name] = false;
-        mKeyComparisonList[name] = eEqual;
-        mKeyActionList[name] = eSet;
+        mKeyNegateList.emplace(name, false);
+        mKeyComparisonList.emplace(name, int32_t(eEqual));
+        mKeyActionList.emplace(name, int32_t(eSet));
     }
 }
 

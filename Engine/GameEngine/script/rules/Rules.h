@@ -75,8 +75,8 @@ public:
         bool Evaluate(const Handle<PropertySet>& target, int32_t op);
         // The item's actions on `target`; true when no key failed.
         bool PerformActions(const Handle<PropertySet>& target);
-        // Copies the keys and values of `keys`; each of its own keys is then an un-negated
-        // equality test and a set action.
+        // Copies the keys, values and parents of `keys`; each of its own keys that has no codes
+        // yet becomes an un-negated equality test and a set action.
         void AddKeysFrom(const PropertySet& keys);
     };
 
@@ -100,8 +100,9 @@ public:
     void RemoveMixedGroups(bool* pOutRemoved);
     // The item `name` ("Game Logic" for an empty name); with `create` made when absent.
     LogicItem* GetItem(const String& name, bool create);
-    // The item `name` (made when absent) takes the keys of `keys`; nothing when it has none.
-    void AddItemKeys(const PropertySet& keys, const String& name);
+    // The item `name` (made when absent) takes the keys and parents of `keys`; nothing when
+    // it has no keys.
+    void AddItemFromProperties(const PropertySet& keys, const String& name);
     // Whether `props` (with its parents) holds every key of every item named "Game Logic";
     // a group without items answers for its nested groups.
     bool HasGameLogicKeys(const Handle<PropertySet>& props) const;

@@ -463,12 +463,12 @@ void ScriptManager::DestroyThread(ScriptThread* thread, lua_State* L) {
 void ScriptManager::UpdateThreads(lua_State* L) {
     if (gThreadsDisabled || L == nullptr)
         return;
+    // The successor is read before each update: a thread that the last one starts is first
+    // reached at the next pass, whether its starter ends now or not.
     for (ScriptThread* thread = ScriptThread::GetFirst(); thread != nullptr;) {
         ScriptThread* next = thread->GetNext();
         thread->Update(L);
         if (thread->IsStopped()) {
-            // The update may have started threads after this one: read the successor again.
-            next = thread->GetNext();
             thread->Unlink();
             DestroyThread(thread, L);
         }

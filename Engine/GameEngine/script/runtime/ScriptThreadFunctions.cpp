@@ -166,7 +166,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "GetNumExecutingThreads", luaGe
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "GetCurrentThread", luaGetCurrentThread);
 /// Yield() -> nothing
 /// Suspends the calling thread until the next thread pass (the next frame, or later in this pass for a thread
-/// started during it). Outside a thread it does nothing and answers its arguments.
+/// started during it by one that is not the newest thread). Outside a thread it does nothing and answers its
+/// arguments.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "Yield", luaYield);
 /// WaitForCallbacks() -> nothing
 /// Suspends the calling thread until the engine has next delivered the pending key callbacks of property sets

@@ -32,16 +32,6 @@ void PushEventTable(lua_State* L, const InputMapperCall& call) {
     lua_rawset(L, -3);
 }
 
-// Calls the function below its `arguments` arguments; an error is printed and popped.
-void CallProtected(lua_State* L, int arguments) {
-    if (lua_pcall(L, arguments, 0, 0) != LUA_OK) {
-        const char* message = lua_tostring(L, -1);
-        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, "ScriptError", "%s\n",
-                                    message != nullptr ? message : "(error object is not a string)");
-        lua_pop(L, 1);
-    }
-}
-
 }  // namespace
 
 void ScriptInputMapperCalls::Install() { InputMapper::SetScriptCalls(&gInstance); }
@@ -73,8 +63,11 @@ void ScriptInputMapperCalls::CallMappedFunction(int32_t reference, const InputMa
     if (L == nullptr || reference <= 0)
         return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    const int function = lua_gettop(L);
     PushEventTable(L, call);
-    CallProtected(L, 1);
+    // As a script thread, as every engine callback runs: the function may wait, and an error
+    // ends its thread without a message; the other mappings still run.
+    ScriptManager::CallFunction(L, function);
 }
 
 void ScriptInputMapperCalls::CallMappedHandler(int32_t handlerReference, const String& functionName,
@@ -87,8 +80,12 @@ void ScriptInputMapperCalls::CallMappedHandler(int32_t handlerReference, const S
         lua_pop(L, 1);
         return;
     }
-    lua_getfield(L, -1, functionName.c_str());
-    lua_insert(L, -2);  // function, handler
+    const int handler = lua_gettop(L);
+    lua_getfield(L, handler, functionName.c_str());
+    lua_pushvalue(L, handler);
     PushEventTable(L, call);
-    CallProtected(L, 2);
+    // handler[functionName](handler, event) as a script thread; a table without the function
+    // fails only its own call.
+    ScriptManager::CallFunction(L, handler + 1);
+    lua_settop(L, handler - 1);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The script side of input mapper dispatch: looks global functions up in the main Lua state,
-// keeps them by registry reference and calls them (or the functions of handler tables) in
-// protected mode with the event table {"code", "type", "x", "y", "controller", "agent",
-// "agentName"}; "agent" is the agent's script table (AgentQueries), nil without one. Errors inside a called
-// function are printed on "ScriptError" and do not stop dispatch. Main thread only.
+// keeps them by registry reference and calls them (or the functions of handler tables) as
+// script threads (ScriptManager::CallFunction) with the event table {"code", "type", "x", "y",
+// "controller", "agent", "agentName"}; "agent" is the agent's script table (AgentQueries), nil
+// without one. A called function may wait; an error inside it ends its thread without a message
+// and does not stop dispatch. Main thread only.
 #include "app/input/InputMapper.h"
 
 class ScriptInputMapperCalls : public InputMapperScriptCalls {

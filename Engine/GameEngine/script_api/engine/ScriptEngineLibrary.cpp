@@ -375,7 +375,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ScriptEnumSetValues", ScriptValueF
 /// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfReset", ScriptValueFunctions::PerfReset);
 /// PerfElapsed(...) -> ..., number
-/// The real seconds since the last PerfReset (from an arbitrary start before the first), after its
+/// The real seconds since the last PerfReset (from the program's start before the first), after its
 /// arguments unchanged.
 /// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfElapsed", ScriptValueFunctions::PerfElapsed);

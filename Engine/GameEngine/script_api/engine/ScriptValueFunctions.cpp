@@ -24,7 +24,8 @@ namespace {
 // The HMAC key of CogwellHashString: 64 hexadecimal characters, used as their ASCII bytes.
 constexpr char kValueDigestKey[] = "5f3c9a0e7d21b84c6a90f1e2d3c4b5a69788e7f60514233c2d1e0f9a8b7c6d5e";
 
-uint64_t gValuePerfStart = 0;
+// The script stopwatch starts at this unit's static initialisation, until the first PerfReset.
+uint64_t gValuePerfStart = Timer::ReadCycles();
 
 int32_t ValueToInt(lua_State* L, int index) {
     return ScriptManager::ToInt32(L, index);

@@ -16,7 +16,8 @@
 /// Input codes, the devices there are, and input mappers: resources (".imap") that map an input
 /// code and event kind (0 pressed, begun or moved; 1 released or ended) to the name of a script
 /// function, called with an event table {code, type, x, y, controller, agent, agentName} while the
-/// mapper is active. Start with `InputMapperAddEvent` and `InputMapperActivate`, or
+/// mapper is active. Each call runs as a script thread, so the function may wait (Sleep,
+/// WaitForNextFrame, the `...AndWait` functions); an error in it ends that call without a message. Start with `InputMapperAddEvent` and `InputMapperActivate`, or
 /// `InputMapperAddHandler` to route a mapper's calls to a table of functions. A mapper argument is
 /// its resource name (".imap" added when there is no extension), a symbol or its handle; one that
 /// names no loadable mapper makes the call do nothing.
@@ -340,8 +341,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Input, "InputMapperDeactivateAll", luaInputMap
 /// InputMapperAddHandler(mapper: resource, handler: table) -> nothing
 /// Attaches a handler table: from now on each of the mapper's events calls
 /// `handler[functionName](handler, event)` instead of the global function the mapping names
-/// (a table without that field gets a "ScriptError" line per event). The first handler activates
-/// the mapper. The same table added twice is held and called twice.
+/// (a table without that field fails only its own call, without a message). The first handler
+/// activates the mapper. The same table added twice is held and called twice.
 /// Bad: a mapper that cannot be found reports "InputMapperAddHandler: no input mapper"; a missing
 /// or nil handler reports "InputMapperAddHandler: no handler"; neither adds anything. A value
 /// that is not a table is held but never called.

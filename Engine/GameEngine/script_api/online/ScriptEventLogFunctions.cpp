@@ -455,7 +455,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "DeleteAllEventsAfterEvent", luaDele
 /// Bad: an unknown log changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "ForceEventLogFlushPage", luaForceEventLogFlushPage);
 /// ProcessLogsForUpload([deferred: bool = false]) -> bool
-/// The same function as `SessionLogProcess`: one upload pass over the registered session logs;
+/// Does the same as `SessionLogProcess`: one upload pass over the registered session logs;
 /// true only when uploads were staged and left waiting.
 /// Bad: `deferred` is read by Lua's truth test (0 counts as true).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "ProcessLogsForUpload", luaProcessLogs);
@@ -465,7 +465,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "ProcessLogsForUpload", luaProcessLo
 /// Bad: a name that is neither a string nor a number registers "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "RegisterEventLogForUpload", luaRegisterEventLogForUpload);
 /// SetEventLogUploadEnable(enabled: bool) -> nothing
-/// The same function as `SessionLogUploadSetEnabled`: switches session log uploads on or off.
+/// Does the same as `SessionLogUploadSetEnabled`: switches session log uploads on or off.
 /// Bad: `enabled` is read by Lua's truth test (0 counts as true); missing is false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "SetEventLogUploadEnable", luaSetUploadEnabled);
 /// GetSessionEventLogName(base: string) -> string

@@ -24,7 +24,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Platform, nullptr);
 /// "Playhost: <problem>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGlobalData_Set", ScriptPlatformStoreFunctions::PlatformGlobalData_Set);
 /// pgds(section: string, name: string, value: string|number) -> bool
-/// The short name of `PlatformGlobalData_Set`: the same function.
+/// The short name of `PlatformGlobalData_Set`: does the same (a function of its own).
 /// Bad: as `PlatformGlobalData_Set`: a value that is neither a string nor a number writes nothing
 /// and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "pgds", ScriptPlatformStoreFunctions::PlatformGlobalData_Set);
@@ -38,7 +38,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "IsPasswordBoxSupported", ScriptPlat
 /// ShowPasswordBox(email: string, message: string, [confirm: bool = false]) -> nothing
 /// Asks for the password box: it opens over the game after the next rendered frame, with
 /// `email` filled in, `message` as its prompt and, when `confirm` is true, a second password
-/// field. The game keeps running and the box takes the keyboard; poll `IsPasswordBoxFinished`,
+/// field. The game keeps running; the box takes the keyboard and the mouse buttons over it
+/// (the player can click into its fields and on OK or Cancel). Poll `IsPasswordBoxFinished`,
 /// then read `GetPasswordBoxResults`. A second request before the box opens replaces the first.
 /// Bad: an email or message that is neither a string nor a number is read as ""; `confirm` is
 /// read by Lua's truth test (0 counts as true).
@@ -56,7 +57,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "GetPasswordBoxResults", ScriptPlatf
 /// ShowGenericTextBox(text: string, message: string, ...) -> nothing
 /// Asks for the one-line text box: it opens over the game after the next rendered frame, with
 /// `text` filled in and `message` as its prompt; the game keeps running and the box takes the
-/// keyboard. Poll `IsGenericTextBoxFinished`, then read `GetGenericTextBoxResults`. Further
+/// keyboard and the mouse buttons over it. Poll `IsGenericTextBoxFinished`, then read `GetGenericTextBoxResults`. Further
 /// arguments are ignored; a second request before the box opens replaces the first.
 /// Bad: a text or message that is neither a string nor a number is read as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "ShowGenericTextBox", ScriptPlatformStoreFunctions::ShowGenericTextBox);
@@ -80,7 +81,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformResetStatsAndAchievements",
 /// file is moved aside, printed as "Playhost: <problem>", and reads as empty.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformGlobalData_Get", ScriptPlatformStoreFunctions::PlatformGlobalData_Get);
 /// pgdg(section: string, name: string) -> string
-/// The short name of `PlatformGlobalData_Get`: the same function.
+/// The short name of `PlatformGlobalData_Get`: does the same (a function of its own).
 /// Bad: as `PlatformGlobalData_Get`: nothing stored gives "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "pgdg", ScriptPlatformStoreFunctions::PlatformGlobalData_Get);
 /// PlatformSetUserContext(key: string, value: string) -> nothing
@@ -155,7 +156,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformOpenHelpUI", ScriptPlatform
 /// client that has one; does nothing otherwise. Returns at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "PlatformOpenAchievementUI", ScriptPlatformStoreFunctions::PlatformOpenAchievementUI);
 /// PlatformOpenAchivementUI() -> nothing
-/// The same function as `PlatformOpenAchievementUI`: opens the store client's achievements
+/// Does the same as `PlatformOpenAchievementUI`: opens the store client's achievements
 /// overlay when there is one, else does nothing.
 /// Spelling: "Achivement" lacks an "e"; the name is kept as games call it, beside the correctly
 /// spelt `PlatformOpenAchievementUI`.

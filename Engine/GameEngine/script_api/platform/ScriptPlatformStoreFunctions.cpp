@@ -9,6 +9,7 @@
 #include "engine/GameEngine.h"
 #include "app/services/EntryBox.h"
 #include "app/services/KVPlatform.h"
+#include "app/services/SecretText.h"
 #include "app/store/GogAchievementManager.h"
 #include "app/store/SteamAchievementManager.h"
 #include "app/store/SteamClient.h"
@@ -290,6 +291,9 @@ int GetPasswordBoxResults(lua_State* L) {
     lua_pushlstring(L, email.c_str(), email.size());
     lua_pushlstring(L, password.c_str(), password.size());
     lua_pushlstring(L, confirmation.c_str(), confirmation.size());
+    // The script has its copies now; ours are not left behind in freed memory.
+    WipeText(password);
+    WipeText(confirmation);
     return 3;
 }
 

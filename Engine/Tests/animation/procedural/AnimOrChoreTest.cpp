@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/ScriptEnum.h"
@@ -46,6 +48,18 @@ TEST(AnimOrChore, CopiesOfALockedValueHoldTheirOwnLocks) {
     EXPECT_EQ(LockCount(value.mhAnim), 0);
     AnimOrChore unlocked(value);
     EXPECT_FALSE(unlocked.IsLocked());
+}
+
+// The description as the script glue reads it: marked like the handle types it holds, the
+// two handles in order and its own five operations first (the animated-value registration may
+// add more later).
+TEST(AnimOrChore, DescriptionIsMarkedAndListsBothHandles) {
+    MetaClassDescription* type = GetTypeDescription<AnimOrChore>();
+    EXPECT_EQ(type->GetFlags() & 0x4u, 0x4u);
+    EXPECT_EQ(layouttest::MemberNames(type), (std::vector<String>{"mhAnim", "mhChore"}));
+    std::vector<int32_t> ids = layouttest::OperationIds(type);
+    ids.resize(std::min<size_t>(ids.size(), 5));
+    EXPECT_EQ(ids, (std::vector<int32_t>{6, 10, 9, 13, 54}));
 }
 
 TEST(AnimOrChore, SwitchesAtTheMiddle) {

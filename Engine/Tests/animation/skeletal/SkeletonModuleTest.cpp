@@ -144,6 +144,23 @@ TEST_F(SkeletonModuleTest, AgentsAttachToJointsPosedParentsFirst) {
     EXPECT_TRUE(instance->mbLastEvaluationFull);
 }
 
+TEST_F(SkeletonModuleTest, AnAgentFindsItsOwnJointBeforeThoseOfAgentsHungOnIt) {
+    // The gull hangs on the crab: the walk from the crab's node meets the gull's joints (the
+    // newest child first) ahead of the crab's own; the crab's own "Root" is found all the same.
+    Agent* crab = Find("crab");
+    Agent* gull = Find("gull");
+    ASSERT_NE(crab, nullptr);
+    ASSERT_NE(gull, nullptr);
+    gull->SetAttachment(crab->GetNode(), false);
+    Frame();
+    ASSERT_EQ(gull->GetNode()->GetParent(), crab->GetNode());
+    EXPECT_EQ(crab->FindNode(Symbol("Root")).Get(), &SkeletonInstance::FindOnAgent(crab)->FindNode(Symbol("Root"))->mNode);
+    // A name the crab's skeleton lacks: the tree walk, which finds the gull's joint.
+    EXPECT_EQ(crab->FindNode(Symbol("Spine 1")).Get(),
+              &SkeletonInstance::FindOnAgent(gull)->FindNode(Symbol("Spine 1"))->mNode);
+    EXPECT_EQ(crab->FindNode(Symbol("tail")).Get(), nullptr);
+}
+
 TEST_F(SkeletonModuleTest, RootValuesAndSharedSkeletons) {
     Agent* crab = Find("crab");
     Agent* rock = Find("rock");

@@ -11,6 +11,8 @@
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventStorage.h"
 #include "app/events/EventStorageBudget.h"
+#include "app/events/EventStoragePage.h"
+#include "app/state/GameEngineState.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -403,4 +405,61 @@ TEST_F(EventStorageTest, TheCacheSavesCopiesAndDeletesAStorageWithItsPages) {
         EXPECT_FALSE(FileExists("log_Page1.epage"));
         EXPECT_TRUE(FileExists("copy_Page1.epage"));
     }
+}
+
+// Trimming frees the page heap from its front, with the events whose records lie in the page
+// freed; the events of the later heap pages stay, found by the list and by the hash.
+TEST(EventStoragePage, TrimFreesTheFirstHeapPageWithItsEvents) {
+    SourceEvents sources;
+    EventLogTagFilter filter;
+    EventStorage storage;
+    EventStoragePage page(1024);
+    for (int32_t number = 1; page.GetHeap().GetPageCount() < EventStoragePage::kFullPageCount || !page.IsFull();
+         ++number) {
+        ASSERT_LT(number, 10000) << "the page never became full";
+        page.AddEvent(storage, filter, sources.Make(number, number));
+    }
+    const LinearHeap::Page* second = page.GetHeap().GetFirstPage()->mpNext;
+    const int32_t before = page.GetEventCount();
+    std::vector<uint32_t> kept;
+    for (EventLoggerEvent* event = page.GetFirstEvent(); event != nullptr; event = event->mpNext)
+        if (page.GetHeap().GetPageIndexOf(event) != page.GetHeap().GetFirstPageIndex())
+            kept.push_back(uint32_t(event->mEventID));
+    ASSERT_LT(kept.size(), size_t(before));
+
+    page.Trim(false);
+    EXPECT_EQ(page.GetHeap().GetFirstPage(), second);
+    EXPECT_EQ(page.GetHeap().GetPageCount(), EventStoragePage::kFullPageCount - 1);
+    std::vector<uint32_t> ids;
+    for (EventLoggerEvent* event = page.GetFirstEvent(); event != nullptr; event = event->mpNext)
+        ids.push_back(uint32_t(event->mEventID));
+    EXPECT_EQ(ids, kept);
+    EXPECT_EQ(page.GetEventCount(), int32_t(kept.size()));
+    EXPECT_EQ(page.FindEvent(1), nullptr);
+    ASSERT_NE(page.FindEvent(kept.back()), nullptr);
+    EXPECT_EQ(uint32_t(page.FindEvent(kept.back())->mEventID), kept.back());
+
+    page.Trim(true);
+    EXPECT_EQ(page.GetEventCount(), 0);
+    EXPECT_EQ(page.GetFirstEvent(), nullptr);
+    EXPECT_EQ(page.FindEvent(kept.back()), nullptr);
+}
+
+// A page copied through the handle cache is a new page of this session holding the source's
+// events.
+TEST_F(EventStorageTest, ACopiedPageIsANewPageOfThisSession) {
+    auto* source = new EventStoragePage();
+    source->mSessionID = uint64_t(GameEngine::GetEngineStartTime()) + 12345;
+    source->InsertEvent(mSources.Make(7, 70));
+    const ResourceAddress address = mpLocation->GetAddress().GetChildAddress(Symbol("a.epage"));
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(address, source, GetTypeDescription<EventStoragePage>());
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    ASSERT_TRUE(HandleObjectCache::Get()->CopyResource(handle, mpLocation->GetAddress().GetChildAddressString(String("b.epage"))));
+    Rescan();
+    std::unique_ptr<EventStoragePage> copy = EventStoragePage::Load(*mpLocation, Symbol("b.epage"), 8192);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mSessionID, uint64_t(GameEngine::GetEngineStartTime()));
+    EXPECT_EQ(copy->mVersion, 0);
+    ASSERT_EQ(copy->GetEventCount(), 1);
+    EXPECT_EQ(copy->GetFirstEvent()->mEventID, 7);
 }

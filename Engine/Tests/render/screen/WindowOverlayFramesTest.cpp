@@ -201,6 +201,49 @@ TEST_F(WindowOverlayFrames, TheTextBoxOpensWithItsTextSelected) {
     GenericDlg::ResetResults();
 }
 
+// The left button works a drawn box where it is drawn. With the demo font in a 512 x 320
+// target the template is scaled by about 1.73 from (10, 6): OK spans x 400-486, y 225-249,
+// Cancel y 254-278, the password edit about x 150-367, y 256-276.
+TEST_F(WindowOverlayFrames, TheMouseWorksADrawnBox) {
+    Start(512, 320);
+    MakeFont();
+    EntryBoxOverlay::Install(true);
+    const auto send = [](uint32_t message, int32_t x, int32_t y) {
+        return EntryBox::PreTranslateMessage(WindowMessageRecord{message, 0, WindowMessage::PackPoint(x, y)});
+    };
+    const auto click = [&](int32_t x, int32_t y) {
+        const bool down = send(WindowMessage::eLButtonDown, x, y);
+        const bool up = send(WindowMessage::eLButtonUp, x, y);
+        return down && up;
+    };
+    const auto draw = [&] {
+        drawtest::DrawFrame frame(*mpServices, mWidth, mHeight, true);
+        EntryBoxOverlay::Draw(frame.mpView, mpFont);
+    };
+    PasswordDlg::Create(false, "ana@example.org", "Sign in");
+    ASSERT_NE(PasswordDlg::GetOpen(), nullptr);
+    EXPECT_FALSE(click(443, 237));  // not drawn yet: the game gets the click
+    draw();
+    EXPECT_FALSE(click(5, 5));  // outside the box
+    EXPECT_TRUE(click(250, 266));  // the password edit takes the focus
+    EXPECT_EQ(PasswordDlg::GetOpen()->GetFocus(), PasswordDlg::kPasswordField);
+    windowoverlayframes::Type("hunter2");
+    // Pressed on OK, released outside: nothing; pressed and released on OK: confirmed.
+    EXPECT_TRUE(send(WindowMessage::eLButtonDown, 443, 237));
+    EXPECT_FALSE(send(WindowMessage::eLButtonUp, 5, 5));
+    ASSERT_NE(PasswordDlg::GetOpen(), nullptr);
+    EXPECT_TRUE(click(443, 237));
+    EXPECT_EQ(PasswordDlg::GetState(), EntryBox::eState_Confirmed);
+    EXPECT_EQ(PasswordDlg::GetEmail(), String("ana@example.org"));
+    EXPECT_EQ(PasswordDlg::TakePassword(), String("hunter2"));
+
+    GenericDlg::Create("Bob", "Name the crab");
+    draw();
+    EXPECT_TRUE(click(443, 266));  // Cancel
+    EXPECT_EQ(GenericDlg::GetState(), EntryBox::eState_Closed);
+    EXPECT_EQ(GenericDlg::GetOpen(), nullptr);
+}
+
 // An entry box opened while no scene shows is drawn over the cleared frame that the scene
 // frame set-up makes (its script waits for the answer); once answered, nothing is drawn.
 TEST_F(WindowOverlayFrames, AnEntryBoxIsDrawnInAFrameWithoutScenes) {

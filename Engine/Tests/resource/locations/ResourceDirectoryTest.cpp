@@ -223,6 +223,11 @@ TEST_F(ResourceDirectoryTest, DeferredStreamsOpenTheFileForEachOperation) {
     Ptr<DataStream> existing = Dir::OpenResourceDeferred(directory, true, Symbol("later.bin"), Dir::eAccess_Read);
     ASSERT_TRUE(existing);
     EXPECT_EQ(existing->GetSize(), 11u);
+    // The information value recorded when the stream was made (a directory leaves it at -1)
+    // comes back as the access mode.
+    DataStreamInfo info;
+    existing->GetInfo(info, 0);
+    EXPECT_EQ(info.mAccessMode, -1);
     // Deleted behind its back: every operation fails, the reported size stays.
     ASSERT_TRUE(directory->DeleteResource(Symbol("later.bin")));
     EXPECT_EQ(existing->GetSize(), 11u);

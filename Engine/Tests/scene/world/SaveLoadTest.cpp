@@ -474,10 +474,11 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
         EXPECT_EQ(RunChunk("SaveLoadPreSave() SaveGame('slot3') return gSaved"), "1");
         EXPECT_EQ(RunChunk("SaveLoadPostSave() return gSaved"), "2");
     }
-    { // Lua text is no function name: refused, and never run.
-        ConsoleCapture console;
-        RunChunk("SetSaveFinishedCallback('os.exit()')");
-        EXPECT_TRUE(console.Contains("no function name"));
+    { // The text is a line of Lua, run as written; a bare function name is called.
+        RunChunk("SetSaveFinishedCallback('gSaved = gSaved + 10')");
+        EXPECT_EQ(RunChunk("SaveGame('slot3') return gSaved"), "12");
+        RunChunk("SetSaveFinishedCallback('OnSaved')");
+        EXPECT_EQ(RunChunk("SaveGame('slot3') return gSaved"), "13");
     }
     EXPECT_EQ(RunChunk("return SaveLoadGetRuntimeProperties('runtime_game_logic.prop').Chapter"), "2");
     Runtime()->SetKeyValue<int32_t>(kHealth, 1);

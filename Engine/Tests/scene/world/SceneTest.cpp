@@ -15,6 +15,7 @@
 #include "scene/SceneTestGame.h"
 
 #include "core/eventlog/EventLog.h"
+#include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
 #include "core/time/TimeSourceRegistry.h"
 #include "support/engine/ConsoleCapture.h"
@@ -72,12 +73,17 @@ protected:
 
 TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
     WriteTown();
-    const int32_t opened = Scene::GetScenesOpenedCount();
+    // The open moves the frame, rendered-frame and preload batch counters on by one each.
+    const int32_t frame = EngineFrameCounters::GetFrameNumber();
+    const int32_t renderFrame = EngineFrameCounters::GetRenderFrameNumber();
+    const int32_t batch = EngineFrameCounters::GetPreloadBatchNumber();
     Open("town.scene");
     EXPECT_TRUE(Scene::HasPendingOpen());
     Frame();
     EXPECT_FALSE(Scene::HasPendingOpen());
-    EXPECT_EQ(Scene::GetScenesOpenedCount(), opened + 1);
+    EXPECT_EQ(EngineFrameCounters::GetFrameNumber(), frame + 1);
+    EXPECT_EQ(EngineFrameCounters::GetRenderFrameNumber(), renderFrame + 1);
+    EXPECT_EQ(EngineFrameCounters::GetPreloadBatchNumber(), batch + 1);
     ASSERT_EQ(ActiveNames(), std::vector<std::string>{"town"});
     Scene* town = Scene::GetSceneList().front();
     EXPECT_TRUE(town->mbActive);
@@ -121,8 +127,6 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
     EXPECT_EQ(town->GetRenderPriority(), 8);
 }
 
-// Opening a scene preloads what its preload package lists: the asynchronous loader reads the
-// resources and its finishing step installs them.
 // An open runs inside the effect cache's batch, restarts the frame-time history and, once its
 // scripts ran, forgets the subtitle texts shown before it and the subtitle sequences left open;
 // an open that fails still ends the batch it began.
@@ -216,33 +220,48 @@ TEST_F(SceneTest, AgentTextsAreRefreshedForEveryLiveAgent) {
     Scene::SetAgentTextRefreshHook(previous);
 }
 
-TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
+// Opening a scene preloads what its preload package lists: the asynchronous loader reads the
+// resources and its finishing step installs them. The next open with a package of its own
+// unloads what only the first one preloaded: that batch is over.
+TEST_F(SceneTest, OpeningPreloadsThePackagesResourcesAndTheNextOpenLetsThemGo) {
     ASSERT_TRUE(AsyncLoadManager::Initialize());
     WriteTown();
-    const char* kListed[] = {"shell.prop", "wave.prop"};
-    auto* package = new PreloadPackage::RuntimeDataScene();
+    WriteTown("village");
     const uint64_t setType = GetTypeDescription<PropertySet>()->GetTypeNameSymbol().GetCRC();
-    for (const char* name : kListed) {
-        PropertySet set;
-        set.SetKeyValue(Symbol("Size"), int32_t(3));
-        const layouttest::StreamImage image = layouttest::WriteImage(set);
-        WriteBytes(name, image.With(image.mMain));
-        package->mResources.AddElement(PreloadPackage::ResourceKey{Symbol(name), setType});
-    }
     MetaClassDescription* packageType = GetTypeDescription<PreloadPackage::RuntimeDataScene>();
-    HandleBase held = HandleObjectCache::Get()->SetCachedObject(
-        ResourceAddress(Symbol((std::string("town.") + packageType->mpExt).c_str())), package, packageType);
-    Open("town.scene");
-    Frame();
+    std::vector<HandleBase> packages;
+    auto writePackage = [&](const char* scene, std::vector<const char*> listed) {
+        auto* package = new PreloadPackage::RuntimeDataScene();
+        for (const char* name : listed) {
+            PropertySet set;
+            set.SetKeyValue(Symbol("Size"), int32_t(3));
+            const layouttest::StreamImage image = layouttest::WriteImage(set);
+            WriteBytes(name, image.With(image.mMain));
+            package->mResources.AddElement(PreloadPackage::ResourceKey{Symbol(name), setType});
+        }
+        packages.push_back(HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol((std::string(scene) + "." + packageType->mpExt).c_str())), package, packageType));
+    };
     AsyncLoadManager& loader = *AsyncLoadManager::Get();
-    for (int i = 0; i < 10000 && (loader.GetQueuedCount() > 0 || loader.GetCompletedCount() > 0); ++i)
-        loader.ProcessCompletedLoads();
-    for (const char* name : kListed) {
-        SCOPED_TRACE(name);
+    auto openAndLoad = [&](const char* file) {
+        Open(file);
+        Frame();
+        for (int i = 0; i < 10000 && (loader.GetQueuedCount() > 0 || loader.GetCompletedCount() > 0); ++i)
+            loader.ProcessCompletedLoads();
+    };
+    auto isLoaded = [](const char* name) {
         HandleBase listed = HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol(name)));
-        ASSERT_NE(listed.GetHandleObjectInfo(), nullptr);
-        EXPECT_TRUE(listed.IsLoaded());
-    }
+        return listed.GetHandleObjectInfo() != nullptr && listed.IsLoaded();
+    };
+    writePackage("town", {"shell.prop", "wave.prop"});
+    openAndLoad("town.scene");
+    EXPECT_TRUE(isLoaded("shell.prop"));
+    EXPECT_TRUE(isLoaded("wave.prop"));
+    writePackage("village", {"wave.prop", "cart.prop"});  // an in-memory package unused by the open goes
+    openAndLoad("village.scene");
+    EXPECT_FALSE(isLoaded("shell.prop"));
+    EXPECT_TRUE(isLoaded("wave.prop"));
+    EXPECT_TRUE(isLoaded("cart.prop"));
     AsyncLoadManager::Shutdown();
 }
 
@@ -370,6 +389,32 @@ TEST_F(SceneTest, StepByStepAddAndRemoveSpreadOverFrames) {
     EXPECT_EQ(Agent::GetCount(), 0);
 }
 
+// A loaded game's placements reach the agents of a scene added step by step when its add
+// completes, before the add's own callbacks run.
+TEST_F(SceneTest, AStepByStepAddTakesTheLoadedPlacements) {
+    WriteTown();
+    SaveLoadManager::Initialize();
+    ScriptManager::SetCurrentScriptName(String("game.lua"));
+    Add("town.scene");
+    Frame();
+    Find("guy")->GetNode()->SetLocalPosition(Vector3(5, 5, 5));
+    ASSERT_TRUE(SaveLoadManager::Save(Symbol("<Game>/"), String("slot.bundle")));
+    SaveLoadManager::Load(SaveLoadManager::OpenSaveBundle(Symbol("<Game>/"), String("slot.bundle"), false));
+    ASSERT_TRUE(SaveLoadManager::Update());  // every scene gone, the script state closed
+    EXPECT_EQ(Find("guy"), nullptr);
+    ScriptManager::QueueScriptFile(String(), false);
+    ScriptManager::Initialize(false, false);
+
+    Add("town.scene", true);
+    Frame();
+    ASSERT_EQ(Scene::GetStepAddList().size(), 1u);
+    Scene::GetStepAddList().front()->CompleteStepAdd();
+    ASSERT_NE(Find("guy"), nullptr);
+    EXPECT_EQ(Find("guy")->GetNode()->GetLocalTransform().mTrans, Vector3(5, 5, 5));
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 0);
+    SaveLoadManager::Shutdown();
+}
+
 TEST_F(SceneTest, ReferencedScenesContributeTheirAgentsWithInheritedSettings) {
     Scene q;
     q.mName = "q";
@@ -445,10 +490,12 @@ TEST_F(SceneTest, DamagedSceneFileFailsWithAMessageAndLeavesTheOthersRunning) {
     EXPECT_NE(Find("guy"), nullptr);
     EXPECT_EQ(Find("rock"), nullptr);
 
-    // An open of a missing scene removes every scene first and says so.
+    // An open of a missing scene removes every scene first and says so; it begins no batch.
+    const int32_t batch = EngineFrameCounters::GetPreloadBatchNumber();
     Open("missing.scene");
     Frame();
     EXPECT_TRUE(console.Contains("Scene open:"));
+    EXPECT_EQ(EngineFrameCounters::GetPreloadBatchNumber(), batch);
     EXPECT_TRUE(Scene::GetSceneList().empty());
     EXPECT_EQ(Agent::GetCount(), 0);
 }

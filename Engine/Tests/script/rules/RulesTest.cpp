@@ -151,23 +151,35 @@ TEST_F(RulesTest, GroupsItemsAndTargets) {
 }
 
 TEST_F(RulesTest, ItemsTakeKeysAndGameLogicKeysAreChecked) {
-    { // Keys added to an item become plain equality tests and set actions.
+    { // Keys added to an item become plain equality tests and set actions; a key's codes
+      // chosen before stay, and the set's parents come along.
         LogicGroup group;
         PropertySet keys;
-        group.AddItemKeys(keys, String("Guy"));  // no keys: no item made
+        group.AddItemFromProperties(keys, String("Guy"));  // no keys: no item made
         EXPECT_EQ(group.GetItem(String("Guy"), false), nullptr);
         LogicGroup::LogicItem* item = Item(group, "Guy", kGold, 99);
         item->mKeyNegateList[kGold] = true;
-        item->mKeyComparisonList[kGold] = LogicGroup::eLess;
+        item->mKeyComparisonList[kGold] = LogicGroup::eGreater;
         item->mKeyActionList[kGold] = LogicGroup::eAdd;
+        const Symbol kSilver("Silver");
         keys.SetKeyValue<int32_t>(kGold, 10);
-        group.AddItemKeys(keys, String("Guy"));
+        keys.SetKeyValue<int32_t>(kSilver, 1);
+        PropertySet keysParent;
+        keysParent.SetKeyValue<int32_t>(Symbol("Copper"), 4);
+        ASSERT_TRUE(keys.AddParent(keysParent.GetHandle(), false, true, false, false));
+        group.AddItemFromProperties(keys, String("Guy"));
         EXPECT_EQ(*item->mKeys.GetKeyValue<int32_t>(kGold), 10);
-        EXPECT_FALSE(item->mKeyNegateList[kGold]);
-        EXPECT_EQ(item->mKeyComparisonList[kGold], LogicGroup::eEqual);
-        EXPECT_EQ(item->mKeyActionList[kGold], LogicGroup::eSet);
-        EXPECT_TRUE(group.Evaluate(Logic()));  // "Guy" inherits "Gold" 10
-        group.AddItemKeys(keys, String());  // the empty name is the game-logic item
+        EXPECT_TRUE(item->mKeyNegateList[kGold]);
+        EXPECT_EQ(item->mKeyComparisonList[kGold], LogicGroup::eGreater);
+        EXPECT_EQ(item->mKeyActionList[kGold], LogicGroup::eAdd);
+        EXPECT_FALSE(item->mKeyNegateList[kSilver]);
+        EXPECT_EQ(item->mKeyComparisonList[kSilver], LogicGroup::eEqual);
+        EXPECT_EQ(item->mKeyActionList[kSilver], LogicGroup::eSet);
+        ASSERT_NE(item->mKeys.GetKeyValue<int32_t>(Symbol("Copper"), true), nullptr);
+        item->mKeys.ReleaseParentHooks(0);
+        item->mKeys.RemoveKey(kSilver);
+        EXPECT_TRUE(group.Evaluate(Logic()));  // "Guy" inherits "Gold" 10: not above 10
+        group.AddItemFromProperties(keys, String());  // the empty name is the game-logic item
         ASSERT_NE(group.GetItem(String("Game Logic"), false), nullptr);
         EXPECT_EQ(*group.GetItem(String("Game Logic"), false)->mKeys.GetKeyValue<int32_t>(kGold), 10);
     }
@@ -230,12 +242,17 @@ TEST_F(RulesTest, ActionsWriteAddAndSubtract) {
         EXPECT_FALSE(partial.PerformActions(Logic()));
         EXPECT_EQ(Gold(mLogic), 8);
     }
-    { // A dialog object's count is written into the handed set, not into the dialog.
+    { // A dialog object's count (3) is read from the dialog; what the action makes of it is
+      // written into the handed set (the key made there), never into the dialog.
+        LogicGroup same(LogicGroup::eAnd, LogicGroup::eAction);
+        Item(same, kDialogId, kCount, 3);
+        EXPECT_TRUE(same.PerformActions(Logic()));
+        EXPECT_FALSE(mLogic.HasKey(kCount, true));  // equal to the count: nothing written
         LogicGroup count(LogicGroup::eAnd, LogicGroup::eAction);
-        Item(count, kDialogId, kCount, 9);
-        mLogic.SetKeyValue<int32_t>(kCount, 0);
+        Item(count, kDialogId, kCount, 2)->mKeyActionList[kCount] = LogicGroup::eAdd;
         EXPECT_TRUE(count.PerformActions(Logic()));
-        EXPECT_EQ(*mLogic.GetKeyValue<int32_t>(kCount), 9);
+        ASSERT_NE(mLogic.GetKeyValue<int32_t>(kCount), nullptr);
+        EXPECT_EQ(*mLogic.GetKeyValue<int32_t>(kCount), 5);
         EXPECT_EQ(ExecutionCount(Symbol(kDialogId)), 3);
     }
 }

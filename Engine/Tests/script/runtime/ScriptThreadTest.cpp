@@ -124,6 +124,19 @@ TEST_F(ScriptThreadTest, ThreadsStartedDuringThePassRunInTheSamePass) {
     Frame();
     // The child ran at its start, then was reached later in the same pass and resumed again.
     EXPECT_EQ(Log(), "child parent second child again ");
+
+    // A thread started by the last thread of the list lies beyond the successor the pass read
+    // before that update: it is reached at the next pass, also when its starter ended there.
+    RunChunk(R"lua(
+        ThreadStart(function()
+            Yield()
+            ThreadStart(function() Log('late child') Yield() Log('late child again') end)
+        end)
+    )lua");
+    Frame();
+    EXPECT_EQ(Log(), "late child ");
+    Frame();
+    EXPECT_EQ(Log(), "late child again ");
 }
 
 TEST_F(ScriptThreadTest, ScriptCallsWithNoThreadAreReportedAndAnswerNothing) {

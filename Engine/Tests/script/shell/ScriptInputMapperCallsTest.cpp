@@ -1,5 +1,6 @@
 // Input mapper dispatch into Lua: global functions by name, handler tables in reference
-// order, the event table, and errors that do not stop dispatch.
+// order, the event table, calls that run as script threads, and errors that end only their
+// own call, without a message.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -72,7 +73,7 @@ TEST_F(ScriptInputMapperCallsTest, TheEventTableCarriesTheAgent) {
 }
 
 TEST_F(ScriptInputMapperCallsTest, MissingFunctionsAndErrors) {
-    RunChunk("count = 0 function Boom() error('boom') end function Count() count = count + 1 end");
+    RunChunk("count = 0 function Boom() assert(false, 'boom') end function Count() count = count + 1 end");
     InputMapper mapper;
     InputMapper::AddMapping(&mapper, 65, 0, "Missing", -1);
     InputMapper::AddMapping(&mapper, 65, 0, "Boom", -1);
@@ -85,7 +86,29 @@ TEST_F(ScriptInputMapperCallsTest, MissingFunctionsAndErrors) {
     InputMapper::UpdateAll();
     EXPECT_EQ(RunChunk("return count"), "2");
     EXPECT_EQ(console.CountContaining("Missing"), 2);  // no reference to keep: looked up again
-    EXPECT_EQ(console.CountContaining("boom"), 2);
+    EXPECT_EQ(console.CountContaining("boom"), 0);   // the error ends its thread, unreported
+}
+
+// A mapped function runs as a script thread, as the engine's callbacks do: it may wait and goes
+// on at a later thread pass; so does a handler table's.
+TEST_F(ScriptInputMapperCallsTest, MappedFunctionsRunAsScriptThreadsThatMayWait) {
+    RunChunk("log = '' function OnKey(e) log = log .. 'a' .. e.code Yield() log = log .. 'b' end");
+    const int32_t handler = Reference("return { OnKey = function(self, e) log = log .. 'h' Yield() log = log .. 'H' end }");
+    InputMapper global;
+    InputMapper::AddMapping(&global, 65, 0, "OnKey", -1);
+    InputMapper::SetActive(&global, true);
+    InputMapper tabled;
+    InputMapper::AddMapping(&tabled, 66, 0, "OnKey", -1);
+    InputMapper::AddHandler(&tabled, handler);
+    InputMapper::UpdateAll();
+    ConsoleCapture console;
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    PostInputEvent(66, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("return log"), "a65h") << "each call waits in its own thread";
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    EXPECT_EQ(RunChunk("return log"), "a65hbH");
+    EXPECT_EQ(console.CountContaining("outside a script thread"), 0);
 }
 
 TEST_F(ScriptInputMapperCallsTest, HandlerTablesInReferenceOrder) {
@@ -104,9 +127,9 @@ TEST_F(ScriptInputMapperCallsTest, HandlerTablesInReferenceOrder) {
     ConsoleCapture console;
     PostInputEvent(66, 0, 0, 0, nullptr, -1);
     InputMapper::UpdateAll();
-    // The table without the function fails its call; the next table still runs.
+    // The table without the function fails its call, without a message; the next table still runs.
     EXPECT_EQ(RunChunk("return order"), "a66c");
-    EXPECT_EQ(console.CountContaining("attempt to call"), 1);
+    EXPECT_EQ(console.CountContaining("attempt to call"), 0);
 }
 
 }  // namespace

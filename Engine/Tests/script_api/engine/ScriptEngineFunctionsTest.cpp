@@ -17,6 +17,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/math/numbers/RandomGenerator.h"
 #include "core/time/FrameTimer.h"
+#include "core/time/Timer.h"
 #include "dialog/NoteCategory.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -37,6 +38,9 @@
 #include "window/WindowMessages.h"
 
 namespace {
+
+// The counter at this program's static initialisation, as the script stopwatch's unit reads it.
+const uint64_t kProgramStartCycles = Timer::ReadCycles();
 
 struct ChunkCase {
     const char* mChunk;
@@ -201,6 +205,11 @@ TEST_F(ScriptEngineFunctions, WaitForCallbacksResumesAtTheNextDeliveryPass) {
 }
 
 TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
+    // Before any PerfReset the stopwatch counts from the program's static initialisation (1 s
+    // covers the units initialised in between), not from the counter's own origin.
+    const double programSeconds =
+        static_cast<double>(Timer::ReadCycles() - kProgramStartCycles) * Timer::GetSecondsPerCycle();
+    EXPECT_LE(std::stod(RunChunk("return select(1, PerfElapsed())")), programSeconds + 1.0);
     // RandomSeed 5: the sequence is the generator's from the seed, lo + n mod span (math.random(6)
     // is n mod 6 + 1 too).
     RandomGenerator expected(5, 0, 0, 0);

@@ -66,6 +66,7 @@ struct DataStreamOp {
 struct DataStreamInfo {
     uint64_t mSize = 0;           // only filled when flag bit 0 is asked by file kinds
     uint64_t mPositionBase = 0;   // added to offsets to form the position key
+    int32_t mAccessMode = 0;      // the deferred stream's recorded file-information value
     int32_t mDeviceKind = eDataStreamDevice_Unknown;
     int32_t mUnderlyingKind = eDataStreamDevice_Unknown;  // with eDataStreamDevice_Composed
 

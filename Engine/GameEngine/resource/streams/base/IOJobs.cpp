@@ -1,5 +1,6 @@
 #include "resource/streams/base/IOJobs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/console/ErrorMacros.h"
@@ -147,6 +148,9 @@ Job* WriteCopyJob::Execute(JobWorker*) {
     if (!read)
         return Finish(eDataStreamStatus_Failed);
     mOp.mpBuffer = read->mpBuffer;
+    // A read that ended at its source's end delivered fewer bytes than its buffer holds; the
+    // rest of the buffer is not the source's and must not reach the target.
+    mOp.mSize = std::min<uint64_t>(mOp.mSize, read->mDone);
     return Finish(mpTarget->ExecuteWrite(mOp) ? eDataStreamStatus_Ok : eDataStreamStatus_Failed);
 }
 

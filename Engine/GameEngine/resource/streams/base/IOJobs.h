@@ -106,7 +106,8 @@ private:
     Ptr<DataStream> mpStream;
 };
 
-// After a read job, writes its buffer into the target with the op's size and offset.
+// After a read job, writes its buffer into the target at the op's offset: the op's size, or
+// what the read delivered when that is less.
 class WriteCopyJob final : public DataStreamJob {
 public:
     WriteCopyJob(const Ptr<DataStream>& target, const DataStreamOp& op, uint32_t flags);

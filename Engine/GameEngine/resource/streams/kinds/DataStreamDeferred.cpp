@@ -48,6 +48,7 @@ bool DataStreamDeferred::ExecuteWrite(DataStreamOp&) {
 
 void DataStreamDeferred::GetInfo(DataStreamInfo& info, int32_t) {
     info.mSize = mSize;
+    info.mAccessMode = mInfoValue;
 }
 
 bool DataStreamDeferred::Copy(DataStreamCopyOp& op) {

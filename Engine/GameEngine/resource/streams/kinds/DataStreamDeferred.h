@@ -26,7 +26,8 @@ public:
     // Never called: the stream transfers only through the stream it opens.
     bool ExecuteRead(DataStreamOp& op) override;
     bool ExecuteWrite(DataStreamOp& op) override;
-    // The recorded size, without opening anything.
+    // The recorded size, and the recorded information value as the access mode, without
+    // opening anything.
     void GetInfo(DataStreamInfo& info, int32_t flags) override;
     bool Copy(DataStreamCopyOp& op) override;
     JobHandle<DataStreamOp> AsyncRead(const DataStreamOp& op) override;

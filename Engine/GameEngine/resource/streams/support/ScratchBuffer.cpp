@@ -15,6 +15,9 @@ void* ScratchBuffer::Allocate(int32_t size, int32_t alignment) {
     mpData = ThreadScratch::Alloc(uint64_t(size), effectiveAlignment);
     mMark = mark;
     if (mpData == nullptr) {
+        // The fallback leaves the console alone: setting its level here, with nothing to print,
+        // would re-level a line another writer is building and take the console's lock inside
+        // an allocator that runs on every thread under the callers' own locks.
         mpData = EngineHeap::AllocAligned(uint64_t(size), HeapAllocDesc{eHeap_GP1, effectiveAlignment});
         mMark = -1;
     }

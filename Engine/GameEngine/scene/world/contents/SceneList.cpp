@@ -3,6 +3,7 @@
 // that carries them out.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 
 #include <lua.hpp>
@@ -51,7 +52,6 @@ struct SceneLists {
     std::vector<Scene::RemoveSceneInfo> mPendingRemoves;
     float mAddSpeed = 0.12f;
     float mRemoveSpeed = 0.12f;
-    int32_t mScenesOpened = 0;
     std::map<int32_t, const float*> mElapsedTimes;
 };
 
@@ -234,10 +234,6 @@ bool Scene::HasPendingOpen() {
     return SceneListsOf().mPendingOpen.mbSet;
 }
 
-int32_t Scene::GetScenesOpenedCount() {
-    return SceneListsOf().mScenesOpened;
-}
-
 void Scene::SetAsyncAddSpeed(float speed) {
     SceneListsOf().mAddSpeed = ClampSpeed(speed);
 }
@@ -258,13 +254,55 @@ float Scene::GetAsyncRemoveSpeed() {
 
 // ---- Scene scripts ----
 
+bool SceneScript::IsPlainName(const String& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+            return false;
+    }
+    return !text.empty();
+}
+
+namespace {
+
+// `text` as a Lua string literal: every byte that could end or bend the literal escaped, so
+// the argument stays one string value whatever it holds.
+String LuaStringLiteral(const String& text) {
+    String literal("\"");
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            literal += '\\';
+            literal += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\%03u", static_cast<unsigned>(byte));
+            literal += escaped;
+        } else {
+            literal += c;
+        }
+    }
+    literal += '"';
+    return literal;
+}
+
+}  // namespace
+
 void SceneScript::Run() const {
     if (!mChunk.empty()) {
         ScriptManager::RunString(mChunk);
         return;
     }
-    if (mFunction.empty() || !ScriptManager::IsGlobalFunction(mFunction))
+    if (mFunction.empty())
         return;
+    if (!ScriptManager::IsGlobalFunction(mFunction)) {
+        // A text that is no plain name ("Menu.Open", "menu:Open") is the start of a line of Lua:
+        // it is called as written, with the argument as a string literal.
+        if (!IsPlainName(mFunction))
+            ScriptManager::RunString(mFunction + "(" + (mbHasArgument ? LuaStringLiteral(mArgument) : String()) + ")");
+        return;
+    }
     if (!mbHasArgument) {
         ScriptManager::CallGlobalFunction(mFunction);
         return;
@@ -443,8 +481,10 @@ void Scene::OpenPending() {
     }
     LogSceneOpen(open.mAddress.GetResource());
     scene->mAgentPriority = open.mAgentPriority;
+    // What is used from here on carries newer stamps than anything used before the open.
     const int32_t frameBefore = EngineFrameCounters::GetFrameNumber();
     EngineFrameCounters::AdvanceFrame();
+    EngineFrameCounters::AdvanceRenderFrame();
     scene->mbCallCallbacks = true;
     scene->mbStepByStep = false;
     scene->mbSetupPending = false;
@@ -466,7 +506,8 @@ void Scene::OpenPending() {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->UnloadUnused(EngineFrameCounters::GetFrameNumber() - frameBefore, true);
     }
-    ++lists.mScenesOpened;
+    // Each completed open begins a preload batch: what the scenes before it preloaded may go.
+    EngineFrameCounters::AdvancePreloadBatch();
 }
 
 void Scene::PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script) {

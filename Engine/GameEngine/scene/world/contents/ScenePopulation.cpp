@@ -7,6 +7,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
+#include "scene/world/SaveLoadManager.h"
 #include "scene/world/Scene.h"
 
 namespace {
@@ -160,6 +161,8 @@ void Scene::FinishOpen() {
             agent->ApplyLocation();
         mIncrementalAgents.clear();
         Agent::RebuildAgentSet();
+        // A loaded game's placements reach these agents before the add's callbacks see them.
+        SaveLoadManager::ApplyAgentInfo();
     } else {
         Agent::SetupPendingAgents();
     }

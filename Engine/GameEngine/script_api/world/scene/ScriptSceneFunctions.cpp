@@ -752,10 +752,12 @@ int luaSceneDeleteAgent(lua_State* L) {
 /// Opens the scene on the next frame: every open scene is removed first, then the scene's agents
 /// are created and its script runs, then the global `EngineOnSceneOpenFinished(scene)` is called
 /// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
-/// call. The script is a global function's name (called with `argument` when given), a chunk of
-/// Lua when it holds "(" and no argument is given, or by default the function named like the scene.
-/// A number given as script counts as its text; a script given as nil (or any other value) runs
-/// nothing. A later SceneOpen before that frame replaces this one.
+/// call. The script is a global function's name (called with `argument` when given; nothing runs
+/// when no such function exists), a chunk of Lua when it holds "(" and no argument is given, any
+/// other text ("Menu.Open", "menu:Open") called as written with `argument` as its one string, or
+/// by default the function named like the scene. A number given as script counts as its text; a
+/// script given as nil (or any other value) runs nothing. A later SceneOpen before that frame
+/// replaces this one.
 /// Bad: a name that is not a string reports "SceneOpen: scene name expected, got <type>" and opens
 /// nothing; a scene that cannot be loaded prints "Scene open: '<name>' could not be loaded" on the
 /// next frame, after the other scenes are gone.

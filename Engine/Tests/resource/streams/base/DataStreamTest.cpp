@@ -304,6 +304,19 @@ TEST(DataStream, CopiesInPieces) {
     const std::vector<uint8_t> copied = asyncTarget->Bytes();
     ASSERT_EQ(copied.size(), 5003u);
     EXPECT_TRUE(std::equal(copied.begin() + 3, copied.end(), source.begin() + 10));
+
+    { // A range that runs past the source's end writes only the bytes read, as Copy does.
+        ProbeStream* shortTarget = nullptr;
+        Ptr<DataStream> shortDestination = Probe({}, &shortTarget);
+        DataStreamCopyOp tail;
+        tail.mpDestination = shortDestination;
+        tail.mSourceOffset = source.size() - 100;
+        tail.mSize = 5000;
+        const JobHandle<DataStreamOp> tailCopy = from->AsyncCopy(tail);
+        EXPECT_EQ(JobScheduler::Get()->Wait(tailCopy), 0);
+        EXPECT_EQ(tailCopy.GetResult()->mDone, 100u);
+        EXPECT_EQ(shortTarget->Bytes(), std::vector<uint8_t>(source.end() - 100, source.end()));
+    }
 }
 
 // The append stream's element list has the arrays' description: its members, the operations in

@@ -504,6 +504,18 @@ TEST_F(SceneCameraTest, AgentCameraPlacementCutsAndActivation) {
     camA->SetWorldPosition(Vector3{6, 2, 3});
     EXPECT_EQ(mpScene->UpdateCameraCut(camA, 8), 8);  // every move is a cut at 0
     EXPECT_FALSE(mpScene->IsCameraCutFrame());        // which asks for no cut handling
+
+    // Carried by a parent rolled a quarter turn about +Z, the camera turns within the
+    // parent's frame: looking along +Z it keeps the parent's up (world -X), not world +Y.
+    Agent* guy = Find("guy");
+    guy->GetNode()->SetLocalTransform(Transform(Quaternion(0, 0, 0.70710678f, 0.70710678f), Vector3{}));
+    agent->GetNode()->AttachTo(guy->GetNode(), false, true);
+    camA->LookAt(agent->GetWorldPos() + Vector3{0, 0, 10});
+    const Vector3 up = camA->GetWorldUp();
+    EXPECT_NEAR(up.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(up.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(camA->GetWorldForward().z, 1.0f, 1e-5f);
+    agent->GetNode()->Detach(false, true);
 }
 
 namespace {

@@ -79,6 +79,20 @@ TEST_F(ScriptSceneFunctions, SceneOpenRunsTheOpenCallbacksWithArgumentsAsValues)
     Frame();
     EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene|town()|finished true");
     EXPECT_EQ(RunChunk("return SceneGetActiveSceneNames()[1]"), "town");
+
+    // A script that is no plain name is called as the line it starts; the argument stays one
+    // string, whatever it holds.
+    RunChunk(R"lua(
+        gLog = {}
+        Menu = {Open = function(text) gLog[#gLog + 1] = "Menu.Open " .. tostring(text) end}
+        gMenu = {Show = function(self) gLog[#gLog + 1] = "gMenu:Show" end}
+        SceneOpen("town", "Menu.Open", 'say "hi"\\ ]]\n')
+    )lua");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene|Menu.Open say \"hi\"\\ ]]\n|finished true");
+    RunChunk("gLog = {} SceneOpen('town', 'gMenu:Show') ");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene|gMenu:Show|finished true");
 }
 
 TEST_F(ScriptSceneFunctions, AddsRemovesAndStepByStepAdds) {
