@@ -24,5 +24,8 @@ public:
 private:
     static inline std::atomic<int32_t> sFrame{0};
     static inline std::atomic<int32_t> sRenderFrame{0};
-    static inline std::atomic<int32_t> sPreloadBatch{0};
+    // The first batch is 1: batch 0 marks a record no load has asked for, which the unload after
+    // a scene open may then let go, and a request for the batch before the current one (-1)
+    // still names a batch the sound cache keeps.
+    static inline std::atomic<int32_t> sPreloadBatch{1};
 };

@@ -8,6 +8,10 @@
 // The location's own address is the bundle scope of the bundle file's address (scheme
 // "bundle", no name, parent the bundle file), so that a member's address, the child of the
 // location's address, leads back to this location.
+//
+// The location outlives the bundle object: once the cache has let the bundle go, the next
+// question takes it from the cache again by the bundle file's address, which loads it (and the
+// load attaches it here). While a question runs the bundle's record is locked and counts as used.
 #include "resource/locations/ResourceConcreteLocation.h"
 
 class ResourceBundle;
@@ -46,6 +50,8 @@ public:
     const ResourceAddress& GetBundleAddress() const { return mBundleAddress; }
 
 private:
+    class HeldBundle;
+
     ResourceBundle* mpBundle;
     ResourceAddress mBundleAddress;
     ResourceAddress mAddress;

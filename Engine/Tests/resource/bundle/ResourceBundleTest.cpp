@@ -18,6 +18,7 @@
 #include "resource/NoteResource.h"
 #include "resource/StreamTestEnvironment.h"
 #include "core/console/ConsoleBase.h"
+#include "core/time/EngineFrameCounters.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -602,6 +603,53 @@ TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
         EXPECT_TRUE(mpSaves->HasResource(Symbol("copy.bundle")));
     }
     ResourceBundle::CompleteAllPendingSaves();  // nothing pending: does nothing
+    HandleObjectCache::Destroy();
+}
+
+// The location outlives its bundle: once the cache has let the bundle go, members are found and
+// read again, the bundle taken from the cache (and loaded) for the question.
+TEST_F(ResourceBundleTest, ALocationTakesItsBundleFromTheCacheAgain) {
+    Meta_RegisterResourceOperations();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        ResourceBundle written;
+        written.CreateResource<Note>(String("hero.note"))->mValue = 5;
+        ASSERT_TRUE(written.Save(*mpSaves, String("slot.bundle")));
+    }
+    const ResourceAddress file = mpSaves->GetAddress().GetChildAddress(Symbol("slot.bundle"));
+    HandleBase slot = HandleObjectCache::Get()->GetHandle(file, GetTypeDescription<ResourceBundle>());
+    ASSERT_NE(slot.GetHandleObjectPointer(), nullptr);
+    Ptr<Location> location = ResourceConcreteLocation::Find(Symbol("<Saves>/slot.bundle/"));
+    ASSERT_TRUE(location);
+    slot.Clear();
+    ConsoleCapture console;
+    EngineFrameCounters::AdvanceRenderFrame();  // not drawn in the frame being rendered
+    HandleObjectCache::Get()->UnloadAll();
+    ASSERT_FALSE(HandleObjectCache::Get()->Exists(file)) << "the bundle's record left the cache";
+    EXPECT_TRUE(location->HasResource(Symbol("hero.note")));
+    HandleBase again = HandleObjectCache::Get()->FindHandle(file);
+    ASSERT_NE(again.GetHandleObjectInfo(), nullptr);
+    EXPECT_NE(again.GetHandleObjectInfo()->PeekHandleObject(), nullptr);
+    EXPECT_EQ(again.GetHandleObjectInfo()->GetLockCount(), 0) << "locked only while asked";
+    EXPECT_EQ(again.GetHandleObjectInfo()->mLastUsedFrame, EngineFrameCounters::GetFrameNumber());
+    EXPECT_EQ(static_cast<ResourceBundle*>(again.GetHandleObjectInfo()->PeekHandleObject())->GetLocation(),
+              location.Get());
+    again.Clear();
+    // A member read by its handle after the next flush.
+    EngineFrameCounters::AdvanceRenderFrame();
+    HandleObjectCache::Get()->UnloadAll();
+    Handle<Note> hero;
+    hero.SetObject(location->GetAddress().GetChildAddress(Symbol("hero.note")), GetTypeDescription<Note>());
+    ASSERT_NE(hero.GetObject(), nullptr);
+    EXPECT_EQ(hero.GetObject()->mValue, 5);
+    hero.Clear();
+    // A bundle file that is gone gives no bundle, quietly.
+    EngineFrameCounters::AdvanceRenderFrame();
+    HandleObjectCache::Get()->UnloadAll();
+    ASSERT_TRUE(mpSaves->DeleteResource(Symbol("slot.bundle")));
+    console.Clear();
+    EXPECT_FALSE(location->HasResource(Symbol("hero.note")));
+    EXPECT_EQ(console.GetLineCount(), 0u);
     HandleObjectCache::Destroy();
 }
 

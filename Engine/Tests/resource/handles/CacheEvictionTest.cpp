@@ -14,6 +14,9 @@ namespace {
 
 using resourcetest::Note;
 
+// The preload batch the program starts with, read before any test moves it.
+const int32_t kStartBatch = EngineFrameCounters::GetPreloadBatchNumber();
+
 // A heap of 10 000 bytes where every live note takes 1000: the memory figures follow what
 // the cache unloads. Five notes "n0.note" ... "n4.note" are loaded through the search.
 class CacheEvictionTest : public CacheTestFolders {
@@ -236,6 +239,22 @@ TEST_F(CacheEvictionTest, SceneChangesUnloadWhatWasNotUsed) {
     EXPECT_TRUE(IsLoaded(4));  // requested for a later batch
     EXPECT_EQ(Cache().GetRecordCount(), records - 1);
     mHandles[4].GetHandleObjectInfo()->mPreloadBatch = 0;
+}
+
+// The first scene opens at the batch the program starts with: what was read before it and not
+// used since goes, since no load asked to keep it for that batch.
+TEST_F(CacheEvictionTest, TheFirstSceneChangeUnloadsWhatWasReadBeforeIt) {
+    ConsoleCapture console;
+    EXPECT_EQ(kStartBatch, 1);
+    const int32_t moved = EngineFrameCounters::GetPreloadBatchNumber() - kStartBatch;
+    EngineFrameCounters::AdvancePreloadBatchBy(-moved);
+    WriteNote(mpA, "early.note", 7);
+    Handle<Note> early = Open("early.note");
+    ASSERT_NE(early.GetObject(), nullptr);
+    early.GetHandleObjectInfo()->mLastUsedFrame = EngineFrameCounters::GetFrameNumber() - 20;
+    Cache().UnloadUnused(10, true);
+    EXPECT_FALSE(early.IsLoaded());
+    EngineFrameCounters::AdvancePreloadBatchBy(moved);
 }
 
 }  // namespace
