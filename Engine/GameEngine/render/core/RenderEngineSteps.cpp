@@ -242,6 +242,10 @@ void DetachPreferences() {
 // thread's own business, reported by it.
 void FlushRenderThread() { RenderThread::Flush(); }
 
+// A pass of the main loop that runs no engine frame still hands the current frame over: the
+// render thread goes on with its own passes (overlays, releases) meanwhile.
+void SubmitRenderFrame() { RenderThread::SubmitFrame(); }
+
 void EndPostEffectFrame() { PostEffects::EndFrame(GameEngine::WasRenderedLastFrame()); }
 
 void StopRenderer() {
@@ -331,8 +335,8 @@ void RenderEngineSteps_Register() {
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     // A pause and an opening text-entry box let the render thread finish its frames first.
     GameEngine::GetFrameHooks().mpFlushRenderThread = &FlushRenderThread;
-    // A paused pass waits for the render thread to take its frames.
-    GameEngine::GetFrameHooks().mpWaitRenderIdle = &FlushRenderThread;
+    // A paused pass hands the current frame to the render thread.
+    GameEngine::GetFrameHooks().mpWaitRenderIdle = &SubmitRenderFrame;
     GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     GameEngine::GetFrameSteps().Add("PostEffects::EndFrame", &EndPostEffectFrame);
     GameEngine::GetFrameSteps().Add("K3EffectCache::UpdatePreload", &K3EffectPreloadPack::Write);

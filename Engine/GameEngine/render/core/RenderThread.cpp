@@ -195,6 +195,8 @@ struct RenderThread::Impl {
             heap += s->mFailedBytes[0];
             video += s->mFailedBytes[1];
         }
+        // Only frames that came back ask for room: an empty take (every submitted frame) would
+        // have the cache unload at least 32 MiB each time.
         if (slots.mCount > 0 && sHooks.mpMakeRoom != nullptr) {
             const int64_t budget = sHooks.mpGetVideoMemoryBudget != nullptr ? sHooks.mpGetVideoMemoryBudget() : 0;
             if (budget > 0)

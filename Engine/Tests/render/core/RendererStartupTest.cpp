@@ -96,8 +96,8 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
 
     { // The render thread asks the resource cache for room with the device's video budget and
       // keeps the window answering while the main thread waits for a frame; the cache's unload
-      // of everything lets the render thread release what it holds; a paused pass waits for
-      // the render thread.
+      // of everything lets the render thread release what it holds; a paused pass hands the
+      // current frame over and leaves the device to the render thread, which goes on drawing.
         const RenderThreadHooks& hooks = RenderThread::GetHooks();
         ASSERT_NE(hooks.mpGetVideoMemoryBudget, nullptr);
         ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
@@ -106,7 +106,11 @@ TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
         EXPECT_NE(hooks.mpMakeRoom, nullptr);
         EXPECT_NE(hooks.mpPumpMessages, nullptr);
         ASSERT_NE(GameEngine::GetFrameHooks().mpWaitRenderIdle, nullptr);
+        ASSERT_TRUE(RenderThread::MainHoldsDevice());  // the flush above
+        const uint32_t submitted = RenderThread::GetSubmittedFrameCounter();
         GameEngine::GetFrameHooks().mpWaitRenderIdle();
+        EXPECT_EQ(RenderThread::GetSubmittedFrameCounter(), submitted + 1);
+        EXPECT_FALSE(RenderThread::MainHoldsDevice());
         EXPECT_NE(HandleObjectCache::GetHooks().mpProcessDeferredReleases, nullptr); }
 
     // The machine's adapter description comes from the device.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobHandleList.h"
 #include "core/memory/LinearHeap.h"
 #include "core/time/FrameTimer.h"
@@ -351,6 +352,14 @@ int32_t BuildSceneFrame(RenderFrameGraph& graph, FrameRenderTargets& uses, Linea
     return visibleCount;
 }
 
+namespace {
+
+void DrainMainThreadCalls() {
+    if (DeferredCallQueue* queue = DeferredCallQueue::Get()) queue->Drain(0);
+}
+
+}  // namespace
+
 bool RenderSceneFrame(SceneFrameReport* pReport) {
     const uint64_t start = Timer::ReadCycles();
     SceneFrameReport report;
@@ -359,6 +368,8 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     // before the frame is built on the device.
     RenderDevice::ApplyPendingChanges();
     if (!RenderThread::BeginFrame()) return false;
+    // Frames the render thread handed back are queued again ahead of this one.
+    RenderThread::RequeueReturnedFrames();
     LinearHeap* heap = RenderThread::GetCurrentFrameHeap();
     RenderFramePasses* passes = RenderThread::GetCurrentFramePasses();
     if (heap == nullptr || passes == nullptr) return false;
@@ -371,10 +382,15 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
         BuildSceneFrame(*graph, *uses, *heap, settings, RenderThread::GetCurrentFrame(), &report);
         if (graph->Prepare(*uses)) passes->SetGraph(graph);
     }
+    // Completions of background work come in before the frame goes and again once it has gone
+    // (they may queue work for the next frame).
+    RenderThread::EndFrameSetup();
+    DrainMainThreadCalls();
     RenderThread::SubmitFrame();
     // A display change or a lost device reported since the last frame reaches the device here,
     // so the next frame is built on the device as it now is.
     RenderDevice::ApplyPendingChanges();
+    DrainMainThreadCalls();
     for (Scene* scene : report.mVisibleSceneList) scene->EndFrame();
     GetRenderScratchHeap().Reset();
     report.mbSubmitted = true;

@@ -40,6 +40,7 @@
 #include "render/frame/sceneview/SceneFrameTestGame.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/engine/JobTestSupport.h"
+#include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobHandleList.h"
 #include "core/jobs/JobScheduler.h"
 
@@ -547,6 +548,44 @@ TEST_F(SceneFrameTest, EveryVisibleSceneEndsItsFrameOnceTheFrameIsSubmitted) {
     GFXPlatformContext_DX11::Destroy();
     Scene::SetFrameEndHook(saved);
     Scene::RemoveAll();
+}
+
+// The completions waiting on the main thread's lane of the deferred-call queue run while the
+// frame is set up: once its set-up has ended, before the frame goes to the render thread.
+TEST_F(SceneFrameTest, TheFrameSetUpRunsTheMainThreadsDeferredCalls) {
+    ThreadRegistry::Initialize();
+    if (!EventPool::Exists()) EventPool::Create();
+    ASSERT_NE(GFXPlatformContext_DX11::Create(nullptr), nullptr);
+    ASSERT_TRUE(RenderThread::Start());
+    RenderThread::ReleaseDevice();
+    ASSERT_TRUE(DeferredCallQueue::Create());
+    struct Seen {
+        int mCalls = 0;
+        bool mbBegun = true;
+        uint32_t mFrame = 0;
+    } seen;
+    Ptr<DeferredCall> holder;
+    DeferredCallQueue::Get()->QueueAfterJobs(
+        holder, JobHandleBase(),
+        [](void* user) {
+            auto* s = static_cast<Seen*>(user);
+            ++s->mCalls;
+            s->mbBegun = RenderThread::IsFrameBegun();
+            s->mFrame = RenderThread::GetCurrentFrameNumber();
+        },
+        &seen, 0);
+    const uint32_t frame = RenderThread::GetCurrentFrameNumber();
+    SceneFrameReport report;
+    RenderSceneFrame(&report);
+    EXPECT_TRUE(report.mbSubmitted);
+    EXPECT_EQ(seen.mCalls, 1);
+    EXPECT_FALSE(seen.mbBegun);
+    EXPECT_EQ(seen.mFrame, frame);
+    holder = nullptr;
+    DeferredCallQueue::Destroy();
+    RenderThread::Flush();
+    RenderThread::Stop();
+    GFXPlatformContext_DX11::Destroy();
 }
 
 // A job an object starts while gathering has finished before the next phase reads its work.
