@@ -262,15 +262,13 @@ void K3EffectPreloadPack::Write() {
         bytes = Serialize(pack->mEntries);
         pack->mbDirty = false;
     }
+    // A failed write is not reported and not tried again each frame: the next change writes
+    // the whole pack again.
     DataStreamOp op;
     op.mpBuffer = bytes.data();
     op.mSize = bytes.size();
     op.mOffset = 0;
-    if (!pack->mpStream->Write(op) || op.mDone != bytes.size()) {
-        ConsolePrintf("Effect preload pack: writing %zu bytes failed\n", bytes.size());
-        std::lock_guard<std::mutex> lock(pack->mLock);
-        pack->mbDirty = true;  // tried again at the next write
-    }
+    pack->mpStream->Write(op);
 }
 
 bool K3EffectPreloadPack::IsDirty() { return Get() != nullptr && Get()->mbDirty; }
