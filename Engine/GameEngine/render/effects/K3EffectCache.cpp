@@ -248,7 +248,7 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
     // A pack being recorded learns of a dispatch's effect when a frame looks it up; a draw's
     // effect is recorded with the draw's render state when it is drawn (IssueDraw).
     if (program->mbCompute && K3EffectPreloadPack::IsRecording())
-        RecordUse(*variant, nullptr);
+        RecordUse(*variant, nullptr, nullptr);
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
         frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;
@@ -259,10 +259,15 @@ K3EffectCacheVariant* K3EffectCache::GetEffect(RenderFrame* frame, uint32_t fram
     return GetEffectForFrame(frame, frameNumber, FindProgram(effectType, features, 0, quality), variantKey);
 }
 
-void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]) {
+void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3],
+                              const K3GFXVertexState* vertexState) {
     const K3EffectCacheProgram& program = *variant.mpProgram;
+    K3EffectCacheLayoutDesc layout;
+    if (vertexState != nullptr)
+        layout = K3EffectCacheLayoutDesc::Describe(*vertexState);
     K3EffectPreloadPack::RecordEffectUse(program.mEffectType, program.mProgramFeatures, variant.mVariantKey,
-                                         program.mMaterialKey, renderState, nullptr, k3effectcache::RunningSeconds());
+                                         program.mMaterialKey, renderState, vertexState != nullptr ? &layout : nullptr,
+                                         k3effectcache::RunningSeconds());
 }
 
 void K3EffectCache::Unlink(K3EffectCacheVariant* variant) {

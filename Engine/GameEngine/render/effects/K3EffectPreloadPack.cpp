@@ -221,10 +221,9 @@ void K3EffectPreloadPack::RecordEffectUse(int32_t effectType, uint64_t programFe
                                           const K3EffectCacheLayoutDesc* layout, float now) {
     K3EffectPreloadPack* pack = Get();
     if (pack == nullptr || !pack->mbRecordingActive) return;
-    // Equal layouts become one pointer (the cache's copy, when there is a cache).
-    if (layout != nullptr) {
-        if (const K3EffectCacheLayoutDesc* interned = K3EffectCache::InternVertexLayout(*layout)) layout = interned;
-    }
+    // Equal layouts become one pointer, the cache's copy; without a cache none is kept (the
+    // caller's may not outlive the call).
+    if (layout != nullptr) layout = K3EffectCache::InternVertexLayout(*layout);
     std::lock_guard<std::mutex> lock(pack->mLock);
     if (!pack->mbStarted) {
         pack->mbStarted = true;

@@ -179,7 +179,7 @@ TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
     EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 2);
 
     K3EffectPreloadPackContents read;
-    ASSERT_TRUE(engineeffects::ReadPack(*stream, 2, "harbour", &read));
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, "harbour", &read));
     ASSERT_EQ(read.mEntries.size(), 2u);
     EXPECT_EQ(read.mEntries[0].mEffectType, 40);
     EXPECT_EQ(read.mEntries[0].mTime, 0.0f);
