@@ -3,7 +3,6 @@
 #include <atomic>
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <utility>
 
 #include "core/console/ConsoleBase.h"
@@ -523,16 +522,15 @@ bool K3EffectCache::AddPackage(const Ptr<DataStream>& content, const K3EffectPac
         return records[index];
     };
     std::vector<K3EffectCacheVariant*> added;
-    // The variants this package added so far, by program and key: a package of some 1,700
-    // programs searched its own list for each one (a million compares at every start).
-    std::set<std::pair<const K3EffectCacheProgram*, uint32_t>> addedKeys;
     CriticalSectionGuard guard(mVariantLock);
     for (const K3EffectPackProgram& record : directory.mPrograms) {
         K3EffectCacheProgram* program =
             LookupProgram(record.mEffectType, record.mFeatures, record.mMaterialKey, record.mQuality, true);
         const uint32_t key = uint32_t(record.mFeatures >> kK3ProgramFeatureCount);
-        const bool known = FindVariant(program, key) || !addedKeys.emplace(program, key).second;
-        if (known)
+        // Only the variants of earlier packages are known here: a key repeated inside this
+        // package gives a second variant, which lookups never reach (the first in reading
+        // order sorts ahead of it).
+        if (FindVariant(program, key))
             continue;
         auto variant = std::make_unique<K3EffectCacheVariant>();
         variant->mpProgram = program;
