@@ -68,7 +68,11 @@ void StartRenderThread() {
 
 // The adapter of the device for the machine's description; the device layer knows only the
 // dedicated memory, which stands for the video memory as well.
-// The packed-state field tables and the effect-type tables.
+// The packed-state field tables and the effect-type tables. The effect cache is made later,
+// with the reading of the effect packages ("K3EffectCache::Initialize"): nothing between
+// here and there builds a frame or asks for an effect (no frame is built before the main loop,
+// no script runs before then), and the packages the resource framer's assembly would have
+// read in between are read there all the same.
 void InitializeTechniques() {
     K3RenderStateBlock::InitTables();
     K3SamplerStateBlock::InitTables();

@@ -302,8 +302,9 @@ void DefaultRenderResources::WaitForBuffers() {
 void DefaultRenderResources::Shutdown() {
     using namespace defaultrenderresources;
     WaitForBuffers();
-    DynamicDrawDataCache::SetQuadIndexBuffer(nullptr);
-    DynamicDrawDataCache::SetInstanceStreamState(nullptr);
+    // The dynamic draw data goes first (it draws quad batches with the quad list and the
+    // corner state); the next Initialise makes it again.
+    DynamicDrawDataCache::Destroy();
     for (Ptr<K3GFXVertexState>& state : gVertexStates)
         state = nullptr;
     gQuadIndices = nullptr;

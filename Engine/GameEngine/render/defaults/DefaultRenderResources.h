@@ -39,8 +39,8 @@ public:
     // Waits for the buffers StartInitialise's job makes; returns at once when none is pending.
     // Any thread may call it.
     static void WaitForBuffers();
-    // Takes the quad list back from the dynamic draw data, releases the vertex states, index
-    // lists and toon textures, then the textures (ReleaseTextures).
+    // Destroys the dynamic draw data, releases the vertex states, index lists, the default
+    // parameter buffer and the toon textures, then the textures (ReleaseTextures).
     static void Shutdown();
     // Drops the white, black and lookup textures and the default font, unloading the solid
     // textures and the font (their GPU textures must go before the device); safe to call again.

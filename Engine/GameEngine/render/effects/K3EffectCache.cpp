@@ -3,7 +3,6 @@
 #include <atomic>
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <utility>
 
 #include "core/console/ConsoleBase.h"
@@ -248,7 +247,7 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
     // A pack being recorded learns of a dispatch's effect when a frame looks it up; a draw's
     // effect is recorded with the draw's render state when it is drawn (IssueDraw).
     if (program->mbCompute && K3EffectPreloadPack::IsRecording())
-        RecordUse(*variant, nullptr);
+        RecordUse(*variant, nullptr, nullptr);
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
         frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;
@@ -259,10 +258,15 @@ K3EffectCacheVariant* K3EffectCache::GetEffect(RenderFrame* frame, uint32_t fram
     return GetEffectForFrame(frame, frameNumber, FindProgram(effectType, features, 0, quality), variantKey);
 }
 
-void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]) {
+void K3EffectCache::RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3],
+                              const K3GFXVertexState* vertexState) {
     const K3EffectCacheProgram& program = *variant.mpProgram;
+    K3EffectCacheLayoutDesc layout;
+    if (vertexState != nullptr)
+        layout = K3EffectCacheLayoutDesc::Describe(*vertexState);
     K3EffectPreloadPack::RecordEffectUse(program.mEffectType, program.mProgramFeatures, variant.mVariantKey,
-                                         program.mMaterialKey, renderState, nullptr, k3effectcache::RunningSeconds());
+                                         program.mMaterialKey, renderState, vertexState != nullptr ? &layout : nullptr,
+                                         k3effectcache::RunningSeconds());
 }
 
 void K3EffectCache::Unlink(K3EffectCacheVariant* variant) {
@@ -518,16 +522,15 @@ bool K3EffectCache::AddPackage(const Ptr<DataStream>& content, const K3EffectPac
         return records[index];
     };
     std::vector<K3EffectCacheVariant*> added;
-    // The variants this package added so far, by program and key: a package of some 1,700
-    // programs searched its own list for each one (a million compares at every start).
-    std::set<std::pair<const K3EffectCacheProgram*, uint32_t>> addedKeys;
     CriticalSectionGuard guard(mVariantLock);
     for (const K3EffectPackProgram& record : directory.mPrograms) {
         K3EffectCacheProgram* program =
             LookupProgram(record.mEffectType, record.mFeatures, record.mMaterialKey, record.mQuality, true);
         const uint32_t key = uint32_t(record.mFeatures >> kK3ProgramFeatureCount);
-        const bool known = FindVariant(program, key) || !addedKeys.emplace(program, key).second;
-        if (known)
+        // Only the variants of earlier packages are known here: a key repeated inside this
+        // package gives a second variant, which lookups never reach (the first in reading
+        // order sorts ahead of it).
+        if (FindVariant(program, key))
             continue;
         auto variant = std::make_unique<K3EffectCacheVariant>();
         variant->mpProgram = program;

@@ -115,6 +115,9 @@ struct K3EffectCacheLayoutDesc {
     // (four little-endian bytes each), the used strides, then the used attributes (24 bytes
     // each). Counts beyond the arrays are taken as the arrays' sizes.
     uint64_t Hash() const;
+    // The layout of a vertex state: its buffers' strides, its attributes, its index buffer's
+    // format value, its vertex count per instance (the vertex-state value) and the counts.
+    static K3EffectCacheLayoutDesc Describe(const K3GFXVertexState& state);
 };
 
 struct K3EffectCacheVertexLayout {
@@ -272,8 +275,10 @@ private:
 
     ~K3EffectCache();
     // A use of the variant for the preload pack being recorded, at the engine's running time:
-    // a draw gives its render state, other uses the default state.
-    static void RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3]);
+    // a draw gives its render state and the layout of its vertex state, other uses the default
+    // state and no layout.
+    static void RecordUse(const K3EffectCacheVariant& variant, const uint32_t renderState[3],
+                          const K3GFXVertexState* vertexState);
     // The jobs take the request's deadline (engine running time, seconds) and priority.
     void StartCreation(K3EffectCacheVariant* variant, float deadline, int32_t priority);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);

@@ -95,7 +95,7 @@ void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& conte
     if (!variant || item.mPass >= variant->mPasses.size())
         return;
     if (K3EffectPreloadPack::IsRecording())
-        RecordUse(*variant, item.mRenderState.mData.GetData());
+        RecordUse(*variant, item.mRenderState.mData.GetData(), item.mpVertexState);
     if (!item.mpVertexState || variant->mState <= eVariantCreating)
         return;
     const K3EffectCachePass& pass = variant->mPasses[item.mPass];

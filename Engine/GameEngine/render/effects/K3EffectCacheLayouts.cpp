@@ -47,6 +47,19 @@ uint64_t K3EffectCacheLayoutDesc::Hash() const {
     return crc;
 }
 
+K3EffectCacheLayoutDesc K3EffectCacheLayoutDesc::Describe(const K3GFXVertexState& state) {
+    K3EffectCacheLayoutDesc layout;
+    layout.mBufferCount = std::min(state.mVertexBufferCount, K3GFXVertexState::kMaxVertexBuffers);
+    layout.mAttributeCount = std::min(state.mAttributeCount, K3GFXVertexState::kMaxAttributes);
+    for (uint32_t i = 0; i < layout.mBufferCount; ++i)
+        layout.mStrides[i] = state.mpVertexBuffers[i] ? state.mpVertexBuffers[i]->GetStride() : 0;
+    for (uint32_t i = 0; i < layout.mAttributeCount; ++i)
+        layout.mAttributes[i] = state.mAttributes[i];
+    layout.mIndexValue = state.mpIndexBuffer ? uint32_t(state.mpIndexBuffer->mElementFormat) : 0;
+    layout.mVertexStateValue = state.mVertexCountPerInstance;
+    return layout;
+}
+
 const K3EffectCacheLayoutDesc* K3EffectCache::InternVertexLayout(const K3EffectCacheLayoutDesc& layout) {
     K3EffectCache* cache = Get();
     if (!cache)

@@ -221,10 +221,9 @@ void K3EffectPreloadPack::RecordEffectUse(int32_t effectType, uint64_t programFe
                                           const K3EffectCacheLayoutDesc* layout, float now) {
     K3EffectPreloadPack* pack = Get();
     if (pack == nullptr || !pack->mbRecordingActive) return;
-    // Equal layouts become one pointer (the cache's copy, when there is a cache).
-    if (layout != nullptr) {
-        if (const K3EffectCacheLayoutDesc* interned = K3EffectCache::InternVertexLayout(*layout)) layout = interned;
-    }
+    // Equal layouts become one pointer, the cache's copy; without a cache none is kept (the
+    // caller's may not outlive the call).
+    if (layout != nullptr) layout = K3EffectCache::InternVertexLayout(*layout);
     std::lock_guard<std::mutex> lock(pack->mLock);
     if (!pack->mbStarted) {
         pack->mbStarted = true;
@@ -262,15 +261,13 @@ void K3EffectPreloadPack::Write() {
         bytes = Serialize(pack->mEntries);
         pack->mbDirty = false;
     }
+    // A failed write is not reported and not tried again each frame: the next change writes
+    // the whole pack again.
     DataStreamOp op;
     op.mpBuffer = bytes.data();
     op.mSize = bytes.size();
     op.mOffset = 0;
-    if (!pack->mpStream->Write(op) || op.mDone != bytes.size()) {
-        ConsolePrintf("Effect preload pack: writing %zu bytes failed\n", bytes.size());
-        std::lock_guard<std::mutex> lock(pack->mLock);
-        pack->mbDirty = true;  // tried again at the next write
-    }
+    pack->mpStream->Write(op);
 }
 
 bool K3EffectPreloadPack::IsDirty() { return Get() != nullptr && Get()->mbDirty; }

@@ -305,10 +305,11 @@ int luaRenderGetGamma(lua_State* L) {
     return 1;
 }
 
-// RenderTargetDebugDump(): once the render thread has finished its frames, one console line
-// per render target.
+// RenderTargetDebugDump(): the frame being filled goes to the render thread, and once the
+// thread has finished its frames, one console line per free render target.
 int luaRenderTargetDebugDump(lua_State* L) {
     lua_settop(L, 0);
+    RenderThread::SubmitFrame();
     RenderThread::Flush();
     RenderTargetPool::List();
     return 0;
@@ -535,8 +536,8 @@ PH_RENDER_FN("RenderGetGamma", luaRenderGetGamma);
 /// Bad: any arguments are ignored.
 PH_RENDER_FN("RenderPreloadShader", luaRenderDoesNothing);
 /// RenderTargetDebugDump() -> nothing
-/// Waits for the render thread to finish its frames, then prints one console line for each free
-/// render target (for finding memory use).
+/// Hands the frame being built to the render thread, waits for it to finish its frames, then
+/// prints one console line for each free render target (for finding memory use).
 PH_RENDER_FN("RenderTargetDebugDump", luaRenderTargetDebugDump);
 /// RenderSetTextureQuality(mips: integer) -> nothing
 /// How many of their largest mip levels textures leave out (0 full detail); unloads the textures

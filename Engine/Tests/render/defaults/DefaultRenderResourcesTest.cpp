@@ -105,16 +105,20 @@ TEST(DefaultRenderResources, TheQuadListAndTheCornerStateFeedQuadBatches) {
     EXPECT_EQ(out.mpVertexState->mpIndexBuffer.Get(), quads);
     heap.Reset();
 
-    // A second start-up keeps what is built; shutdown takes the list back from quad batches.
+    // A second start-up keeps what is built; shutdown destroys the dynamic draw data with
+    // the list, and the next start-up makes both again.
     DefaultRenderResources::Initialise();
     EXPECT_EQ(DefaultRenderResources::GetQuadIndexBuffer(), quads);
     DefaultRenderResources::Shutdown();
     EXPECT_EQ(DefaultRenderResources::GetQuadIndexBuffer(), nullptr);
     EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(3, 13), nullptr);
-    DynamicDrawDataCache::Flush();
+    EXPECT_FALSE(DynamicDrawDataCache::Exists());
     RenderFrame* later = heap.New<RenderFrame>(heap, f.lists, 4u, 0u);
+    EXPECT_FALSE(AcquireDynamicDrawData(later, later->GetDynamicDrawData(), &out, 8, 40, true));
+    DefaultRenderResources::Initialise();
     ASSERT_TRUE(AcquireDynamicDrawData(later, later->GetDynamicDrawData(), &out, 8, 40, true));
-    EXPECT_EQ(out.mpVertexState->mpIndexBuffer.Get(), nullptr);
+    EXPECT_EQ(out.mpVertexState->mpIndexBuffer.Get(), DefaultRenderResources::GetQuadIndexBuffer());
+    ReleaseFrameDynamicDrawData(later->GetDynamicDrawData());
     heap.Reset();
 }
 

@@ -351,10 +351,11 @@ TEST_F(EffectCacheDraw, TheRenderThreadListenerEvictsUnusedVariants) {
     EXPECT_EQ(variant->mPasses[0].mpProgram, nullptr);
 }
 
-// A pack records each drawn effect with the draw's render state, at the engine's running time
-// (the sum of the frame steps: a paused frame adds nothing and the time scale stretches a
-// step, as they do for the game); a lookup alone records nothing.
-TEST_F(EffectCacheDraw, APackRecordsEachDrawWithItsRenderStateAtTheEngineRunningTime) {
+// A pack records each drawn effect with the draw's render state and the layout of its vertex
+// state, at the engine's running time (the sum of the frame steps: a paused frame adds nothing
+// and the time scale stretches a step, as they do for the game); a lookup alone records
+// nothing.
+TEST_F(EffectCacheDraw, APackRecordsEachDrawWithItsStateAndLayoutAtTheEngineRunningTime) {
     K3EffectCacheVariant* plain = Ready(3, 0);
     K3EffectCacheVariant* other = Ready(4, 0);
     ASSERT_TRUE(plain && other);
@@ -393,7 +394,7 @@ TEST_F(EffectCacheDraw, APackRecordsEachDrawWithItsRenderStateAtTheEngineRunning
     K3EffectPreloadPack::Write();
 
     K3EffectPreloadPackContents read;
-    ASSERT_TRUE(engineeffects::ReadPack(*stream, 3, "clock", &read));
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, "clock", &read));
     K3EffectPreloadPack::EndRecording();
     K3EffectPreloadPack::Destroy();
     ASSERT_EQ(read.mEntries.size(), 3u);
@@ -412,5 +413,14 @@ TEST_F(EffectCacheDraw, APackRecordsEachDrawWithItsRenderStateAtTheEngineRunning
                 found = &entry;
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->mTime, expected[i].mTime);
+        EXPECT_EQ(found->mpLayout, read.mLayouts.data());  // the one vertex state drawn with
     }
+    ASSERT_EQ(read.mLayouts.size(), 1u);
+    const K3EffectCacheLayoutDesc& layout = read.mLayouts[0];
+    EXPECT_EQ(layout.mBufferCount, 1u);
+    EXPECT_EQ(layout.mStrides[0], 24u);
+    ASSERT_EQ(layout.mAttributeCount, vertices->mAttributeCount);
+    for (uint32_t a = 0; a < layout.mAttributeCount; ++a)
+        EXPECT_EQ(layout.mAttributes[a], vertices->mAttributes[a]) << a;
+    EXPECT_EQ(layout.mIndexValue, 0u);  // no index buffer
 }

@@ -262,6 +262,20 @@ TEST_F(EffectPackage, LoadingAddsProgramsVariantsAndSharedShaders) {
     EXPECT_EQ(K3EffectCache::GetProgramCount(), 1u);
 }
 
+// A key repeated inside one package is not checked: both records become variants, and the
+// program finds the first.
+TEST_F(EffectPackage, AKeyRepeatedInOnePackageGivesTwoVariantsAndTheFirstIsFound) {
+    std::vector<k3ept::ProgramSpec> programs = k3ept::TwoVariants();
+    programs[1].features = programs[0].features;
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(programs, 3))));
+    EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
+    K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->mKeys.size(), 2u);
+    EXPECT_EQ(program->mKeys[0].mpVariant->mPasses.size(), 1u);  // the first record's one pass
+    EXPECT_EQ(program->mKeys[1].mpVariant->mPasses.size(), 2u);
+}
+
 TEST_F(EffectPackage, ABadPackageAddsNothingAndSaysWhy) {
     ConsoleCapture console;
     k3ept::Bytes content = k3ept::PackageContent(k3ept::TwoVariants(), 3);

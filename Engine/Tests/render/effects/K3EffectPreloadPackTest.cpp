@@ -10,6 +10,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/params/ParameterBufferSlots.h"
+#include "resource/ProbeStream.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/ConsoleCapture.h"
@@ -178,7 +179,7 @@ TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
     EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 2);
 
     K3EffectPreloadPackContents read;
-    ASSERT_TRUE(engineeffects::ReadPack(*stream, 2, "harbour", &read));
+    ASSERT_TRUE(engineeffects::ReadPack(*stream, "harbour", &read));
     ASSERT_EQ(read.mEntries.size(), 2u);
     EXPECT_EQ(read.mEntries[0].mEffectType, 40);
     EXPECT_EQ(read.mEntries[0].mTime, 0.0f);
@@ -192,6 +193,33 @@ TEST(K3EffectPreloadPack, RecordingKeepsTheFirstUseAndWritesWhenChanged) {
     K3EffectPreloadPack::EndRecording();
     EXPECT_FALSE(K3EffectPreloadPack::IsRecording());
     EXPECT_EQ(K3EffectPreloadPack::GetEntryCount(), 0);
+    K3EffectPreloadPack::Destroy();
+}
+
+// A write the stream refuses says nothing and is not tried again each frame: the next change
+// writes the whole pack.
+TEST(K3EffectPreloadPack, AFailedWriteWaitsForTheNextChange) {
+    K3EffectPreloadPack::Create();
+    Ptr<DataStream> holder;
+    ProbeStream* stream = ProbeStream::Make({}, holder);
+    ASSERT_TRUE(K3EffectPreloadPack::BeginRecordingTo(holder));
+    const uint32_t state[3] = {1, 2, 3};
+    K3EffectPreloadPack::RecordEffectUse(40, 0, 0, 0, state, nullptr, 1.0f);
+    stream->mbFailWrites = true;
+    {
+        ConsoleCapture console;
+        K3EffectPreloadPack::Write();
+        K3EffectPreloadPack::Write();
+        EXPECT_EQ(console.GetLineCount(), 0u);
+    }
+    EXPECT_FALSE(K3EffectPreloadPack::IsDirty());
+    EXPECT_EQ(stream->mWrites.load(), 1);
+    stream->mbFailWrites = false;
+    K3EffectPreloadPack::RecordEffectUse(3, 0, 0, 0, state, nullptr, 2.0f);
+    K3EffectPreloadPack::Write();
+    EXPECT_EQ(stream->mWrites.load(), 2);
+    EXPECT_EQ(stream->Bytes().size(), 3 * 4 + 2 * K3EffectPreloadPack::kEntryBytes);
+    K3EffectPreloadPack::EndRecording();
     K3EffectPreloadPack::Destroy();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/GameEngine.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectPreloadPack.h"
 #include "render/features/RenderFeatures.h"
@@ -295,6 +296,21 @@ TEST_F(ScriptRenderFunctions, FixedAnswers) {
     RunChunk("RenderSetTextureQuality(2.7)");
     EXPECT_EQ(RenderDevice::GetTextureQuality(), 2);
     RenderDevice::SetTextureQuality(0);
+}
+
+// RenderTargetDebugDump hands the frame being filled to the render thread before it waits for
+// the thread's frames, so the listing comes after every frame the main thread had.
+TEST_F(ScriptRenderFunctions, RenderTargetDebugDumpSubmitsTheFrameFirst) {
+    RenderThread::FailNextThreadStart();  // the thread object without a thread: frames drawn here
+    {
+        ConsoleCapture console;
+        ASSERT_TRUE(RenderThread::Start());
+    }
+    const uint32_t before = RenderThread::GetSubmittedFrameCounter();
+    EXPECT_EQ(RunChunk("RenderTargetDebugDump() return 1"), "1");
+    EXPECT_EQ(RenderThread::GetSubmittedFrameCounter(), before + 1);
+    RenderThread::Stop();
+    RenderThread::SetMultithreaded(true);
 }
 
 // The agent's render queries: every lighting group of its map renamed, nothing without the

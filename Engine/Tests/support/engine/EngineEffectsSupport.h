@@ -29,9 +29,11 @@ inline bool Load() {
     return file && K3EffectCache::LoadPackage(file);
 }
 
-// Reads back a recorded pack of `entries` entries (and no layouts) from the start of `stream`.
-inline bool ReadPack(DataStream& stream, size_t entries, const char* name, K3EffectPreloadPackContents* pOut) {
-    std::vector<uint8_t> bytes(3 * 4 + entries * 40);
+// Reads back a recorded pack from the start of `stream` (all of it).
+inline bool ReadPack(DataStream& stream, const char* name, K3EffectPreloadPackContents* pOut) {
+    DataStreamInfo info;
+    stream.GetInfo(info, eDataStreamInfo_Size);
+    std::vector<uint8_t> bytes(size_t(info.mSize));
     DataStreamOp op;
     op.mpBuffer = bytes.data();
     op.mSize = bytes.size();
