@@ -136,6 +136,7 @@ protected:
         context.mQueueA.Dispatch(context.mHandlersA);
         GraphVoiceNow() += realSeconds;
         const double level = LoopbackTest::RenderedLevel(*mpBackend, realSeconds);
+        context.RetryLengthQueries();
         context.TickChannels();
         return level;
     }
@@ -237,8 +238,10 @@ TEST_F(GraphLineVoiceTest, ALineShorterThanItsVoiceCutsItAtItsEndWhileTheAudioRu
     // Frames of 0.15 s whose clock counts 0.1 s (a loaded machine): when the chore's 1.2 s line
     // ends, its 1.8 s voice has played more than 1.3 s of itself, less than the channel's
     // minimum remaining time from its end; by the line's clock 0.6 s are left, so the line's end
-    // cuts it like any stop before the voice's end.
+    // cuts it like any stop before the voice's end. As in a game, the main thread learns the
+    // voice's length from the audio thread.
     SetVoiceLength(1.8f);
+    mhVoice.GetObject()->SetDuration(-1.0f);
     StartChoreLine(1.2f);
     std::vector<double> levels;
     while (!mpChoreController->IsStopped() && levels.size() < 20)
@@ -249,6 +252,7 @@ TEST_F(GraphLineVoiceTest, ALineShorterThanItsVoiceCutsItAtItsEndWhileTheAudioRu
     EXPECT_LT(levels.back(), 1e-3) << "the frame the line ended";
     for (int i = 0; i < 4; ++i)
         EXPECT_LT(Frame(0.15), 1e-3) << "frame " << i << " after the line's end";
+    EXPECT_FLOAT_EQ(mhVoice.GetObject()->GetDuration(), 1.8f);
 }
 
 TEST_F(GraphLineVoiceTest, ASilentLineShowsItsSubtitleButIsNotHeard) {
