@@ -143,10 +143,8 @@ RenderTargetClear BackgroundClear(bool color, bool depthStencil) {
     RenderTargetClear clear;
     Color c;
     RenderDevice::GetBackgroundColor(&c);
-    clear.mColor[0] = c.r;
-    clear.mColor[1] = c.g;
-    clear.mColor[2] = c.b;
-    clear.mColor[3] = c.a;
+    const float rgba[4] = {c.r, c.g, c.b, c.a};
+    std::copy(rgba, rgba + 4, clear.mColor);
     clear.mbClearColor = color;
     clear.mbClearDepth = clear.mbClearStencil = depthStencil;
     return clear;
