@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/window/DisplaySettings.h"
 #include "core/console/ConsoleBase.h"
 #include "engine/GameEngine.h"
 #include "gpu/GpuDevice.h"
@@ -302,10 +303,15 @@ uint32_t RenderDevice::GetCapabilitySet() {
 
 void RenderDevice::SetPendingChange(bool pending) {
     State().mbPendingChange.store(pending);
+    if (!pending)
+        DisplaySettings::ClearChanged();
 }
 
+// The shell changes the display without us too (the "FullScreen" call, Alt+Enter, the window
+// preferences, a window the player resized): its change is a pending change as well, so the
+// back buffer follows the new mode or size.
 bool RenderDevice::IsPendingChange() {
-    return State().mbPendingChange.load();
+    return State().mbPendingChange.load() || DisplaySettings::HasChanged();
 }
 
 // The render step of the engine frame reads the same flag: no frame is built while the

@@ -153,7 +153,8 @@ public:
     // converted from gamma to linear.
     static void SetBackgroundColor(const Color& color);
     static void GetBackgroundColor(Color* pOut);
-    // Clears the back buffer (colour, depth 1 and stencil 0) with the background colour.
+    // Clear the bound targets (Clear): colour with the background colour, depth with 1 and
+    // stencil with 0; all three, the colour only, or depth and stencil only.
     static void ClearAll();
     static void ClearColor();
     static void ClearDepthStencil();

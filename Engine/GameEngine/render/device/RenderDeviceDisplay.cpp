@@ -17,6 +17,7 @@
 #include "render/device/RenderDevice.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "render/mesh/texture/K3Texture.h"
+#include "render/target/K3RenderTargetSet.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Camera.h"
 
@@ -137,18 +138,16 @@ void RegisterPreferenceCallbacks(PropertySet* prefs) {
     GameEngine::FireAllPreferenceCallbacks(*prefs);
 }
 
-void ClearBackBuffer(bool color, uint32_t depthFlags) {
-    GpuContext* context = RenderDevice::GetContext();
-    if (context == nullptr)
-        return;
-    if (color && RenderDevice::GetBackBufferTarget()) {
-        Color c;
-        RenderDevice::GetBackgroundColor(&c);
-        const float rgba[4] = {c.r, c.g, c.b, c.a};
-        context->ClearTarget(RenderDevice::GetBackBufferTarget(), rgba);
-    }
-    if (depthFlags != 0 && RenderDevice::GetDepthTarget())
-        context->ClearDepth(RenderDevice::GetDepthTarget(), depthFlags, 1.0f, 0);
+// The clears of the bound targets with the background colour, depth 1 and stencil 0.
+RenderTargetClear BackgroundClear(bool color, bool depthStencil) {
+    RenderTargetClear clear;
+    Color c;
+    RenderDevice::GetBackgroundColor(&c);
+    const float rgba[4] = {c.r, c.g, c.b, c.a};
+    std::copy(rgba, rgba + 4, clear.mColor);
+    clear.mbClearColor = color;
+    clear.mbClearDepth = clear.mbClearStencil = depthStencil;
+    return clear;
 }
 
 }  // namespace
@@ -339,7 +338,9 @@ void RenderDevice::SetTextureQuality(int32_t quality) {
     if (Display().mTextureQuality == quality)
         return;
     Display().mTextureQuality = quality;
-    // Each unloaded texture is read again, at the new quality, when it is next used.
+    // Textures stream without their largest `quality` mips from now on; each unloaded texture
+    // is read again, at the new quality, when it is next used.
+    K3Texture::SetMipSkip(quality);
     if (HandleObjectCache* cache = HandleObjectCache::Get())
         cache->UnloadAllOfType(GetTypeDescription<K3Texture>(), &KeepTextureLoaded);
 }
@@ -426,15 +427,15 @@ void RenderDevice::GetBackgroundColor(Color* pOut) {
 }
 
 void RenderDevice::ClearAll() {
-    ClearBackBuffer(true, eGpuClear_Depth | eGpuClear_Stencil);
+    Clear(BackgroundClear(true, true));
 }
 
 void RenderDevice::ClearColor() {
-    ClearBackBuffer(true, 0);
+    Clear(BackgroundClear(true, false));
 }
 
 void RenderDevice::ClearDepthStencil() {
-    ClearBackBuffer(false, eGpuClear_Depth | eGpuClear_Stencil);
+    Clear(BackgroundClear(false, true));
 }
 
 void RenderDevice::GetDisplayResolutions(DCArray<Vector2>* pOut) {

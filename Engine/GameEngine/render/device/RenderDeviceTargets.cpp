@@ -139,6 +139,8 @@ void RenderDevice::BindBackBuffer(const RenderTargetClear& clear) {
     b.mSet.mHeight = b.mDepthHeight = int32_t(GetBackBufferHeight());
     ApplyBinding();
     Clear(clear);
+    // The mode goes on first: the game viewport takes the letterbox offset only in it, and an
+    // offscreen pass before (mode off) would otherwise leave the view in the window's corner.
     SetGameViewViewportMode(true);
     SetGameViewport();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/DisplaySettings.h"
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "app/services/MachineIdentity.h"
@@ -179,6 +180,34 @@ TEST(RendererStartup, APendingDisplayChangeReachesTheDeviceWithTheNextFrame) {
     EXPECT_TRUE(BuildEngineFrame());
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
     GameEngine::Shutdown();
+}
+
+// The shell switches the display without the renderer ("FullScreen", Alt+Enter and the
+// "Windowed" and "Window Size" preferences go to the display settings): the next frame's back
+// buffer has the window's size in a window and the full-screen size again back in full screen.
+TEST(RendererStartup, TheShellsDisplaySwitchesReachTheBackBuffer) {
+    RegisterRenderer();
+    DisplaySettings::Reset();
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    ASSERT_FALSE(DisplaySettings::IsWindowed());
+    const uint32_t width = RenderDevice::GetBackBufferWidth();
+    DisplaySettings::SetWindowSize(Vector2(320.0f, 180.0f));
+    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);  // full screen keeps its size
+    DisplaySettings::ToggleWindowed(false);
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_FALSE(RenderDevice::IsPendingChange());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 320u);
+    EXPECT_EQ(RenderDevice::GetBackBufferHeight(), 180u);
+    int32_t w = 0, h = 0;
+    RenderDevice::GetWindowSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    DisplaySettings::ToggleWindowed(false);
+    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
+    GameEngine::Shutdown();
+    DisplaySettings::Reset();
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
+#include "render/mesh/texture/K3Texture.h"
+#include "render/target/K3RenderTargetSet.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "PropertySetSource.h"
@@ -175,7 +177,8 @@ TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
         RenderDevice::SetResolution(1600, 900);
         EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1280u);
     }
-    { // Clears reach the back buffer with the background colour, alpha 0.
+    { // Clears reach the bound targets (here the back buffer) with the background colour, alpha 0.
+        RenderDevice::BindBackBuffer(RenderTargetClear{});
         RenderDevice::SetBackgroundColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
         RenderDevice::ClearAll();
         const GpuFrameRecord frame = TestDevice()->GetCurrentFrame();
@@ -187,6 +190,11 @@ TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
         ASSERT_GE(pixel.size(), 4u);
         EXPECT_EQ(pixel[0], 0xFF);
         EXPECT_EQ(pixel[3], 0x00);
+        // With nothing bound the shortcuts clear nothing.
+        RenderDevice::ResetTargets();
+        RenderDevice::ClearAll();
+        RenderDevice::ClearColor();
+        EXPECT_EQ(TestDevice()->GetCurrentFrame().mClears.size(), 2u);
     }
 }
 
@@ -277,6 +285,16 @@ TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
     RenderDevice::GetBackgroundColor(&background);
     EXPECT_NEAR(background.r, std::pow(0.5f, 2.2f), 1e-5f);
     EXPECT_EQ(background.a, 0.0f);  // the preference's alpha is not taken
+    { // A texture quality leaves out that many of the largest mips when textures stream.
+        prefs.SetKeyValue(Symbol("Texture Quality"), int32_t(1));
+        prefs.CallKeyCallbacks(Symbol("Texture Quality"), nullptr);
+        EXPECT_EQ(RenderDevice::GetTextureQuality(), 1);
+        K3Texture texture;
+        texture.mNumMipLevels = 4;
+        texture.mTextureLayout = eTextureLayout_2D;
+        texture.mArraySize = 1;
+        EXPECT_EQ(texture.GetNumStreamableSurfaces(), 3u);
+    }
     { // A new resolution is stored for the mode and in the preferences.
         RenderDevice::SetResolution(1280, 720);
         const Vector2* size = prefs.GetKeyValue<Vector2>(Symbol("Fullscreen Size"));
