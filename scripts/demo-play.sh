@@ -59,8 +59,7 @@ expect_demo_lines() {
 }
 
 
-# The full-screen size of every run (the user's "Fullscreen Size"; "Windowed" false keeps the runs
-# full screen, where the third frame would otherwise switch to a window of the window size).
+# The full-screen size of every run (the user's "Fullscreen Size").
 small_screen="640, 360"
 # Starts the web-service fakes and writes their address into the user's preferences.
 start_services() {
@@ -86,7 +85,7 @@ start_services() {
   # Idle slots: the background slot's defaults, which the "animation scripts" stage edits.
   printf 'idleslot Idle Defaults: Background Slot = -998\n' >>"$work/services/prefs.prop.txt"
   # A small back buffer: lavapipe draws every frame on the CPU, and nothing here is compared.
-  printf 'vector2 Fullscreen Size = %s\nbool Windowed = false\n' "$small_screen" >>"$work/services/prefs.prop.txt"
+  printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >>"$work/services/prefs.prop.txt"
   # The demo's checks that a missing chore and animation are refused by name.
   printf 'bool Demo Checks Missing Resources = true\n' >>"$work/services/prefs.prop.txt"
   [ -z "${extra_prefs:-}" ] || printf '%s\n' "$extra_prefs" >>"$work/services/prefs.prop.txt"
@@ -438,7 +437,7 @@ play_classic_dialogs() {
     fail "the classic archive could not be built"
   mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
   cp "$work/kept/demo_saves.mft" "$work/kept/demo_cloud.bundle" "$XDG_DATA_HOME/Kelvane Games/Demo/"
-  printf 'vector2 Fullscreen Size = %s\nbool Windowed = false\n' "$small_screen" >"$work/classic/prefs.prop.txt"
+  printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
     fail "the preferences could not be written"
   timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
@@ -519,7 +518,7 @@ play_stretched_frames() {
     rm -rf "$work/Demo" "$XDG_DATA_HOME"
     cp -r "$demo" "$work/Demo"
     mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-    printf '%s\n' "vector2 Fullscreen Size = $small_screen" 'bool Windowed = false' "float Headless Frame Rate = $1" \
+    printf '%s\n' "vector2 Fullscreen Size = $small_screen" "float Headless Frame Rate = $1" \
       'string Demo Stages = scene, agents, dialog idles' >"$work/prefs.prop.txt"
     "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" ||
       fail "the preferences could not be written"

@@ -74,15 +74,13 @@ for pass in 1 2 3 4 5 6 7 8; do
   captures+=(--capture-overlay out "$pass" "$work/demo-title-out-$pass.png")
   names+=("out-$pass")
 done
-# Every run draws a 960x540 back buffer (the user's "Fullscreen Size", full screen throughout:
-# without "Windowed" the third frame would switch to a window of the window size): lavapipe draws
-# on the CPU, and a quarter of the full-HD pixels keeps the runs short.
+# Every run draws a 960x540 back buffer (the user's "Fullscreen Size"): lavapipe draws on the
+# CPU, and a quarter of the full-HD pixels keeps the runs short.
 screen='vector2 Fullscreen Size = 960, 540'
-windowed='bool Windowed = false'
 write_prefs() {
   rm -rf "$XDG_DATA_HOME"
   mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-  printf '%s\n' "$screen" "$windowed" "$@" >"$work/prefs.prop.txt"
+  printf '%s\n' "$screen" "$@" >"$work/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null ||
     fail "the preferences could not be written"
 }

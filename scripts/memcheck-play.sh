@@ -23,9 +23,9 @@ fi
 command -v valgrind >/dev/null || { echo "memcheck-play: valgrind is not installed (apt-get install valgrind)"; exit 1; }
 source "$root/scripts/temp-user-folders.sh"
 cp -r "$build/Demo" "$work/Demo"
-# The user's preferences: the small back buffer, full screen throughout.
+# The user's preferences: the small back buffer.
 mkdir -p "$XDG_DATA_HOME/Kelvane Games/Demo"
-printf 'vector2 Fullscreen Size = 640, 360\nbool Windowed = false\n' >"$work/prefs.prop.txt"
+printf 'vector2 Fullscreen Size = 640, 360\n' >"$work/prefs.prop.txt"
 "$build/Engine/Tools/playhost_build_game_data" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/prefs.prop.txt" >/dev/null
 # A library of mimalloc's name without its functions: the engine heap falls back to malloc.
 mkdir -p "$work/lib"
