@@ -1,7 +1,8 @@
 // "FX_OcclusionFilter": the environment lights' occlusion (post input 0, drawn at full size with
 // few samples, so it is noisy) smoothed over 5 x 5 texels, each neighbour weighted by how close
 // its linear depth is to the pixel's, so the smoothing does not carry a near object's shadow
-// onto the wall behind it.
+// onto the wall behind it. A scene with sharp shadows (VAR_SHARP_SHADOWS) smooths over 3 x 3
+// texels only, so its shadow edges stay hard.
 Texture2D Sampler_sPostInput0 : register(t0);
 Texture2D Sampler_sLinearDepthMap : register(t1);
 
@@ -9,6 +10,11 @@ Texture2D Sampler_sLinearDepthMap : register(t1);
 #include "DepthOfFieldLayers.hlsli"
 
 static const float kDepthTolerance = 0.02;
+#ifdef VAR_SHARP_SHADOWS
+static const int kRadius = 1;
+#else
+static const int kRadius = 2;
+#endif
 
 float4 PSMain(VSOutput input) : SV_Target0 {
     const int2 size = TextureSize(Sampler_sPostInput0);
@@ -18,8 +24,8 @@ float4 PSMain(VSOutput input) : SV_Target0 {
     const float centre = LoadClamped(Sampler_sLinearDepthMap, int2(float2(p) * toDepth)).r;
     float4 sum = float4(0.0, 0.0, 0.0, 0.0);
     float weights = 0.0;
-    for (int y = -2; y <= 2; ++y)
-        for (int x = -2; x <= 2; ++x) {
+    for (int y = -kRadius; y <= kRadius; ++y)
+        for (int x = -kRadius; x <= kRadius; ++x) {
             const int2 q = clamp(p + int2(x, y), int2(0, 0), size - 1);
             const float depth = LoadClamped(Sampler_sLinearDepthMap, int2(float2(q) * toDepth)).r;
             const float w = 1.0 / (1.0 + abs(depth - centre) / kDepthTolerance);

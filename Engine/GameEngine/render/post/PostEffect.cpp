@@ -46,7 +46,10 @@ uint32_t NewDOFFlags(const Camera* camera, const DOFRange& range, const PostEffe
     const int32_t prepare = options.mbPrepareCapable ? 40 : 41;
     const bool chain = RunEffect(runner, prepare, 0) && RunEffect(runner, 42, 0) && RunEffect(runner, 43, blurMask) &&
                        RunEffect(runner, 44, blurMask);
-    if (chain && hq) return ePostComposite_NewDOFHQ;
+    // Without the blurred layers the composite has nothing to lay over the image: a failed
+    // chain adds no flag (the far widening reads the chain's far layer too).
+    if (!chain) return 0;
+    if (hq) return ePostComposite_NewDOFHQ;
     if (range.mFarMax > 0.5f) {
         const bool levelZero = options.mTechniqueLevel == 0;
         const bool far = RunEffect(runner, levelZero ? 47 : 45, 0) && RunEffect(runner, levelZero ? 48 : 46, 0);

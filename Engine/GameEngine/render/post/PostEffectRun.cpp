@@ -16,6 +16,7 @@
 #include "render/post/PostEffect.h"
 #include "render/post/PostEffectGraph.h"
 #include "render/target/FrameRenderTargets.h"
+#include "scene/world/Scene.h"
 
 namespace posteffectrun {
 
@@ -30,6 +31,15 @@ constexpr TargetParameter kTargetParameters[] = {
 };
 
 constexpr int32_t kSimpleBlock = 12;
+
+// The variant key bit of "VAR_SHARP_SHADOWS": every post effect of a scene with "FX Sharp
+// Shadows Enabled" asks for it (effects that do not take it lose it in the lookup).
+constexpr uint32_t kSharpShadowsVariant = 0x10000;
+
+uint32_t SceneVariantKey(const RenderView& view) {
+    const Scene* scene = view.GetGameScene();
+    return scene != nullptr && scene->mRenderSettings.mbFXSharpShadowsEnabled ? kSharpShadowsVariant : 0u;
+}
 
 bool Uses(const uint32_t mask[4], int32_t id) { return id >= 0 && id < 128 && ((mask[id >> 5] >> (id & 31)) & 1u); }
 
@@ -214,7 +224,7 @@ bool PostEffect::Run(RenderView* view, PostEffectContext& context, int32_t index
     if (desc == nullptr || view == nullptr || view->mpHeap == nullptr || context.mpUses == nullptr) return false;
     FrameRenderTargets& uses = *context.mpUses;
     const uint64_t features = params.mVariantMask & kK3ProgramFeatureMask;
-    const auto variantKey = uint32_t(params.mVariantMask >> kK3ProgramFeatureCount);
+    const auto variantKey = uint32_t(params.mVariantMask >> kK3ProgramFeatureCount) | SceneVariantKey(*view);
     K3EffectCacheVariant* variant =
         K3EffectCache::GetEffect(context.mpFrame, context.mFrameNumber, desc->mEffect, features, variantKey, -1);
     uint32_t mask[4] = {};

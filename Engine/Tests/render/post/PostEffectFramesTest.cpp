@@ -829,6 +829,34 @@ TEST_F(PostEffectFrames, TheOcclusionFilterSmoothsTheOcclusionInPlace) {
     Execute();
 }
 
+// A scene with "FX Sharp Shadows Enabled" asks every post effect for its sharp-shadow variant:
+// the occlusion filter, which has one, smooths less; the copy, which has none, keeps its own.
+TEST_F(PostEffectFrames, ASharpShadowSceneAsksForTheSharpVariants) {
+    using namespace posteffectframes;
+    Scene game;
+    mpScene->mpGameScene = &game;
+    RenderView* scene = DrawSceneImage();  // the image the copy reads; the occlusion and depth beside it
+    for (const int32_t target : {10, int32_t(eRenderTargetID_LinearDepth)}) {
+        RenderPassParams p(target);
+        p.mClearColorFlag = 1;
+        scene->AddPass(p, mUses);
+    }
+    const auto keyOf = [this](int32_t index) {
+        RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+        PostEffectPassParams params;
+        EXPECT_TRUE(PostEffect::Run(view, mContext, index, params)) << index;
+        const std::vector<RenderPass*> passes = PassesOf(*view);
+        K3RenderInst* item = passes.empty() ? nullptr : passes.back()->mDraws.mpDrawItems;
+        return item != nullptr && item->mpVariant != nullptr ? int64_t(item->mpVariant->mVariantKey) : int64_t(-1);
+    };
+    EXPECT_EQ(keyOf(ePostEffectPass_OcclusionFilter), 0);
+    game.mRenderSettings.mbFXSharpShadowsEnabled = true;
+    EXPECT_EQ(keyOf(ePostEffectPass_OcclusionFilter), 0x10000);
+    EXPECT_EQ(keyOf(ePostEffectPass_Copy), 0);
+    mGraph.Reset();
+    mpScene->mpGameScene = nullptr;
+}
+
 // The new depth of field at level 1 with the camera's HQ blur off and a far maximum above 0.5:
 // prepare (40), half size (42), the near and far layers blurred across (43, two targets) and
 // down (44), the far layer widened (45, 46), then the composite with flag 0x4000000. The near

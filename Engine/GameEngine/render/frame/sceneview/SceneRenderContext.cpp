@@ -70,7 +70,10 @@ bool BuildSceneRenderContext(SceneRenderContext& context, Scene& scene, const Sc
     context.mbHidden = scene.mbHidden;
     context.mbAfterEffects = context.mpCamera != nullptr && settings.mbAfterEffectsEnabled;
     context.mbResolveWanted = context.mbAfterEffects || settings.mbFXAntiAliasing;
-    context.mbBakedLighting = options.mbAllowBakedLighting && scene.UsesBakedLightEnvironment();
+    // At the options' level (hidden scenes are built at level 0), with the options' "bakelit".
+    context.mbBakedLighting =
+        options.mbAllowBakedLighting &&
+        (options.mTechniqueLevel != 0 || (settings.mbLightEnvBakeEnabled && options.mbBakeLitFeature));
     if (context.mpCamera != nullptr && !scene.mbHidden)
         scene.ComputeMeshDepthRange(context.mpCamera, &context.mMeshDepthNear, &context.mMeshDepthFar);
     if (graph != nullptr && (options.mbForceSceneView || !scene.mbHidden)) {

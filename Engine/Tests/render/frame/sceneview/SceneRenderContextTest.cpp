@@ -36,7 +36,7 @@ TEST(SceneRenderContext, EntriesSettingsAndViews) {
     shown->mName = Symbol("boat");
     excluded->mName = Symbol("gull");
 
-    // Baked lighting is the scene's answer at the renderer's level.
+    // Baked lighting at the options' level.
     const bool ownFeatures = !RenderFeatures::Exists();
     if (ownFeatures) RenderFeatures::Create();
     const int32_t savedLevel = RenderFeatures::GetTechniqueLevel();
@@ -59,6 +59,18 @@ TEST(SceneRenderContext, EntriesSettingsAndViews) {
     RenderFeatures::SetTechniqueLevel(1);
     ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
     EXPECT_TRUE(context.mbBakedLighting);
+    // A hidden scene is built at level 0 whatever the renderer's: baked only with its "LightEnv
+    // Bake Enabled" and the "bakelit" feature of the options.
+    options.mTechniqueLevel = 0;
+    ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
+    EXPECT_FALSE(context.mbBakedLighting);
+    scene.mRenderSettings.mbLightEnvBakeEnabled = true;
+    ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
+    EXPECT_FALSE(context.mbBakedLighting);
+    options.mbBakeLitFeature = true;
+    ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
+    EXPECT_TRUE(context.mbBakedLighting);
+    options.mTechniqueLevel = 1;
     options.mbAllowBakedLighting = false;
     ASSERT_TRUE(BuildSceneRenderContext(context, scene, options, heap));
     EXPECT_FALSE(context.mbBakedLighting);
