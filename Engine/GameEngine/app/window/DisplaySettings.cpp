@@ -39,8 +39,9 @@ void ApplyToWindow() {
         return;
     }
     native->SetFullscreenDesktop(false);
-    if (gWindowSize.x >= 1.0f && gWindowSize.y >= 1.0f)
-        window->ResizeClient(int32_t(gWindowSize.x), int32_t(gWindowSize.y));
+    const bool stored = gWindowSize.x >= 1.0f && gWindowSize.y >= 1.0f;
+    const Vector2 size = stored ? gWindowSize : DisplaySettings::GetDefaultWindowSize();
+    window->ResizeClient(int32_t(size.x), int32_t(size.y));
 }
 
 // A full screen without a stored size covers the primary display. Without a display (the

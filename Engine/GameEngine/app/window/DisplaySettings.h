@@ -24,6 +24,9 @@ public:
 
     static Vector2 GetWindowSize();
     static Vector2 GetFullscreenSize();
+    // The window's client size while no "Window Size" is held: the window and the renderer's
+    // back buffer both take it, so a window without a stored size is not drawn stretched.
+    static Vector2 GetDefaultWindowSize() { return Vector2(800.0f, 450.0f); }
     // Stores a size differing from the held one by a squared distance of at least 1e-6,
     // writes it into its preference and marks the display as changed.
     static void SetWindowSize(const Vector2& size);

@@ -23,9 +23,8 @@
 
 namespace {
 
-// The built-in sizes while the preferences hold none: the windowed client size and the
-// full-screen back buffer (on a display, the display settings hold its desktop size instead).
-const Vector2 kDefaultWindowSize{800.0f, 450.0f};
+// The built-in full-screen back buffer while the preferences hold no size (on a display, the
+// display settings hold its desktop size instead; the windowed size is the display settings').
 const Vector2 kDefaultFullscreenSize{1920.0f, 1080.0f};
 
 // What the renderer keeps of the display; windowed mode and the window and full-screen sizes
@@ -67,7 +66,7 @@ bool Differs(const Vector2& a, const Vector2& b) {
 
 Vector2 WindowSizeOrDefault() {
     const Vector2 size = DisplaySettings::GetWindowSize();
-    return size.x >= 1.0f && size.y >= 1.0f ? size : kDefaultWindowSize;
+    return size.x >= 1.0f && size.y >= 1.0f ? size : DisplaySettings::GetDefaultWindowSize();
 }
 
 Vector2 FullscreenSizeOrDefault() {

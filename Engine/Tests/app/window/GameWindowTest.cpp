@@ -308,9 +308,22 @@ TEST_F(GameWindowTest, TimeScaleIsFrozenWhileInactive) {
     EXPECT_EQ(RecordingMode::sLog.back(), "msg1 6 1");
 }
 
+// A switch to a window without a stored "Window Size" sizes the client to the default window
+// size, which the renderer's back buffer takes too (it is not shown stretched).
+TEST_F(GameWindowTest, AWindowWithoutAStoredSizeTakesTheDefaultSize) {
+    GameWindow_WTL* window = Create();
+    DisplaySettings::SetWindowed(true);
+    const Vector2 size = DisplaySettings::GetDefaultWindowSize();
+    EXPECT_EQ(window->GetClientRect(), (NativeRect{0, 0, int32_t(size.x), int32_t(size.y)}));
+}
+
 TEST_F(GameWindowTest, UserMoveStoresPositionAndSize) {
     GameWindow_WTL* window = Create();
     DisplaySettings::SetWindowed(true);
+    // The window at the size the player drags it to, before the platform tells of it.
+    window->ResizeClient(1024, 576);
+    Pump();
+    mPrefs->RemoveKey(Symbol("Window Size"));
     int resized = 0;
     static int* sResized = nullptr;
     sResized = &resized;
