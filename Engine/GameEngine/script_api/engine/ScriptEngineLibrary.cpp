@@ -384,8 +384,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfElapsed", ScriptValueFunctions
 /// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfElapsedAndReset", ScriptValueFunctions::PerfElapsedAndReset);
 /// GetUserSystemLanguage() -> string|nil
-/// The player's language as a lower-case English name ("english", "french", "german", ...), from the
-/// desktop's locale (LC_ALL, LC_MESSAGES or LANG); "english" when that names no language the engine knows.
+/// The player's language as a lower-case English name ("english", "french", "german", ...): the one
+/// chosen for the game in Steam while Steam runs, else from the desktop's locale (LC_ALL, LC_MESSAGES or
+/// LANG); "english" when that names no language the engine knows.
 /// Nil without the platform service.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetUserSystemLanguage", ScriptPlatformQueryFunctions::GetUserSystemLanguage);
 /// ActivateSystemHUD(...) -> nothing
