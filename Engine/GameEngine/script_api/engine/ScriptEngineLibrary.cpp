@@ -153,7 +153,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningFromMaya", ScriptDebugFun
 /// Whether the Steam client is active for the game (its library found and started).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningSteam", ScriptPlatformQueryFunctions::IsRunningSteam);
 /// IsRunningGog() -> bool
-/// Whether the GOG Galaxy client is active for the game (its library found and started).
+/// Whether the GOG Galaxy client's library was found and loaded for the game; it stays true when
+/// Galaxy then did not start (achievements and statistics then go nowhere).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningGog", ScriptPlatformQueryFunctions::IsRunningGog);
 /// ResetSourceSafe(...) -> ...
 /// Does nothing here (there is no version control); kept so that games that call it run. Answers its
