@@ -74,6 +74,9 @@ public:
     virtual void ActivateGameOverlay(const char* dialog) = 0;
     virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
     virtual bool IsOverlayEnabled() = 0;
+    // The language the player chose for the game in the store ("english", "french",
+    // "schinese", ...); null or empty when the store names none.
+    virtual const char* GetCurrentGameLanguage() { return nullptr; }
 };
 
 // ---- GOG Galaxy -------------------------------------------------------------------------------

@@ -37,6 +37,13 @@ constexpr LinuxLanguageCode kLanguageCodes[] = {
     {"ja", 5},  {"ko", 8}, {"nl", 6}, {"pl", 11}, {"pt", 9}, {"ru", 10},
 };
 
+// The store's names of the game's languages, compared whole and case-sensitively; the store
+// has no name here for korean, polish or dutch, so the system decides for them.
+constexpr LinuxLanguageCode kSteamLanguageNames[] = {
+    {"english", 0}, {"french", 1},    {"italian", 2},     {"german", 3},    {"spanish", 4},   {"japanese", 5},
+    {"russian", 10}, {"brazilian", 9}, {"portuguese", 9}, {"tchinese", 12}, {"schinese", 7}, {"arabic", 13},
+};
+
 const char* FatalErrorText(int32_t kind, char (&buffer)[512]) {
     switch (kind) {
     case 1:
@@ -124,13 +131,30 @@ int32_t Platform_Linux::LanguageFromCode(const char* code) {
     return 0;
 }
 
+int32_t Platform_Linux::SteamLanguageFromName(const char* name) {
+    for (const LinuxLanguageCode& entry : kSteamLanguageNames) {
+        if (name != nullptr && std::strcmp(name, entry.mpCode) == 0)
+            return entry.mLanguage;
+    }
+    return -1;
+}
+
 int32_t Platform_Linux::GetLanguage() {
     // The store client may name the game's language: ask it to start on the first query.
     if (!SteamClient::IsActive()) {
         SteamLoader::Create();
         SteamLoader::Update();
     }
+    if (SteamStoreApi* steam = SteamClient::GetApi()) {
+        const int32_t language = SteamLanguageFromName(steam->GetCurrentGameLanguage());
+        if (language >= 0)
+            return language;
+    }
     return LanguageFromCode(GetUserLanguageCode().c_str());
+}
+
+bool Platform_Linux::HasJoystick() {
+    return RawInput::HasJoystick();
 }
 
 bool Platform_Linux::IsDebuggerAttached() {

@@ -38,10 +38,13 @@ public:
     // Shows the kind's message and a second box saying it cannot be recovered, then marks the
     // engine start as failed (the engine then shuts down and the program ends with code 1).
     void ShowFatalError(int32_t kind) override;
-    // From the user's message locale (LC_ALL, LC_MESSAGES, LANG); english for others.
+    // The game's language that an active Steam names; else from the user's message locale
+    // (LC_ALL, LC_MESSAGES, LANG), english for others.
     int32_t GetLanguage() override;
     bool IsRunningFromPack() override { return mbRunningFromPack; }
     bool IsDebuggerAttached() override;
+    // Whether the controller start-up found a controller.
+    bool HasJoystick() override;
     bool IsVirtualKeyPressed(int32_t keyCode) override;
     // The controller's triggers as buttons (codes 520 and 521) exist only on the Logitech layout;
     // every other code is there.
@@ -66,6 +69,8 @@ public:
 
     // The language index of a locale's language code ("fr" gives 1); 0 for others.
     static int32_t LanguageFromCode(const char* code);
+    // The language index of Steam's name of a language ("schinese" gives 7); -1 for others.
+    static int32_t SteamLanguageFromName(const char* name);
     // The file of the registry store; empty when the system names no home folder.
     static String GetRegistryStorePath();
 

@@ -153,7 +153,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningFromMaya", ScriptDebugFun
 /// Whether the Steam client is active for the game (its library found and started).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningSteam", ScriptPlatformQueryFunctions::IsRunningSteam);
 /// IsRunningGog() -> bool
-/// Whether the GOG Galaxy client is active for the game (its library found and started).
+/// Whether the GOG Galaxy client's library was found and loaded for the game; it stays true when
+/// Galaxy then did not start (achievements and statistics then go nowhere).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsRunningGog", ScriptPlatformQueryFunctions::IsRunningGog);
 /// ResetSourceSafe(...) -> ...
 /// Does nothing here (there is no version control); kept so that games that call it run. Answers its
@@ -384,8 +385,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfElapsed", ScriptValueFunctions
 /// Bad: none: the arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfElapsedAndReset", ScriptValueFunctions::PerfElapsedAndReset);
 /// GetUserSystemLanguage() -> string|nil
-/// The player's language as a lower-case English name ("english", "french", "german", ...), from the
-/// desktop's locale (LC_ALL, LC_MESSAGES or LANG); "english" when that names no language the engine knows.
+/// The player's language as a lower-case English name ("english", "french", "german", ...): the one
+/// chosen for the game in Steam while Steam runs, else from the desktop's locale (LC_ALL, LC_MESSAGES or
+/// LANG); "english" when that names no language the engine knows.
 /// Nil without the platform service.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetUserSystemLanguage", ScriptPlatformQueryFunctions::GetUserSystemLanguage);
 /// ActivateSystemHUD(...) -> nothing

@@ -131,8 +131,9 @@ int IsRunningSteam(lua_State* L) {
     return PlatformAnswer(L, SteamClient::IsActive());
 }
 
+// The library's flag, not the active one: a library that loaded but did not start still counts.
 int IsRunningGog(lua_State* L) {
-    return PlatformAnswer(L, GalaxyClient::IsActive());
+    return PlatformAnswer(L, GalaxyClient::IsLibraryLoaded());
 }
 
 int ToolModeGet(lua_State* L) {

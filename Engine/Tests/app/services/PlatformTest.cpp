@@ -144,9 +144,12 @@ TEST(Platform, AnswersForTheMachineAndItsDefaults) {
     EXPECT_TRUE(KVPlatform::GetNetworkCheckHost().empty());
 }
 
-// The triggers count as buttons only on a controller of the Logitech layout.
+// The triggers count as buttons only on a controller of the Logitech layout; a controller is
+// there only when the controller start-up found one.
 TEST(Platform, TriggerButtonsExistOnlyOnTheLogitechLayout) {
     Platform_Linux platform;
+    RawInput::ShutdownJoystick();
+    EXPECT_FALSE(platform.HasJoystick());
     const struct {
         bool mbLogitech;
         int32_t mCode;
@@ -156,8 +159,10 @@ TEST(Platform, TriggerButtonsExistOnlyOnTheLogitechLayout) {
     for (const auto& c : cases) {
         RawInput::SetControllerLayout(true, !c.mbLogitech, c.mbLogitech);
         EXPECT_EQ(platform.SupportsInputEvent(c.mCode), c.mbSupported) << c.mCode << " " << c.mbLogitech;
+        EXPECT_TRUE(platform.HasJoystick());
     }
     RawInput::ShutdownJoystick();
+    EXPECT_FALSE(platform.HasJoystick());
 }
 
 TEST(Platform, RefusesAddressesThatAreNotWebPages) {

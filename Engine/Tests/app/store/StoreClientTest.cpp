@@ -15,6 +15,7 @@
 #include "core/time/Timer.h"
 #include "store/StoreLibrary.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ public:
     void ActivateGameOverlay(const char* dialog) override { mOverlay = dialog; }
     void ActivateGameOverlayToWebPage(const char* url) override { mWebPage = url; }
     bool IsOverlayEnabled() override { return mbOverlay; }
+    const char* GetCurrentGameLanguage() override { return mpLanguage; }
+    const char* mpLanguage = nullptr;
 
     void DeliverStats(uint64_t gameID = kAppID & 0xFFFFFF, int32_t result = kSteamResultOK) {
         mSinks.at(kSteamCallback_UserStatsReceived)->OnUserStatsReceived({gameID, result, 1});
@@ -289,6 +292,32 @@ TEST_F(SteamClientTest, PlatformStartsTheClientsUnlessARestartIsPending) {
     EXPECT_FALSE(SteamClient::Exists());  // the last shutdown deletes them
     EXPECT_FALSE(GalaxyClient::Exists());
     GalaxyClient::ResetProcessState();
+}
+
+TEST_F(SteamClientTest, TheGamesLanguageInSteamDecidesBeforeTheSystems) {
+    ScopedEnvironment environment;
+    environment.Unset("LC_ALL");
+    environment.Unset("LC_MESSAGES");
+    environment.Set("LANG", "de_DE.UTF-8");  // the system's: german (3)
+    Platform_Linux platform;
+    platform.GetLanguage();  // starts Steam
+    ASSERT_NE(spSteam, nullptr);
+    struct Case {
+        const char* mpSteam;
+        int32_t mLanguage;
+    };
+    const Case cases[] = {
+        {"english", 0},   {"french", 1},   {"russian", 10}, {"brazilian", 9}, {"portuguese", 9},
+        {"tchinese", 12}, {"schinese", 7}, {"arabic", 13},  {"japanese", 5},
+        // Names the store's list lacks, a different case, none: the system decides.
+        {"korean", 3},    {"polish", 3},   {"dutch", 3},    {"French", 3},    {"", 3},  {nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        spSteam->mpLanguage = c.mpSteam;
+        EXPECT_EQ(platform.GetLanguage(), c.mLanguage) << (c.mpSteam != nullptr ? c.mpSteam : "(none)");
+    }
+    spSteam->mpLanguage = "tchinese";
+    EXPECT_STREQ(platform.GetSystemLanguage().c_str(), "traditional_chinese");
 }
 
 // ---- Galaxy -------------------------------------------------------------------------------------

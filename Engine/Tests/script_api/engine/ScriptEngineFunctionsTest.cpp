@@ -13,6 +13,7 @@
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/services/KVPlatform.h"
+#include "app/store/GalaxyClient.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_WTL.h"
 #include "core/console/ConsoleBase.h"
@@ -29,6 +30,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/base/ScriptFileFormat.h"
 #include "script/names/ScriptNames.h"
+#include "store/StoreLibrary.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "animation/walking/WalkAnimator.h"
@@ -317,6 +319,17 @@ TEST_F(ScriptEngineFunctions, PlatformQueriesAnswerAsTheDesktop) {
         {"local v = GetDevicePhysicalSize() return v.x + v.y + v.z", "0"},
         {"return DeviceToViewport({x = 0.5, y = 0.5})", "nil"},  // no game window
     });
+    { // A Galaxy library that loads but does not start: Galaxy runs for the script, inactive.
+        GalaxyClient::ResetProcessState();
+        GalaxyClient::SetConnector([](StoreLibrary&, std::unique_ptr<GalaxyStoreApi>&) { return true; });
+        GalaxyClient::Create();
+        GalaxyClient::Update();
+        EXPECT_FALSE(GalaxyClient::IsActive());
+        EXPECT_EQ(RunChunk("return IsRunningGog()"), "true");
+        EXPECT_EQ(RunChunk("return IsRunningSteam()"), "false");
+        GalaxyClient::ResetProcessState();
+        GalaxyClient::SetConnector(nullptr);
+    }
     RunChunk("SystemInterruptionEnable(false)");
     EXPECT_FALSE(ScriptPlatformQueryFunctions::IsSystemInterruptionEnabled());
     RunChunk("SystemInterruptionEnable(true)");
