@@ -435,8 +435,9 @@ void Subtitle::DetachAll() {
 }
 
 void Subtitle::ReleaseAll() {
+    // Each detach ends its own sequence; one whose end line is not among them stays open
+    // until the next scene open clears the names.
     DetachAll();
-    ClearSequenceNames();
 }
 
 namespace {

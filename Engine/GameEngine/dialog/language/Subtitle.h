@@ -120,7 +120,8 @@ public:
     static float AdvanceActive();
     // Detaches every subtitle.
     static void DetachAll();
-    // The script reset: DetachAll, then no sequence runs any more.
+    // The script reset: DetachAll (an end-flagged line ends its sequence; the others stay
+    // open until ClearSequenceNames).
     static void ReleaseAll();
     // No sequence runs any more (a scene open calls it: a sequence whose end line never played
     // ends there, without an end event).

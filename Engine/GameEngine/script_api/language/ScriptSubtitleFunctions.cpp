@@ -201,7 +201,8 @@ int luaAdvanceActiveSubtitles(lua_State* L) {
 /// lines begins: a chore's first line flagged as a sequence start starts showing while no other
 /// sequence runs, `id` being that line's subtitle. nil removes it; one function, replaced by the
 /// next call. A sequence whose end-flagged line never plays runs until the next scene opens
-/// (SceneOpen) or the scripts restart; until then no other sequence begins.
+/// (SceneOpen), or until the scripts restart while that line's subtitle still exists; until then
+/// no other sequence begins.
 /// Bad: a name that holds no function reports "SubtitleSetBeginSequenceCallback: '<name>' names no
 /// function" and another value "SubtitleSetBeginSequenceCallback: a function or the name of one
 /// expected, not a <type>"; both keep the callback as it was.

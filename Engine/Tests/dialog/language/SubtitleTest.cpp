@@ -211,6 +211,24 @@ TEST_F(SubtitleTest, SequencesOpenWithTheFirstChoreAndCloseWithTheLast) {
     EXPECT_TRUE(Subtitle::IsSequenceRunning(String("chore_b")));
     play(b2, secondEnd);
     EXPECT_EQ(Events(), "create " + se + ", destroy " + se + ", end " + se);
+
+    // The script reset ends the sequence of an end-flagged line it releases; a sequence whose
+    // end line is not among them stays open until a scene open clears the names.
+    Ptr<PlaybackController> c1 = NewController(1.0f), d1 = NewController(1.0f), d2 = NewController(1.0f);
+    for (auto* c : {&c1, &d1, &d2})
+        (*c)->SetContribution(0.0f);
+    Subtitle& third = Show(1, c1, Subtitle::kBeginSequence, "chore_c");
+    Subtitle& fourth = Show(1, d1, Subtitle::kBeginSequence, "chore_d");
+    Show(1, d2, Subtitle::kEndSequence, "chore_d");
+    play(c1, third);
+    play(d1, fourth);
+    Events();
+    Subtitle::ReleaseAll();
+    EXPECT_EQ(Events(), "");  // chore_c still runs: no end event
+    EXPECT_TRUE(Subtitle::IsSequenceRunning(String("chore_c")));
+    EXPECT_FALSE(Subtitle::IsSequenceRunning(String("chore_d")));
+    Subtitle::ClearSequenceNames();
+    EXPECT_FALSE(Subtitle::IsSequenceRunning(String("chore_c")));
 }
 
 TEST_F(SubtitleTest, HidingRules) {
