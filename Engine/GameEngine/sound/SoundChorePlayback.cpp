@@ -99,10 +99,6 @@ int ChoreSoundPlaySoundData(void* pObj, MetaClassDescription*, MetaMemberRecord*
     request.mLanguage = language ? 1 : 0;
     sound->RequestLoad(-1, cache != nullptr ? cache->GetCacheTime() : 0.0f);
     SoundSystem::PlayChoreRequest(request);
-    // Its length, when not known yet, is asked for now: at the element's end it tells a sound
-    // that is about to end from one the end cuts.
-    bool unknown = false;
-    SoundSystem::QueryAsyncSoundDataLength(handle, &unknown);
     return eMetaOp_Succeed;
 }
 

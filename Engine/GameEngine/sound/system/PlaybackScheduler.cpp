@@ -1,8 +1,6 @@
 #include "sound/system/PlaybackScheduler.h"
 
-#include "resource/types/SoundData.h"
 #include "script/runtime/PlaybackController.h"
-#include "sound/SoundTypes.h"
 #include "sound/system/SoundSystemImplementation.h"
 
 namespace SoundSystemInternal::MainThread {
@@ -32,32 +30,6 @@ bool SchedulerStoppedEarly(const SoundInstanceParams& play, const PlaybackContro
     const float length = controller.GetLength();
     return !play.mbLengthUnknown && length > 0.0f && length < SoundSystem::kUnknownLengthSeconds &&
            controller.GetTime() + kSchedulerWindowLead < length;
-}
-
-// The length of the play's sound as the main thread knows it: a sound file's duration, an
-// event's cached length; 0 when not known.
-float SchedulerSoundLength(const SoundInstanceParams& play) {
-    if (play.mbLengthUnknown)
-        return 0.0f;
-    const void* object = play.mSource.mResource.GetHandleObjectPointer();
-    if (object == nullptr)
-        return 0.0f;
-    if (play.mSource.mKind == SoundSource::eKind_SoundData)
-        return static_cast<const SoundData*>(object)->GetDuration();
-    if (play.mSource.mKind == SoundSource::eKind_EventData)
-        return static_cast<const SoundEventData*>(object)->mCachedLength;
-    return 0.0f;
-}
-
-// The sound still has its minimum remaining time or more to play at the controller's time: a
-// controller shorter than its sound (a chore's line that ends before its voice does) ran to its
-// end with the sound far from its end. The audio thread's own position cannot tell: it runs
-// ahead of the game's clock when frames come late, and the sound would be left to play out.
-bool SchedulerSoundGoesOn(const SoundInstanceParams& play, const SoundChannelState& channel,
-                          const PlaybackController& controller) {
-    const float length = SchedulerSoundLength(play);
-    const float left = length - (controller.GetTime() - channel.mTimeOffset);
-    return length > 0.0f && left >= channel.mParameters.GetBlock().mMinimumRemaining;
 }
 
 }  // namespace
@@ -159,17 +131,13 @@ void PlaybackScheduler::StopAll(SoundSystemImplementation& impl) {
 }
 
 void PlaybackScheduler::OnControllerFinished(SoundSystemImplementation& impl) {
-    // A controller stopped short of its end (a skipped line, a stopped chore), or before its
-    // sound's end, silences its sounds at once; one that ran to its end with its sound lets a
-    // sound that is about to end finish.
+    // A controller stopped short of its end (a skipped line, a stopped chore) silences its
+    // sounds at once; one that ran to its end lets a sound that is about to end finish.
     const PlaybackController* controller = mpPlayData ? mpPlayData->mpController.Get() : nullptr;
-    if (controller != nullptr) {
-        const bool early = SchedulerStoppedEarly(*mpPlayData, *controller);
+    if (controller != nullptr && SchedulerStoppedEarly(*mpPlayData, *controller))
         for (const auto& [index, channelId] : mStarted)
-            if (SoundChannelState* channel = impl.FindChannelOfPlay(channelId);
-                channel != nullptr && (early || SchedulerSoundGoesOn(*mpPlayData, *channel, *controller)))
+            if (SoundChannelState* channel = impl.FindChannelOfPlay(channelId))
                 channel->mbCutOnStop = true;
-    }
     StopAll(impl);
 }
 

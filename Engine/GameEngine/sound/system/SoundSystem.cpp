@@ -124,8 +124,7 @@ void SoundSysOnCreateBus(void* owner, const uint8_t* payload) {
         impl.mpUserControlBuses[bus.mUserControlIndex] = &bus;
 }
 
-// "AsyncSoundDataLengthResult" {resource name; seconds}: the sound data learns its length, the
-// loaded resource of that name as well as the sources of the plays that wait for it.
+// "AsyncSoundDataLengthResult" {resource name; seconds}: the sound data learns its length.
 void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
     SoundSystemImplementation& impl = SoundSysOwner(owner);
     const Symbol name = SoundSysGet<Symbol>(payload, 0);
@@ -135,13 +134,6 @@ void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
             continue;
         if (SoundData* sound = Handle<SoundData>(play->mSource.mResource).GetObject())
             sound->SetDuration(seconds);
-    }
-    if (HandleObjectCache* cache = HandleObjectCache::Get()) {
-        const HandleBase found = cache->FindHandle(ResourceAddress(name));
-        HandleObjectInfo* info = found.GetHandleObjectInfo();
-        if (info != nullptr && info->IsLoaded() && info->mpDescription == GetTypeDescription<SoundData>() &&
-            info->mpObject != nullptr)
-            static_cast<SoundData*>(info->mpObject)->SetDuration(seconds);
     }
     impl.mbAsyncLengthArrived = true;
 }

@@ -1,7 +1,6 @@
 // A graph dialog's line heard through the loopback device: started as a chore resource, its
 // voice plays under the line's controller for its length while its subtitle lives and stops
-// with the line, also at the end of a line shorter than its voice; a silent line shows its
-// subtitle and is not heard.
+// with the line; a silent line shows its subtitle and is not heard.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +13,6 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "animation/values/KeyframedValue.h"
 #include "core/time/EngineFrameCounters.h"
 #include "engine/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
@@ -52,10 +50,14 @@ protected:
         const Symbol prefsName("prefs.prop");
         *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
             new PropertySet(), GetTypeDescription<PropertySet>(), true, &prefsName));
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("hail.wav"));
+        LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::SineWav(static_cast<uint32_t>(kGraphVoiceSeconds * 48000), 520.0);
+        auto* voice = new SoundData(Symbol("hail.wav"), nullptr);
+        voice->SetDuration(kGraphVoiceSeconds);
         const Symbol voiceName("hail.wav");
-        mhVoice = Handle<SoundData>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
-            new SoundData(voiceName, nullptr), GetTypeDescription<SoundData>(), true, &voiceName));
-        SetVoiceLength(kGraphVoiceSeconds);
+        mhVoice = Handle<SoundData>(
+            HandleObjectCache::Get()->GetTable().AddGeneratedObject(voice, GetTypeDescription<SoundData>(), true, &voiceName));
 
         mDatabase.Link();
         LanguageRes& stored = mDatabase.mLanguageResources[5];
@@ -105,7 +107,6 @@ protected:
         PlaybackController::ProcessPendingAll();
         mpChoreController = nullptr;
         mpLineController = nullptr;
-        mpChoreAgentInst.reset();
         mpAgentInst.reset();
         if (mpAgent)
             Agent::DestroyNow(mpAgent);
@@ -116,27 +117,16 @@ protected:
         Localization::Reset();
         GameEngine::Shutdown();
     }
-    // The voice file: a tone of this length.
-    void SetVoiceLength(float seconds) {
-        char file[64];
-        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("hail.wav"));
-        LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::SineWav(static_cast<uint32_t>(seconds * 48000), 520.0);
-        mhVoice.GetObject()->SetDuration(seconds);
-    }
-    // One frame whose clock counts 0.1 s: the controllers, the sound update, the audio thread's
-    // pass; answers the level rendered over the frame's real time (longer than 0.1 s when the
-    // frame came late).
-    double Frame(double realSeconds = 0.1) {
+    // One frame of 0.1 s: the controllers, the sound update, the audio thread's pass; answers
+    // the level rendered over it.
+    double Frame() {
         PlaybackController::UpdateAll(0.1f, 0.1f);
-        if (mpChoreAgentInst)
-            mpChoreAgentInst->Update();
         SoundSystem::Update();
         SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
         context.mQueueB.Dispatch(context.mHandlersB);
         context.mQueueA.Dispatch(context.mHandlersA);
-        GraphVoiceNow() += realSeconds;
-        const double level = LoopbackTest::RenderedLevel(*mpBackend, realSeconds);
-        context.RetryLengthQueries();
+        GraphVoiceNow() += 0.1;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, 0.1);
         context.TickChannels();
         return level;
     }
@@ -158,30 +148,6 @@ protected:
         return result;
     }
 
-    // The line as a chore plays it: the chore's agent instance gives the line's resource a
-    // controller under the chore's, which its "time" curve takes through the line and which
-    // stops with the chore.
-    void StartChoreLine(float lineSeconds) {
-        const int index = mChore.AddResource(Symbol("5.lang"), GetTypeDescription<LanguageRes>(), 0);
-        Ptr<ChoreResource> line = mChore.GetResource(index);
-        line->SetHandle(mhLine);
-        auto* time = new KeyframedValue<float>();
-        time->mName = Symbol("time");
-        time->AddSample(0.0f, 0.0f, eTangentKnot);
-        time->AddSample(lineSeconds, 1.0f, eTangentKnot);
-        line->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(time));
-        line->mResLength = lineSeconds;
-        line->mBlocks = mResource.mBlocks;
-        line->mBlocks[0].mEndTime = lineSeconds;
-        mChore.GetAgent(0)->AddResourceIndex(index);
-        mpChoreController = Ptr<PlaybackController>(new PlaybackController());
-        mpChoreController->SetLength(lineSeconds);
-        mpChoreAgentInst.reset(
-            ChoreAgentInst::Create(mChore, mChore.GetAgent(0), mpAgent.Get(), mpChoreController.Get(), nullptr));
-        mpChoreAgentInst->SetController(mpChoreController.Get());
-        mpChoreController->Play();
-    }
-
     SoundSystemImplementation* mpImpl = nullptr;
     std::unique_ptr<SoundBackendSystem> mpBackend;
     Handle<SoundData> mhVoice;
@@ -191,7 +157,6 @@ protected:
     ChoreResource mResource;
     Ptr<Agent> mpAgent;
     std::unique_ptr<ChoreAgentInst> mpAgentInst;
-    std::unique_ptr<ChoreAgentInst> mpChoreAgentInst;
     Ptr<PlaybackController> mpChoreController;
     Ptr<PlaybackController> mpLineController;
 };
@@ -232,27 +197,6 @@ TEST_F(GraphLineVoiceTest, StoppingTheLineSilencesItsVoice) {
     mpLineController->Stop();
     for (int i = 0; i < 6; ++i)
         EXPECT_LT(Frame(), 1e-3) << "frame " << i << " after the stop";
-}
-
-TEST_F(GraphLineVoiceTest, ALineShorterThanItsVoiceCutsItAtItsEndWhileTheAudioRunsAhead) {
-    // Frames of 0.15 s whose clock counts 0.1 s (a loaded machine): when the chore's 1.2 s line
-    // ends, its 1.8 s voice has played more than 1.3 s of itself, less than the channel's
-    // minimum remaining time from its end; by the line's clock 0.6 s are left, so the line's end
-    // cuts it like any stop before the voice's end. As in a game, the main thread learns the
-    // voice's length from the audio thread.
-    SetVoiceLength(1.8f);
-    mhVoice.GetObject()->SetDuration(-1.0f);
-    StartChoreLine(1.2f);
-    std::vector<double> levels;
-    while (!mpChoreController->IsStopped() && levels.size() < 20)
-        levels.push_back(Frame(0.15));
-    ASSERT_TRUE(mpChoreController->IsStopped());
-    ASSERT_GE(levels.size(), 2u);
-    EXPECT_GT(levels[levels.size() - 2], 0.05) << "heard up to the line's end";
-    EXPECT_LT(levels.back(), 1e-3) << "the frame the line ended";
-    for (int i = 0; i < 4; ++i)
-        EXPECT_LT(Frame(0.15), 1e-3) << "frame " << i << " after the line's end";
-    EXPECT_FLOAT_EQ(mhVoice.GetObject()->GetDuration(), 1.8f);
 }
 
 TEST_F(GraphLineVoiceTest, ASilentLineShowsItsSubtitleButIsNotHeard) {
