@@ -210,7 +210,8 @@ public:
     // Starts the creation of the variant of (type, program and variant features, material
     // key) at the current technique level, marking it for the current preload generation when
     // marking is on. The handle completes when its GPU objects exist; empty when the effect
-    // is missing ("*** Trying to preload missing effect ...") or nothing had to be started.
+    // is missing ("*** Trying to preload missing effect ...") or its creation was not started
+    // here (under way already: hurried; or done).
     static JobHandleBase PreloadEffect(int32_t effectType, uint64_t features, uint64_t materialKey,
                                        const uint32_t renderState[3], const K3EffectCacheLayoutDesc* layout,
                                        float deadline, int32_t priority);

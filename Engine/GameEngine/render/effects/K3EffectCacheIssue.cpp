@@ -220,11 +220,12 @@ JobHandleBase K3EffectCache::PreloadEffect(int32_t effectType, uint64_t features
         return JobHandleBase();
     }
     CriticalSectionGuard guard(cache->mVariantLock);
-    if (variant->mState == eVariantLoaded) {
-        cache->StartCreation(variant, deadline, priority);
-    } else {
+    if (variant->mState != eVariantLoaded) {
+        // Under way (or done): hurried, and no handle, since this preload started nothing.
         variant->mCreation.Hurry(priority, deadline);
+        return JobHandleBase();
     }
+    cache->StartCreation(variant, deadline, priority);
     // A vertex layout to build ahead needs a platform that makes input layouts in advance
     // (capability 10), which this one is not: the handle is the creation's own.
     return variant->mCreation.AcquireHandle();

@@ -170,8 +170,12 @@ void DrawSprite(RenderPass* pass, const ScreenDrawParams& params, const Vector2&
 
 void DrawSprite(RenderView* view, const ScreenDrawParams& params, const Vector2& position, const Vector2& size,
                 float angle) {
-    if (view != nullptr)
-        DrawSprite(view->GetPass(params.mPassIndex), params, position, size, angle);
+    if (view == nullptr)
+        return;
+    // Asked for before anything can skip the draw: a sprite off the screen now, or whose
+    // effect is still loading, has its texture streamed in by the time it shows.
+    screendraw::RequestTexture(screendraw::ContextOf(*view), params.mpTexture);
+    DrawSprite(view->GetPass(params.mPassIndex), params, position, size, angle);
 }
 
 void DrawText(RenderPass* pass, const ScreenDrawParams& params, const Vector2& position, const char* text,
@@ -370,6 +374,8 @@ void DrawCursors(RenderView* view) {
         params.mpTexture = texture;
         params.mColor = cursor.mColor;
         const Vector2 position((x + cursor.mHotspotX) / float(width), (y - cursor.mHotspotY) / float(height));
+        // Requested even when the sprite is skipped (a cursor at the window's right edge).
+        screendraw::RequestTexture(screendraw::ContextOf(*view), texture);
         DrawSprite(view->GetPass(6), params, position, Vector2(cursor.mSize, cursor.mSize), 0.0f);
     }
 }

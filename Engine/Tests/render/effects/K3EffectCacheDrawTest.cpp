@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/digest/CRC.h"
+#include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
@@ -337,6 +338,26 @@ TEST_F(EffectCacheDraw, PreloadsCreateAndMarkOrSayTheEffectIsMissing) {
     // Marked: eviction spares it however old; a frame's use clears the mark.
     K3EffectCache::Evict(5000, 5000, 50);
     EXPECT_EQ(variant->mState, eVariantReady);
+}
+
+// Only a preload that starts a creation hands out its handle: one of an effect whose creation
+// is already under way hurries it and hands none (the pack's replay holds its frame only for
+// what it started). Creation jobs are device jobs: queued until this thread waits for them.
+TEST_F(EffectCacheDraw, APreloadHandsAHandleOnlyWhenItStartsTheCreation) {
+    ASSERT_TRUE(JobScheduler::Initialize(1));
+    const uint32_t state[3] = {0x04000058u, 0x000000F0u, 0x80000000u};
+    JobHandleBase started = K3EffectCache::PreloadEffect(3, k3ecdt::kVertexColor, 0, state, nullptr, 0.0f, 1);
+    EXPECT_FALSE(started.IsEmpty());
+    K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, k3ecdt::kVertexColor, 0, -1);
+    ASSERT_NE(program, nullptr);
+    K3EffectCacheVariant* variant = program->mKeys.front().mpVariant;
+    EXPECT_EQ(variant->mState, eVariantCreating);
+    EXPECT_TRUE(K3EffectCache::PreloadEffect(3, k3ecdt::kVertexColor, 0, state, nullptr, 0.0f, 1).IsEmpty());
+    EXPECT_EQ(K3EffectCache::WaitForEffect(variant), 0);
+    EXPECT_EQ(variant->mState, eVariantReady);
+    EXPECT_TRUE(K3EffectCache::PreloadEffect(3, k3ecdt::kVertexColor, 0, state, nullptr, 0.0f, 1).IsEmpty());
+    started = JobHandleBase();
+    JobScheduler::Shutdown();
 }
 
 // The render thread's effect-cache listener runs the eviction with the retired frame.

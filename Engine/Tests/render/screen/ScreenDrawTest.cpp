@@ -22,6 +22,7 @@
 #include "render/mesh/vertex/K3GFXVertexState.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/text/Font.h"
+#include "support/images/StreamedTextureSupport.h"
 
 namespace screendrawtest {
 
@@ -428,6 +429,37 @@ TEST_F(ScreenDraw, CursorsDrawShownOnesWithAFallbackTexture) {
     DrawCursors(second.mpView);
     EXPECT_TRUE(second.Items().empty());
     SetScreenCursorSource(nullptr);
+}
+
+// A sprite drawn by view, and a cursor, ask the frame for their texture before anything can
+// skip the draw: one off the screen now still has its texture streamed in for when it shows.
+TEST_F(ScreenDraw, SpritesByViewAndCursorsAskForTheirTextureEvenWhenSkipped) {
+    K3Texture texture;
+    streamedtexture::Make(texture, 4, 3);
+    mParams.mpTexture = &texture;
+    {
+        drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, true);
+        DrawSprite(frame.mpView, mParams, Vector2(1.0f, 0.5f), Vector2(8.0f, 8.0f), 0.0f);
+        EXPECT_TRUE(frame.Items().empty());
+        EXPECT_EQ(frame.mpFrame->GetTextureRequestCount(), 1);
+        frame.mpFrame->CancelTextureRequests(&texture);
+    }
+    screendrawtest::Cursors cursors;
+    cursors.mCursors.resize(1);
+    cursors.mCursors[0].mbShown = true;
+    cursors.mCursors[0].mpTexture = &texture;
+    cursors.mCursors[0].mX = 400.0f;  // clamped to the right edge: the sprite starts at x = 1
+    SetScreenCursorSource(&cursors);
+    RenderDevice::UpdateGameView(screendrawtest::kWidth, screendrawtest::kHeight);
+    {
+        drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, true);
+        DrawCursors(frame.mpView);
+        EXPECT_TRUE(frame.Items().empty());
+        EXPECT_EQ(frame.mpFrame->GetTextureRequestCount(), 1);
+        frame.mpFrame->CancelTextureRequests(&texture);
+    }
+    SetScreenCursorSource(nullptr);
+    RenderFrame::ClearGlobalTextureRequests();
 }
 
 // The installed game-window source reads the game's cursor list: each cursor at its stored
