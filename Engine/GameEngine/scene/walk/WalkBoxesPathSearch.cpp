@@ -165,9 +165,12 @@ bool WalkBoxes::SearchPath(const Vector3& start, const Vector3& goal, int32_t, i
 void WalkBoxes::BuildPathSegments(const SearchElement* final, const Vector3& start, const Vector3& goal,
                                   float radius, WalkPath& path) const {
     // Two crossings of the same shared vertex give a corner twice: the segment between them has
-    // no length and is dropped, unless the path would be left without any segment.
+    // no length and is dropped, unless the path would be left without any segment. Its
+    // triangle stays among the path's triangles: the route still passes through it, and a
+    // script asking whether the path is blocked looks for it there.
     auto add = [&path](PathSegment* segment, bool moreToCome) {
         if ((moreToCome || path.GetSegmentCount() > 0) && (segment->GetEnd() - segment->GetStart()).Length() < kLineEpsilon) {
+            path.AddWalkBoxTri(segment->GetTri());
             delete segment;
             return;
         }

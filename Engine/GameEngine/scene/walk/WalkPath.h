@@ -34,6 +34,12 @@ public:
     void Clear();
     // Links `segment` before all others and records its walk-box triangle. Null is ignored.
     void AddSegmentFront(PathBase* segment);
+    // Records a walk-box triangle the path passes through without a segment of its own (one
+    // left out for having no length); a negative index is ignored.
+    void AddWalkBoxTri(int32_t tri) {
+        if (tri >= 0)
+            mWalkBoxTris.insert(tri);
+    }
     // Links `segment` after all others (the array is not refreshed; see RebuildSegmentArray).
     void AddSegmentBack(PathBase* segment);
     // A copy of `segment`: a curve for a curve, a straight segment for a straight one; null

@@ -118,6 +118,10 @@ TEST(WalkBoxesPathSearch, ACrossingThroughASharedVertexLeavesNoEmptySegment) {
         previous = segment->GetEnd();
     }
     ExpectNear(previous, goal);
+    // The triangles of the segments left out stay the path's: the start triangle 0 (the start
+    // lies on its diagonal) and 10, 11, 12 and 6, passed at the vertices (2, 1) and (3, 1).
+    const std::vector<int> tris(path.GetWalkBoxTris().begin(), path.GetWalkBoxTris().end());
+    EXPECT_EQ(tris, (std::vector<int>{0, 1, 2, 3, 5, 6, 10, 11, 12, 14}));
 }
 
 TEST(WalkBoxesPathSearch, AroundAnObstacle) {
