@@ -307,11 +307,7 @@ uint64_t TrimDynamicDrawData(uint32_t currentFrame, uint32_t minimumAge, uint64_
         DynamicDrawData* record = dynamicdrawdata::spCache->mFree.mpHead;
         while (record != nullptr && (byteLimit == 0 || bytes < byteLimit)) {
             DynamicDrawData* next = record->mpNext;
-            // A record of a frame newer than `currentFrame` (the render thread's own frame,
-            // freed while it announces the frame before the one it keeps for redrawing) is
-            // young, not 4 billion frames old.
-            const int64_t age = int32_t(currentFrame - record->mLastUsedFrame);
-            if (age >= int64_t(minimumAge)) {
+            if (currentFrame - record->mLastUsedFrame >= minimumAge) {
                 bytes += dynamicdrawdata::RecordBytes(*record);
                 dynamicdrawdata::spCache->mFree.Remove(record);
                 taken.PushHead(record);

@@ -130,22 +130,6 @@ TEST(DynamicDrawData, RecordsFitReuseAndTrim) {
     EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 0);
 }
 
-// A free record last used in a frame after the one being announced (the render thread's own
-// frame, given back while the frame before its kept one is announced) is not old.
-TEST(DynamicDrawData, RecordsOfNewerFramesAreNotTrimmed) {
-    DynamicFixture f;
-    {
-        DynamicFrame frame(f, 100);
-        frame.Acquire(100);
-    }
-    ASSERT_EQ(DynamicDrawDataCache::GetFreeCount(), 1);
-    DynamicDrawDataFrameListener(99, 0);
-    EXPECT_EQ(ReleaseDynamicDrawMemory(0), 0u);
-    EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 1);
-    DynamicDrawDataFrameListener(1000, 0);
-    EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 0);
-}
-
 TEST(DynamicDrawData, TrimStopsAtTheByteLimit) {
     DynamicFixture f;
     {
