@@ -63,7 +63,7 @@ void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {
 }
 
 RenderGraphDeviceContext::RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber)
-    : mBinder(platform, frameNumber), mCache(mBinder, frameNumber), mPass(platform, frameNumber) {
+    : mPlatform(platform), mBinder(platform, frameNumber), mCache(mBinder, frameNumber), mPass(platform, frameNumber) {
     // What a draw that lacks a block or a texture with a declared default gets.
     mCache.SetDefaultTextures(DefaultRenderResources::GetBlackTexture(frameNumber),
                               DefaultRenderResources::GetWhiteTexture(frameNumber));
@@ -104,6 +104,9 @@ void RenderGraphDeviceContext::GetBackBufferClearColor(float pOut[4]) {
 }
 
 void RenderGraphDeviceContext::BeginFrameTargets() {
+    // Each drawn frame starts from an empty pipeline: nothing the last frame bound (a program,
+    // a target now sampled, the scissor) is taken for bound.
+    mPlatform.ResetPipeline();
     mFrameTargetDepth = RenderDevice::GetTargetStackDepth();
     RenderDevice::BeginDefaultTargets();
 }

@@ -52,6 +52,7 @@ public:
     DevicePassContext& GetPassContext() { return mPass; }
 
 private:
+    GFXPlatformContext_DX11& mPlatform;
     PlatformParameterBinder mBinder;
     ParameterBindCache mCache;
     DevicePassContext mPass;

@@ -183,6 +183,30 @@ TEST(GFXPlatformContext, RedundantBindsAreSkipped) {
     EXPECT_EQ(f.device.GetRefusedCount(), 0);
 }
 
+// A drawn frame starts from an empty pipeline: the program the last frame left bound is
+// bound again by the first draw that uses it, not taken for bound.
+TEST(GFXPlatformContext, FrameGraphFramesStartWithNoProgramBound) {
+    ContextFixture f;
+    ASSERT_NE(f.context, nullptr);
+    GFXPlatformProgram program;
+    program.mVertex = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+    f.context->BindPlatformProgram(&program);
+    f.context->BindPlatformProgram(&program);  // cached: no call
+    EXPECT_EQ(f.Calls(GpuCall::eSetShader), 1u);
+    {
+        RenderGraphDeviceContext frame(*f.context, 1);
+        frame.BeginFrameTargets();
+        EXPECT_EQ(f.context->GetBoundProgram(), nullptr);
+        f.context->BindPlatformProgram(&program);
+        EXPECT_EQ(f.context->GetBoundProgram(), &program);
+        frame.EndFrameTargets();
+    }
+    EXPECT_EQ(f.Calls(GpuCall::eSetShader), 3u);  // unbound at the frame's start, bound again
+    f.context->BindPlatformProgram(nullptr);
+    f.device.Release(program.mVertex);
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
 TEST(GFXPlatformContext, DrawsCountIndicesByPrimitiveType) {
     ContextFixture f;
     GpuContext& gpu = *f.device.GetImmediateContext();
