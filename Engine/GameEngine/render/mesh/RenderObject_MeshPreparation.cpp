@@ -395,8 +395,10 @@ void RenderObject_Mesh::BuildMaterialParameterStorage() {
         cpuWords = PrepRoundUp(cpuWords + material.mPreShaderBuffer.mScalarCount, alignment);
     }
     if (cpuWords == 0 || !mMaterialParameterData.SetData(int32_t(cpuWords * 4), nullptr, alignment * 4)) {
+        // The agent's name: the object's name symbol would print as its number.
         if (cpuWords != 0)
-            ConsolePrintf("Mesh \"%s\": no memory for its material parameters\n", mName.AsCString());
+            ConsolePrintf("Mesh \"%s\": no memory for its material parameters\n",
+                          mpAgent != nullptr ? mpAgent->GetName().c_str() : "");
         return;
     }
     if (gpuWords > 0) {
