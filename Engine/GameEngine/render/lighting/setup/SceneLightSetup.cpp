@@ -5,10 +5,14 @@
 #include "render/lighting/modules/SceneLightingData.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "core/console/ConsoleBase.h"
+#include "core/digest/CRC.h"
 #include "core/memory/LinearHeap.h"
+#include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -42,6 +46,21 @@ const char* SetupSceneName(const SceneRenderContext& scene) {
 
 const char* SetupLightName(const EnvironmentLight& light) {
     return light.GetAgent() != nullptr ? light.GetAgent()->GetName().c_str() : light.GetAgentName().AsCString();
+}
+
+// A scene that overflows a table does so every frame: its line is printed once, when the
+// symbol table first records the text.
+[[gnu::format(printf, 1, 2)]] void SetupReportOnce(const char* format, ...) {
+    char text[SymbolTable::kNotifyBytes];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = FormatTruncatedV(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    const uint64_t key = CRC64_Buffer(0, text, size_t(length));
+    if (SymbolTable::Find(key, nullptr, nullptr))
+        return;
+    SymbolTable::Register(key, kConsoleLevel_Warning, text, size_t(length));
+    ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow", "%s\n", text);
 }
 
 // +z turned by `rotation`, normalised unless too short.
@@ -204,10 +223,8 @@ void SceneLightingData::SetupViews(FrameLightingData& record, SceneRenderContext
             return;
         if (record.mViewCount >= capacity) {
             if (record.mViewsLeftOut++ == 0)
-                ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
-                                            "Scene '%s' has more than %d camera passes; the further ones see no "
-                                            "lights\n",
-                                            SetupSceneName(scene), FrameLightingData::kMaxViews);
+                SetupReportOnce("Scene '%s' has more than %d camera passes; the further ones see no lights",
+                                SetupSceneName(scene), FrameLightingData::kMaxViews);
             return;
         }
         FrameLightingData::View* entry = new (&record.mpViews[record.mViewCount++]) FrameLightingData::View();
@@ -338,11 +355,9 @@ void SceneLightingData::SetupKeyLights(FrameLightingData& record, SceneRenderCon
                     if (entry >= 0)
                         record.GetKeyLightEntry(entry).mpName = SetupLightName(*light);
                     if (entry < 0) {
-                        ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, "EnvLightOverflow",
-                                                    "Scene '%s': directional key light '%s' left out; a frame holds "
-                                                    "%d\n",
-                                                    SetupSceneName(scene), SetupLightName(*light),
-                                                    FrameLightingData::kMaxKeyLights);
+                        SetupReportOnce("Scene '%s': directional key light '%s' left out; a frame holds %d",
+                                        SetupSceneName(scene), SetupLightName(*light),
+                                        FrameLightingData::kMaxKeyLights);
                         break;
                     }
                 }

@@ -33,6 +33,7 @@
 #include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
+#include "core/text/SymbolTable.h"
 #include "support/engine/ConsoleCapture.h"
 
 namespace {
@@ -370,14 +371,20 @@ TEST_F(SceneLightSetup, ASeventhDirectionalKeyLightIsLeftOutWithAConsoleLine) {
     if (HasFatalFailure())
         return;
     BuildView();
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
     FrameLightingData record(1);
+    FrameLightingData next(1);
     SceneRenderContext context = Context();
     ConsoleCapture console;
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_TRUE(mpData->SetupFrame(next, context, mHeap));  // the next frame says nothing new
     EXPECT_EQ(record.GetKeyLightCount(), FrameLightingData::kMaxKeyLights);
     EXPECT_EQ(record.GetGroup(5).mKeyLight, 5);
     EXPECT_EQ(record.GetGroup(16).mKeyLight, -1);
+    EXPECT_EQ(next.GetKeyLightCount(), FrameLightingData::kMaxKeyLights);
     EXPECT_EQ(console.CountContaining("Scene 'bay': directional key light 'k6' left out"), 1);
+    if (made)
+        SymbolTable::Destroy();
     // The seventh group has no key light in its flags either.
     EXPECT_EQ(record.GetGroup(16).mFlagsB, FrameLightingData::kFlagBPlain);
 }
@@ -550,14 +557,20 @@ TEST_F(SceneLightSetup, CameraPassesBeyondThirtyTwoSeeNoLightsAndAreReportedOnce
     RenderPass* last = nullptr;
     for (int i = 0; i < 32; ++i)  // 34 camera passes in all
         last = mpView->AddPass(pass, mUses);
+    const bool made = !SymbolTable::Exists() && SymbolTable::Create();
     FrameLightingData record(2);
+    FrameLightingData next(2);
     SceneRenderContext context = Context();
     ConsoleCapture console;
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+    ASSERT_TRUE(mpData->SetupFrame(next, context, mHeap));  // once a run, not once a frame
     EXPECT_EQ(record.mViewCount, FrameLightingData::kMaxViews);
     EXPECT_EQ(record.mViewsLeftOut, 2);
+    EXPECT_EQ(next.mViewsLeftOut, 2);
     EXPECT_NE(record.mpViews[31].mpPass, last);
     EXPECT_EQ(console.CountContaining("Scene 'cove' has more than 32 camera passes"), 1);
+    if (made)
+        SymbolTable::Destroy();
     ASSERT_EQ(record.GetLocalLightCount(), 1);
     EXPECT_EQ(record.GetLocalLight(0).mViewMask, 0xFFFFFFFFu);  // every kept view sees it
 }
