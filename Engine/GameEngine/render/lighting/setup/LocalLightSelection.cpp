@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/console/ConsoleBase.h"
 #include "core/memory/LinearHeap.h"
+#include "core/text/Symbol.h"
+#include "core/text/SymbolTable.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/frame/RenderFrameGraph.h"
@@ -205,8 +206,10 @@ void SceneLightingData::SetupLocalLights(FrameLightingData& record, SceneRenderC
     const int32_t level = record.GetTechniqueLevel();
     const int32_t limit = level >= 0 && level <= 3 ? FrameLightingData::kMaxLocalLights : 0;
     if (visible > limit) {
-        ConsoleBase::Get().PrintfAt(1, "EnvLightOverflow", "Scene '%s' has %d lights visible; only %d may be displayed per frame\n",
-                                    SelectionSceneName(scene), visible, limit);
+        // A notice keyed by the channel: recorded once, not a console line every frame.
+        SymbolTable::NotifyKeyed(1, Symbol("EnvLightOverflow"),
+                                 "Scene '%s' has %d lights visible; only %d may be displayed per frame",
+                                 SelectionSceneName(scene), visible, limit);
         hidden += visible - limit;
         visible = limit;
     }

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/text/SymbolTable.h"
 #include "render/core/RenderFrame.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -592,11 +595,23 @@ TEST_F(SceneLightSetup, MoreThan128VisibleLightsKeepTheHighestKeysAndSaySo) {
     FrameLightingData record(1);
     SceneRenderContext context = Context();
     ConsoleCapture console;
+    const bool ownTable = !SymbolTable::Exists() && SymbolTable::Create();
+    const uint64_t key = Symbol("EnvLightOverflow").GetCRC();
+    ASSERT_FALSE(SymbolTable::Find(key, nullptr, nullptr));
     ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
-    EXPECT_EQ(console.CountContaining("Scene 'fair' has 130 lights visible; only 128 may be displayed per frame"), 1);
+    // A notice keyed by its channel, recorded once; no console line frame after frame.
+    int32_t level = 0;
+    String text;
+    EXPECT_TRUE(SymbolTable::Find(key, &level, &text));
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(text, "Scene 'fair' has 130 lights visible; only 128 may be displayed per frame");
+    const size_t notices = SymbolTable::GetCount();
     FrameLightingData next(1);
     ASSERT_TRUE(mpData->SetupFrame(next, context, mHeap));
-    EXPECT_EQ(console.CountContaining("has 130 lights visible"), 2);  // once per frame
+    EXPECT_EQ(SymbolTable::GetCount(), notices);
+    EXPECT_EQ(console.CountContaining("lights visible"), 0);
+    if (ownTable)
+        SymbolTable::Destroy();
     ASSERT_EQ(record.GetLocalLightCount(), 128);
     EXPECT_EQ(record.mHiddenLightCount, 2);
     EXPECT_EQ(record.GetLocalLight(0).mpLight, LightOf("lantern129"));
