@@ -13,6 +13,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
