@@ -3,12 +3,14 @@
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/steps/EngineStepTable.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/prefs/PrefsSave.h"
 #include "core/math/colour/Color.h"
+#include "core/base/WeakPtr.h"
 #include "core/math/shapes/BoundingBox.h"
 #include "meta/containers/ListDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -70,6 +72,12 @@ void DescribeTrigger(MetaClassDescription* desc) {
                 GetTypeDescription<String>());
     members.Add(sMembers[2], "mTargetName", KV_META_OFFSET_OF(Trigger, mTargetName), GetTypeDescription<String>());
     members.Add(sMembers[3], "mbEnabled", KV_META_OFFSET_OF(Trigger, mbEnabled), GetTypeDescription<bool>());
+}
+
+// Whether `trigger` is still on the list with the agent it had (a trigger made in a destroyed
+// one's place has another agent, or none yet). `trigger` is only compared until found.
+bool TriggerAlive(const Trigger* trigger, const Agent* agent) {
+    return LiveTriggers().count(trigger) != 0 && trigger->GetAgent() == agent;
 }
 
 bool TriggerSceneActive(const Agent* agent) {
@@ -154,34 +162,66 @@ void Trigger::SetAgent(Agent* agent) {
     props->FireAllKeyCallbacks(this);
 }
 
-void Trigger::Update(std::vector<Crossing>& crossings) {
+bool Trigger::Update() {
     Agent* agent = mpAgent.Get();
     if (!mbEnabled || !TriggerSceneActive(agent))
-        return;
+        return true;
     const Selectable* own = Selectable::FindForAgent(agent);
     if (own == nullptr)
-        return;
+        return true;
     if (!mTargetName.empty()) {
         Ptr<Agent> target = Agent::FindAgentInScene(Symbol(mTargetName.c_str()), agent->GetScene(), false);
-        if (Selectable* candidate = Selectable::FindForAgent(target.Get()))
-            TestSelectable(*own, *candidate, crossings);
-        return;
+        Selectable* candidate = Selectable::FindForAgent(target.Get());
+        if (candidate == nullptr)
+            return true;
+        const int crossing = TestSelectable(*own, *candidate);
+        if (crossing != 0) {
+            CallCallback(*candidate, crossing > 0);
+            TriggerBroadPhase::Get().Refresh();
+        }
+        return TriggerAlive(this, agent);
     }
     // Only the selectables the broad phase finds near can overlap, or leave; in list order.
     TriggerBroadPhase& phase = TriggerBroadPhase::Get();
     const bool ownPass = !phase.IsOpen();
     if (ownPass)
         phase.Open();
-    for (Selectable* candidate : phase.Gather(*own, mInside)) {
+    const std::vector<Selectable*> candidates = phase.Gather(*own, mInside);
+    bool alive = true;
+    // After a callback the rest of the selectable list is walked itself: the callback may
+    // have moved, hidden, made or destroyed agents, selectables and triggers, which the pass
+    // did not see. Across a callback the tested selectable and the next are held weakly.
+    bool walking = false;
+    Selectable* next = nullptr;
+    for (size_t i = 0;;) {
+        Selectable* candidate = nullptr;
+        if (!walking && i < candidates.size())
+            candidate = candidates[i++];
+        else if (walking && next != nullptr)
+            candidate = std::exchange(next, next->GetNext());
+        else
+            break;
         const Agent* other = candidate->GetAgent();
-        if (candidate != own && other != nullptr && other->GetScene() == agent->GetScene())
-            TestSelectable(*own, *candidate, crossings);
+        if (candidate == own || other == nullptr || other->GetScene() != agent->GetScene())
+            continue;
+        const int crossing = TestSelectable(*own, *candidate);
+        if (crossing == 0)
+            continue;
+        const WeakPtr<Selectable> tested(candidate);
+        const WeakPtr<Selectable> following(candidate->GetNext());
+        CallCallback(*candidate, crossing > 0);
+        phase.Refresh();
+        if (!(alive = TriggerAlive(this, agent)) || (own = Selectable::FindForAgent(agent)) == nullptr)
+            break;
+        walking = true;
+        next = tested.Get() != nullptr ? tested.Get()->GetNext() : following.Get();
     }
     if (ownPass)
         phase.Close();
+    return alive;
 }
 
-void Trigger::TestSelectable(const Selectable& own, Selectable& candidate, std::vector<Crossing>& crossings) {
+int Trigger::TestSelectable(const Selectable& own, Selectable& candidate) {
     const bool inside = IsInside(&candidate);
     Agent* self = own.GetAgent();
     Agent* other = candidate.GetAgent();
@@ -191,18 +231,17 @@ void Trigger::TestSelectable(const Selectable& own, Selectable& candidate, std::
         const Transform& otherPlace = other->GetNode()->GetWorldTransform();
         if (BoundingBox::IntersectsTransformed(own.GetBoundingBox(), ownPlace, candidate.GetBoundingBox(),
                                                otherPlace)) {
-            if (!inside) {
-                mInside.push_back(Ptr<Selectable>(&candidate));
-                InsideIndex().emplace(&candidate, this);
-                crossings.push_back({this, mpAgent.Get(), WeakPtr<Selectable>(&candidate), true});
-            }
-            return;
+            if (inside)
+                return 0;
+            mInside.push_back(Ptr<Selectable>(&candidate));
+            InsideIndex().emplace(&candidate, this);
+            return 1;
         }
     }
-    if (inside) {
-        RemoveFromInside(&candidate);
-        crossings.push_back({this, mpAgent.Get(), WeakPtr<Selectable>(&candidate), false});
-    }
+    if (!inside)
+        return 0;
+    RemoveFromInside(&candidate);
+    return -1;
 }
 
 void Trigger::CallCallback(Selectable& candidate, bool entered) {
@@ -330,21 +369,18 @@ void ResetAll() {
 }
 
 void UpdateAll() {
-    std::vector<Trigger::Crossing> crossings;
+    // Callbacks may destroy triggers (and make new ones, tested from the next frame): the
+    // list is walked over a copy, each trigger tested only while it still exists.
+    std::vector<std::pair<Trigger*, const Agent*>> triggers;
+    triggers.reserve(size_t(Trigger::GetCount()));
+    for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext())
+        triggers.emplace_back(trigger, trigger->GetAgent());
     TriggerBroadPhase& phase = TriggerBroadPhase::Get();
     phase.Open();
-    for (Trigger* trigger = Trigger::GetFirst(); trigger != nullptr; trigger = trigger->GetNext())
-        trigger->Update(crossings);
+    for (const auto& [trigger, agent] : triggers)
+        if (TriggerAlive(trigger, agent))
+            trigger->Update();
     phase.Close();
-    // A callback may destroy agents, selectables and triggers: each later crossing is called
-    // only while its trigger and selectable still exist.
-    for (size_t i = 0; i < crossings.size(); ++i) {
-        Trigger::Crossing& crossing = crossings[i];
-        const bool alive =
-            LiveTriggers().count(crossing.mpTrigger) != 0 && crossing.mpTrigger->GetAgent() == crossing.mpTriggerAgent;
-        if (Selectable* selectable = crossing.mpSelectable.Get(); alive && selectable != nullptr)
-            crossing.mpTrigger->CallCallback(*selectable, crossing.mbEntered);
-    }
 }
 
 void RegisterEngineSteps() {

@@ -10,8 +10,9 @@
 // agent when a target is named); with an empty name, the function "<agent>Entered<trigger
 // agent>" (or "...Exited..."), called with no arguments, when it exists.
 //
-// A frame's callbacks run after every trigger has been tested, so a callback that destroys
-// an agent or a trigger never breaks the walk. A trigger tests only the selectables that the
+// A callback runs at the test that finds its crossing, so the tests after it (of the same
+// trigger and of the later ones) see what it changed; one that destroys agents, selectables or
+// triggers ends the tests of what it destroyed. A trigger tests only the selectables that the
 // broad phase (TriggerBroadPhase) finds near it and those inside it, in the list's order: the
 // same crossings as testing every one. Main thread only.
 #include <cstdint>
@@ -19,7 +20,6 @@
 
 #include "containers/List.h"
 #include "core/base/Ptr.h"
-#include "core/base/WeakPtr.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
@@ -33,14 +33,6 @@ struct Vector3;
 
 class Trigger {
 public:
-    // One crossing found by a test, called once the frame's tests are done.
-    struct Crossing {
-        Trigger* mpTrigger = nullptr;
-        const Agent* mpTriggerAgent = nullptr;  // tells a trigger made in its place apart
-        WeakPtr<Selectable> mpSelectable;
-        bool mbEntered = false;
-    };
-
     // Joins the end of the trigger list, enabled, with no agent.
     Trigger();
     // A copy keeps the agent, the inside list, the callbacks and the switch, and joins the
@@ -53,10 +45,12 @@ public:
     // Takes `agent`, registers the four key callbacks on its property set and loads their
     // current values.
     void SetAgent(Agent* agent);
-    // The trigger's test of one frame: crossings are appended to `crossings`.
-    void Update(std::vector<Crossing>& crossings);
-    // Tests candidate `candidate` against the trigger's own volume `own`.
-    void TestSelectable(const Selectable& own, Selectable& candidate, std::vector<Crossing>& crossings);
+    // The trigger's test of one frame, each crossing's callback run as it is found. False when
+    // a callback destroyed the trigger (then nothing of it may be touched).
+    bool Update();
+    // Tests candidate `candidate` against the trigger's own volume `own`, updating the inside
+    // list: 1 when it entered, -1 when it left, 0 otherwise. The caller runs the callback.
+    int TestSelectable(const Selectable& own, Selectable& candidate);
     // Runs the Entered or Exited callback of `candidate`'s agent.
     void CallCallback(Selectable& candidate, bool entered);
     // Takes `selectable` out of the inside list without a callback; false when it was not in.

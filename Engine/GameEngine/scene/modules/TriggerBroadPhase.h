@@ -22,10 +22,14 @@ public:
     static TriggerBroadPhase& Get();
 
     // A pass of tests: the list and the places are read at the first query and kept until
-    // Close. Nothing may move, hide or remove a selectable while a pass is open.
+    // Close. Nothing may move, hide or remove a selectable while a pass is open without a
+    // Refresh.
     void Open();
     void Close();
     bool IsOpen() const { return mbOpen; }
+    // The list and the places are read again at the next query (a trigger callback may have
+    // moved, hidden, made or removed selectables).
+    void Refresh() { mbBuilt = false; }
 
     // The candidates of the trigger whose own volume is `own`, with the members of `inside`
     // that are on the selectable list, each once, in the list's order.

@@ -266,6 +266,46 @@ TEST_F(TriggerTest, ACallbackMayDestroyTheTriggerAndAgentsOfTheSameFrame) {
     EXPECT_EQ(Calls(), "");
 }
 
+// Moves the crab to x = the global "crabTo" (a callback that changes what the tests after it see).
+int TriggerTestMoveCrab(lua_State* L) {
+    lua_getglobal(L, "crabTo");
+    const float x = float(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    if (Ptr<Agent> crab = Agent::FindAgent(Symbol("crab")))
+        crab->GetNode()->SetWorldPosition(Vector3(x, 0, 0), true);
+    return 0;
+}
+
+// A callback runs at the test that finds its crossing: the rock (first in the selectable
+// list) enters and its callback moves the crab before the crab is tested, in the same frame.
+TEST_F(TriggerTest, TestsAfterACallbackSeeWhatItChanged) {
+    lua_State* L = ScriptManager::GetState();
+    lua_pushcfunction(L, &TriggerTestMoveCrab);
+    lua_setglobal(L, "MoveCrab");
+    Run("function rockEnteredgate() calls = calls .. 'rock in;' MoveCrab() end");
+    const struct {
+        const char* mpWhat;
+        float mCrabFrom, mCrabTo;
+        const char* mpCalls;
+        const char* mpInside;
+    } cases[] = {
+        {"moved out before its test", 0.2f, 9.0f, "rock in;", "rock"},
+        {"moved in from far away before its test", 9.0f, 0.2f, "rock in;crab in;", "rock crab"},
+    };
+    for (const auto& c : cases) {
+        Place("rock", {-5, 0, 0});
+        Place("crab", {5, 0, 0});
+        TriggerModule::UpdateAll();
+        Calls();
+        Run(("crabTo = " + std::to_string(c.mCrabTo)).c_str());
+        Place("crab", {c.mCrabFrom, 0, 0});
+        Place("rock", {0, 0, 0});
+        TriggerModule::UpdateAll();
+        EXPECT_EQ(Calls(), c.mpCalls) << c.mpWhat;
+        EXPECT_EQ(Inside(), c.mpInside) << c.mpWhat;
+    }
+}
+
 TEST_F(TriggerTest, TheModuleDefaultsFollowTheTable) {
     PropertySet set;
     TriggerModule::CreateModuleProps(set);
