@@ -626,8 +626,10 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
     if (group >= 0 && context.mpLighting != nullptr) {
         const FrameLightingData::Group& record = context.mpLighting->GetGroup(group);
         if (context.mTechniqueLevel == 0) {
+            // Bit 1 marks the pixels of a key light that casts its shadow this frame.
             draw.mStencilValue = 1;
-            if (record.mKeyLight >= 0)
+            const FrameLightingData::KeyLight* keyLight = context.mpLighting->GetKeyLight(group);
+            if (keyLight != nullptr && keyLight->mpShadowData != nullptr)
                 draw.mStencilValue = 3;
         } else if (context.mTechniqueLevel == 1) {
             draw.mStencilValue = 0;
@@ -705,9 +707,16 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         return;
     if (float* block = static_cast<float*>(blocks[kBatchBlockId])) {
         std::fill(block, block + 28, 0.0f);
-        const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-        std::copy(identity, identity + 4, block);
-        std::copy(identity, identity + 4, block + 4);
+        // The lightmap and the static shadow map may be parts of an atlas: each slot's texture
+        // gives its own scale and offset, and the lightmap its HDR scale.
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            const K3Texture* texture = batchTextures[slot];
+            const float transform[4] = {texture != nullptr ? texture->mUVScale.x : 1.0f,
+                                        texture != nullptr ? texture->mUVScale.y : 1.0f,
+                                        texture != nullptr ? texture->mUVOffset.x : 0.0f,
+                                        texture != nullptr ? texture->mUVOffset.y : 0.0f};
+            std::copy(transform, transform + 4, block + 4 * slot);
+        }
         for (int32_t t = 0; t < 4; ++t) {
             const K3MeshTexCoordTransform& transform = data.mTexCoordTransforms[t];
             block[8 + 4 * t] = transform.mScale.x;
@@ -718,7 +727,7 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
         // The first coordinate also carries the material's animated texture move and scale.
         if (!mLegacyTextureAnimatedValues.IsEmpty())
             ApplyAnimatedTexCoordTransform(*material, block[8], block[9], block[10], block[11]);
-        block[24] = instance.mLightmapScale;
+        block[24] = batchTextures[0] != nullptr ? batchTextures[0]->mHDRLightmapScale : instance.mLightmapScale;
     }
     for (int32_t slot = 0; slot < 2; ++slot)
         if (batchTextures[slot] != nullptr)

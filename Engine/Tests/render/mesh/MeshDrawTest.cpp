@@ -22,6 +22,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/LightShadowState.h"
+#include "render/lighting/packing/LightEnvBlock.h"
 #include "render/lighting/modules/CinematicLightRig.h"
 #include "render/lighting/setup/MeshLightingQueries.h"
 #include "render/material/MaterialSystemTables.h"
@@ -876,6 +877,59 @@ TEST_F(MeshDraw, AMaterialsTexturesReachItsDraws) {
     EXPECT_EQ(mpMaterial->mFlags & K3MaterialInstance::eTexturesChanged, 0u);
 }
 
+// The batch block of a batch with a lightmap (slot 0) and a static shadow map (slot 1), each
+// perhaps a part of an atlas: each slot's texture gives its transform, the lightmap its HDR
+// scale; a slot without a texture keeps the identity, and the intensity is the instance's.
+TEST_F(MeshDraw, TheBatchTexturesPlaceTheirAtlasPartsInTheBatchBlock) {
+    auto* lightmap = new K3Texture;
+    lightmap->mUVScale = Vector2(0.5f, 0.25f);
+    lightmap->mUVOffset = Vector2(0.5f, 0.75f);
+    lightmap->mHDRLightmapScale = 3.0f;
+    auto* shadow = new K3Texture;
+    shadow->mUVScale = Vector2(0.125f, 0.5f);
+    shadow->mUVOffset = Vector2(0.25f, 0.0f);
+    const Handle<K3Texture> handles[2] = {
+        Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
+            lightmap, GetTypeDescription<K3Texture>(), Symbol("mesh-draw-lightmap.d3dtx"), false)),
+        Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
+            shadow, GetTypeDescription<K3Texture>(), Symbol("mesh-draw-shadowmap.d3dtx"), false))};
+    const struct {
+        int32_t mSlots[2];  // texture instance of each slot, -1: none
+        float mBlock[8];    // sLightmapTransform, sShadowmapTransform
+        float mIntensity;
+    } cases[] = {{{-1, -1}, {1, 1, 0, 0, 1, 1, 0, 0}, 4.0f},
+                 {{0, -1}, {0.5f, 0.25f, 0.5f, 0.75f, 1, 1, 0, 0}, 3.0f},
+                 {{0, 1}, {0.5f, 0.25f, 0.5f, 0.75f, 0.125f, 0.5f, 0.25f, 0.0f}, 3.0f},
+                 {{-1, 1}, {1, 1, 0, 0, 0.125f, 0.5f, 0.25f, 0.0f}, 4.0f}};
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const auto& c : cases) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        RenderObject_Mesh::MeshInstance& instance = mesh.mMeshInstanceList[0];
+        instance.mLightmapScale = 4.0f;
+        mesh.mTextureInstances.SetSize(2);
+        instance.mTextureInstanceIndices.SetSize(2);
+        for (int32_t t = 0; t < 2; ++t) {
+            mesh.mTextureInstances[t].mhTexture = handles[t];
+            instance.mTextureInstanceIndices[t] = t;
+        }
+        K3MeshBatch& batch = instance.mhD3DMesh.GetObject()->mMeshData.mLODs[0].mBatches[0][0];
+        batch.mTextureIndices.mIndex[0] = c.mSlots[0];
+        batch.mTextureIndices.mIndex[1] = c.mSlots[1];
+        RenderView* view = MakeView(0, &mFront, {5});
+        Draw({view});
+        const std::vector<K3RenderInst*> draws = Draws(view, 5);
+        ASSERT_EQ(draws.size(), 1u);
+        const K3EffectParameterGroup* group = draws[0]->mpParameters->FindGroup(4);
+        K3EffectParameterEntry entry;
+        ASSERT_TRUE(group != nullptr && group->FindEntry(4, &entry) && entry.mpObject != nullptr);
+        const auto* block = static_cast<const float*>(entry.mpObject);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(block[i], c.mBlock[i]) << c.mSlots[0] << " " << c.mSlots[1] << " word " << i;
+        EXPECT_EQ(block[24], c.mIntensity) << c.mSlots[0] << " " << c.mSlots[1];  // sBatchLightmapIntensity
+        EXPECT_EQ(block[25], 0.0f);                                                // sBatchLightMapGamma
+    }
+}
+
 // At the two lowest techniques the object's own light list lights its draws: each frame the
 // entry of its group chooses again, its flag word (a directional key light) turns on the key
 // light variant, and the material's group carries the entry's buffer as the level reads it
@@ -1004,14 +1058,20 @@ TEST_F(MeshDraw, AShadowedLeadingLightPicksTheMedium2ShadowVariants) {
 // The pre-pass writes the group's stencil value: at the two lowest levels the group's shadow
 // code, plus bit 5 for a static object (its pixels take a light's static shadow texture
 // instead of the dynamic map; a moving object's pixels must take the dynamic map); level 1
-// writes 0 and level 0 writes 1.
+// writes 0 and level 0 writes 1, or 3 when the group's key light casts its shadow this frame.
 TEST_F(MeshDraw, ThePrePassWritesTheGroupsStencilValue) {
+    enum { kNoKey, kUnshadowedKey, kShadowedKey };
     const struct {
         int32_t mLevel;
         bool mbStatic;
+        int32_t mKey;
         uint32_t mRef;
-    } cases[] = {{3, true, 0x26}, {3, false, 0x06}, {2, true, 0x26}, {2, false, 0x06}, {1, false, 0x00}, {0, true, 0x01}};
+    } cases[] = {{3, true, kNoKey, 0x26},         {3, false, kNoKey, 0x06}, {2, true, kNoKey, 0x26},
+                 {2, false, kNoKey, 0x06},        {1, false, kNoKey, 0x00}, {0, true, kNoKey, 0x01},
+                 {0, false, kUnshadowedKey, 0x01}, {0, false, kShadowedKey, 0x03}};
     Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    EnvLightShadowData cascades;
+    int32_t keyLight = 0;
     for (const auto& c : cases) {
         RenderObject_Mesh& mesh = MakeMesh(1, 0);
         mesh.mTechniqueLevel = c.mLevel;
@@ -1020,6 +1080,11 @@ TEST_F(MeshDraw, ThePrePassWritesTheGroupsStencilValue) {
             mesh.mRenderCategory |= RenderObjectInterface::kCategoryStatic;
         FrameLightingData lighting(c.mLevel);
         lighting.GetGroup(0).mShadowStencilCode = 0x06;  // the identifier 3 over one group bit
+        if (c.mKey != kNoKey) {
+            ASSERT_TRUE(lighting.SetKeyLight(0, &keyLight, LightEnvParams()));
+            lighting.GetKeyLightEntry(lighting.GetGroup(0).mKeyLight).mpShadowData =
+                c.mKey == kShadowedKey ? &cascades : nullptr;
+        }
         RenderView* view = MakeView(0, &mFront, {0, 5});
         MeshDrawContext context = Context();
         context.mTechniqueLevel = c.mLevel;
@@ -1028,7 +1093,7 @@ TEST_F(MeshDraw, ThePrePassWritesTheGroupsStencilValue) {
         mesh.RenderWith(context, list.mList, ~uint64_t(0));
         const std::vector<K3RenderInst*> prePass = Draws(view, 0);
         ASSERT_EQ(prePass.size(), 1u) << c.mLevel << " " << c.mbStatic;
-        EXPECT_EQ(prePass[0]->mRenderState.GetValue(eRSF_StencilRef), c.mRef) << c.mLevel << " " << c.mbStatic;
+        EXPECT_EQ(prePass[0]->mRenderState.GetValue(eRSF_StencilRef), c.mRef) << c.mLevel << " " << c.mbStatic << " " << c.mKey;
         EXPECT_EQ(prePass[0]->mRenderState.GetValue(eRSF_StencilWriteMask), 0x3Fu) << c.mLevel;
     }
 }
