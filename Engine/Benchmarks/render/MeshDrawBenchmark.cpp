@@ -334,7 +334,7 @@ void BM_PlainMeshFrameSameWork1000Over3Views(benchmark::State& state) {
                             continue;
                         uint32_t words[3] = {base.mData[0], base.mData[1], base.mData[2]};
                         setField(words, eRSF_DepthTest, 1);
-                        setField(words, eRSF_DepthClip, view->mParams.mbDepthClip != 0 ? 1u : 0u);
+                        setField(words, eRSF_DepthClip, view->mParams.mStateFlag != 0 ? 1u : 0u);
                         if (i == 0) {
                             setField(words, eRSF_StencilTest, 1);
                             setField(words, eRSF_StencilPassOp, 2);

@@ -24,8 +24,9 @@ constexpr GpuBlendOp kBlendOp[8] = {GpuBlendOp::eAdd, GpuBlendOp::eSubtract, Gpu
 constexpr GpuStencilOp kStencilOp[8] = {GpuStencilOp::eKeep,    GpuStencilOp::eZero,   GpuStencilOp::eReplace, GpuStencilOp::eIncrSat,
                                         GpuStencilOp::eDecrSat, GpuStencilOp::eInvert, GpuStencilOp::eIncr,    GpuStencilOp::eDecr};
 constexpr GpuCullMode kCull[4] = {GpuCullMode::eNone, GpuCullMode::eBack, GpuCullMode::eFront};
-// Address modes as textures store them: 0 clamp, 1 wrap, 2 mirror.
-constexpr GpuAddress kAddress[16] = {GpuAddress::eClamp, GpuAddress::eWrap, GpuAddress::eMirror};
+// Address modes as textures store them: 0 clamp, 1 wrap, 2 border (the word's border colour
+// fills what lies outside the texture; nothing else reads that colour).
+constexpr GpuAddress kAddress[16] = {GpuAddress::eClamp, GpuAddress::eWrap, GpuAddress::eBorder};
 
 template <typename T>
 bool Valid(T value) {

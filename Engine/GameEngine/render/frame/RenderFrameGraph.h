@@ -59,12 +59,12 @@ struct RenderViewParams {
     uint32_t mFlags = 0;
     Vector4 mClipPlanes[4];
     uint32_t mClipPlaneCount = 0;
-    uint8_t mCasterFlag = 1, mStateFlag = 1;
+    uint8_t mCasterFlag = 1;
+    uint8_t mStateFlag = 1;  // the depth clipping (render-state field 31) of the view's mesh draws
     uint8_t mEnabled = 1;  // 0: the view draws nothing and only gives back its uses
-    // What scene objects read of the view: whether they cull themselves against its camera,
-    // whether its draws clip at depth, and the environment-light groups it draws (0: all).
+    // What scene objects read of the view: whether they cull themselves against its camera and
+    // the environment-light groups it draws (0: all).
     uint8_t mbCullObjects = 1;
-    uint8_t mbDepthClip = 1;
     uint32_t mEnvLightGroupMask = 0;
     // The instances each object draw of the view makes (a directional light's cascades drawn
     // at once into their atlas, view type 4).

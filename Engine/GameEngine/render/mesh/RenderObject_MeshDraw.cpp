@@ -377,7 +377,7 @@ void RenderObject_Mesh::RenderWith(const MeshDrawContext& context, const RenderO
         record.mDrawFlags = 0;
         if (!mbLightEnvReflectionEnable)
             record.mDrawFlags &= ~4u;
-        record.mbDepthClip = view->mParams.mbDepthClip != 0;
+        record.mbDepthClip = view->mParams.mStateFlag != 0;
         record.mbCulled = culled;
         if (culled)
             ObjectPlanes(objectMatrix, *camera, record.mPlanes);

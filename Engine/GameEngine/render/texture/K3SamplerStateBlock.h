@@ -1,6 +1,6 @@
 #pragma once
 // A texture binding's sampler settings packed into one word: address mode U (bits 0-3) and V
-// (bits 4-7) (0 clamp, 1 wrap, 2 mirror), filtering (bit 8), border colour (bits 9-12: 0
+// (bits 4-7) (0 clamp, 1 wrap, 2 border), filtering (bit 8), border colour (bits 9-12: 0
 // transparent black, 1 opaque white) and a spare flag (bit 13). Textures store theirs, so the
 // packing is also a file format. Stored as its one member "mData".
 #include <cstdint>

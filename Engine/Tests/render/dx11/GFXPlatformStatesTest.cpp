@@ -222,13 +222,14 @@ TEST(SamplerTranslation, KeysFiltersAndCache) {
     EXPECT_EQ(f.context->GetSamplerState(cases[0].key), f.context->GetSamplerState(cases[0].key));
     EXPECT_EQ(f.context->GetSamplerStateCount(), 6);
 
-    // Mirror and an opaque white border; an address mode past the table makes nothing.
-    K3SamplerStateBlock mirror{0};
-    mirror.SetValue(eSSF_AddressU, 2);
-    mirror.SetValue(eSSF_BorderColor, 1);
+    // Address mode 2 samples the word's border colour, here opaque white; an address mode past
+    // the table makes nothing.
+    K3SamplerStateBlock border{0};
+    border.SetValue(eSSF_AddressU, 2);
+    border.SetValue(eSSF_BorderColor, 1);
     GpuSamplerDesc made;
-    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(mirror.mData), &made));
-    EXPECT_EQ(made.mAddressU, GpuAddress::eMirror);
+    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(border.mData), &made));
+    EXPECT_EQ(made.mAddressU, GpuAddress::eBorder);
     EXPECT_EQ(made.mBorderColor[3], 1.0f);
     K3SamplerStateBlock bad{0};
     bad.SetValue(eSSF_AddressV, 4);

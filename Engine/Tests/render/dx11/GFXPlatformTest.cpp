@@ -412,7 +412,7 @@ TEST(GFXPlatformContext, TexturesBindWithTheirOwnSamplerState) {
         {"the default word", 0x111, &own, nullptr, GpuFilter::eLinear, GpuAddress::eWrap, GpuAddress::eWrap},
         {"clamped", 0x100, &own, nullptr, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eClamp},
         {"unfiltered", 0x011, &own, nullptr, GpuFilter::ePoint, GpuAddress::eWrap, GpuAddress::eWrap},
-        {"mirrored, U overridden", 0x122, &own, &clampU, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eMirror},
+        {"bordered, U overridden", 0x122, &own, &clampU, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eBorder},
         {"the binding's word", 0x011, &named, nullptr, GpuFilter::eLinear, GpuAddress::eClamp, GpuAddress::eClamp},
     };
     for (const auto& c : cases) {

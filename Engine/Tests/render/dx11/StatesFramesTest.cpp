@@ -11,6 +11,7 @@
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
+#include "render/texture/K3SamplerStateBlock.h"
 #include "support/images/ImageComparison.h"
 
 namespace {
@@ -245,4 +246,71 @@ TEST_F(RenderStateFrames, DepthStencilScissorAndCull) {
     Draw(clockwiseFront, StateRect(92, 56, 108, 70, 0.5f, kRed, false));
     Draw(clockwiseFront, StateRect(110, 56, 126, 70, 0.5f, kBlue, true));
     ExpectFrame("states-depth-stencil");
+}
+
+// Four quads showing texture coordinates -0.5 to 1.5 of a 2x2 texture (red, green / blue,
+// yellow), point sampled through the platform context's sampler for the address modes of the
+// sampler word, left to right: 0 (clamp), 1 (wrap), 2 with border colour 0 (transparent black
+// around the texture) and 2 with border colour 1 (opaque white around it).
+TEST_F(RenderStateFrames, SamplerAddressModes) {
+    struct UvVertex {
+        float mPosition[2];
+        float mUv[2];
+    };
+    const std::vector<uint8_t> vs = LoadTestShader("textured.vs");
+    const std::vector<uint8_t> ps = LoadTestShader("textured.ps");
+    ASSERT_FALSE(vs.empty());
+    ASSERT_FALSE(ps.empty());
+    const GpuShader vertexShader = mpDevice->CreateShader(GpuShaderStage::eVertex, vs.data(), vs.size());
+    const GpuShader pixelShader = mpDevice->CreateShader(GpuShaderStage::ePixel, ps.data(), ps.size());
+    const GpuInputElement elements[] = {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0},
+                                        {"TEXCOORD", 0, GpuFormat::eRG32_Float, 0, 8}};
+    const GpuInputLayout layout = mpDevice->CreateInputLayout(elements, 2, vs.data(), vs.size());
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255};
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 2;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mUsage = GpuUsage::eImmutable;
+    desc.mBindFlags = eGpuBind_ShaderResource;
+    const GpuSubresourceData data{texels, 8, 0};
+    const GpuTexture texture = mpDevice->CreateTexture(desc, &data);
+    const GpuShaderView view = mpDevice->CreateShaderView(texture, nullptr);
+    mpGpu->SetShader(GpuShaderStage::eVertex, vertexShader);
+    mpGpu->SetShader(GpuShaderStage::ePixel, pixelShader);
+    mpGpu->SetInputLayout(layout);
+    mpGpu->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &view);
+    mpPlatform->ApplyRenderState(Base().mData.GetData(), kWholeFrame);
+
+    const struct {
+        uint32_t mAddress, mBorder;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}};
+    for (int32_t i = 0; i < 4; ++i) {
+        K3SamplerStateBlock word{0};  // point sampling
+        word.SetValue(eSSF_AddressU, cases[i].mAddress);
+        word.SetValue(eSSF_AddressV, cases[i].mAddress);
+        word.SetValue(eSSF_BorderColor, cases[i].mBorder);
+        const GpuSamplerState sampler = mpPlatform->GetSamplerState(word.GetDeviceKey(0, false));
+        ASSERT_TRUE(bool(sampler)) << i;
+        mpGpu->SetSamplers(GpuShaderStage::ePixel, 0, 1, &sampler);
+        const float left = ClipX(4.0f + 31.0f * float(i)), right = ClipX(31.0f + 31.0f * float(i));
+        const float top = ClipY(4.0f), bottom = ClipY(68.0f);
+        const UvVertex vertices[] = {{{left, top}, {-0.5f, -0.5f}},   {{left, bottom}, {-0.5f, 1.5f}},
+                                     {{right, top}, {1.5f, -0.5f}},   {{right, top}, {1.5f, -0.5f}},
+                                     {{left, bottom}, {-0.5f, 1.5f}}, {{right, bottom}, {1.5f, 1.5f}}};
+        GpuBufferDesc bufferDesc;
+        bufferDesc.mByteWidth = sizeof(vertices);
+        bufferDesc.mUsage = GpuUsage::eImmutable;
+        bufferDesc.mBindFlags = eGpuBind_VertexBuffer;
+        const GpuBuffer buffer = mpDevice->CreateBuffer(bufferDesc, vertices);
+        ASSERT_TRUE(bool(buffer));
+        mBuffers.push_back(buffer);
+        const uint32_t stride = sizeof(UvVertex), offset = 0;
+        mpGpu->SetVertexBuffers(0, 1, &buffer, &stride, &offset);
+        mpGpu->Draw(6, 0);
+    }
+    ExpectFrame("states-sampler-address");
+    mpGpu->ClearState();
+    for (GpuObjectId object : {GpuObjectId(view), GpuObjectId(texture), GpuObjectId(layout), GpuObjectId(pixelShader),
+                               GpuObjectId(vertexShader)})
+        mpDevice->Release(object);
 }
