@@ -14,6 +14,7 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "render/material/K3MaterialImportTypes.h"
 #include "render/material/K3MaterialInstance.h"
 #include "render/material/MaterialPropertyAccessors.h"
 #include "render/material/MaterialSystemTables.h"
@@ -294,11 +295,7 @@ void K3MaterialData::RefreshCachedValues() {
     if (mpOwnerSet == nullptr)
         return;
     mLightModel = MatDataReadEnumKey<EnumK3MaterialLightModelType>(mpOwnerSet, MatDatakKeyLightModel, -1);
-    mNormalSpace = -1;
-    PropertySet::KeyInfo* info = nullptr;
-    mpOwnerSet->FindKeyInfo(MatDatakKeyNormalSpace, &info, nullptr, PropertySet::eFindSearchParents);
-    const int32_t* normalSpace = info != nullptr ? info->mValue.GetValue<int32_t>() : nullptr;
-    mNormalSpace = normalSpace != nullptr ? *normalSpace : 0;
+    mNormalSpace = MatDataReadEnumKey<EnumK3MaterialNormalSpaceType>(mpOwnerSet, MatDatakKeyNormalSpace, 0);
     mBlendMode = MatDataReadEnumKey<BlendMode>(mpOwnerSet, MatDatakKeyBlendMode, -1);
     const bool* doubleSided = mpOwnerSet->GetKeyValue<bool>(MatDatakKeyDoubleSidedNormals, true);
     if (doubleSided != nullptr && *doubleSided)

@@ -405,6 +405,9 @@ void K3MaterialInstance::FireMaterialCallbacks() {
     MatInstCollectNestedSets(mpMaterialData, mVariant, nested);
     for (PropertySet* set : nested)
         set->FireAllKeyCallbacks(this);
+    // The agent's own keys too (its overrides under runtime names, the per-object keys): they
+    // are only watched for changes otherwise, and values the agent already holds would never
+    // reach the instance.
     if (PropertySet* agent = mhAgentSet.GetObject())
         agent->FireAllKeyCallbacks(this);
 }

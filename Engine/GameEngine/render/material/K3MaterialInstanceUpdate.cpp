@@ -322,6 +322,7 @@ void K3MaterialInstance::SetParameter(int32_t index, const float* value) {
     if (p.mPropertyType == eMaterialProperty_SpecularPower)
         for (int32_t i = 0; i < n; ++i)
             values[i] *= MatInstkLog2Of10;
+    // A negative colour channel is black: its power would be NaN, which no later value replaces.
     if ((p.mFlags & 1u) != 0)
         for (int32_t i = 0; i < n && i < 3; ++i)
             values[i] = values[i] > 0.0f ? MatInstGammaToLinear(values[i]) : 0.0f;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "render/material/K3MaterialData.h"
+#include "render/material/K3MaterialImportTypes.h"
 #include "render/material/MaterialPropertyAccessors.h"
 #include "render/material/MaterialSystemTables.h"
 #include "render/material/MaterialTestSupport.h"
@@ -129,6 +130,49 @@ TEST_F(MaterialData, ReadsBothVariantsBack) {
         SymbolTable::Destroy();
 }
 
+TEST_F(MaterialData, TheValueIsStoredAsItsTablesSayWithBothVariantsAfterIt) {
+    // The stored members in table order, then the variant count 2 and each variant after its
+    // index; an empty variant is its eight arrays, five bit sets, the pre-shader buffer, the
+    // flag word and the five scalar sizes. Arrays, bit sets and buffers are blocks whose size
+    // word counts itself; symbols, flag words and numbers are stored bare.
+    K3MaterialData data;
+    data.mMaterialName = Symbol("rock");
+    data.mRuntimePropertiesName = Symbol("rock runtime");
+    data.mLegacyBlendModeRuntimeProperty = Symbol("rock Blend");
+    data.mRuntimeProperties.AddElement(K3MaterialRuntimeProperty{Symbol("Material - Visible"), Symbol("rock Visible")});
+    data.mFlags.mFlags = 0x2;
+    data.mCompiledData[1].mParameterBufferScalarSize[2] = 12;
+    data.mCompiledData[1].mMaterialChannels.Set(33);
+    ByteWriter hand;
+    hand.U64(Symbol("rock").GetCRC()).U64(Symbol("rock runtime").GetCRC()).U64(0).U64(Symbol("rock Blend").GetCRC());
+    hand.U32(24).I32(1).U64(Symbol("Material - Visible").GetCRC()).U64(Symbol("rock Visible").GetCRC());
+    hand.U32(0x2).I32(1);
+    hand.U32(2);
+    for (uint32_t v = 0; v < 2; ++v) {
+        hand.U32(v);
+        for (int array = 0; array < 8; ++array)
+            hand.U32(8).I32(0);                    // a block: its size word, the count
+        hand.U32(8).U32(0).U32(8).U32(0);          // blend modes, passes: a block of one word
+        hand.U32(12).U32(0).U32(v == 1 ? 2u : 0u);  // channels: two words, bit 33 in the second
+        hand.U32(12).U32(0).U32(0);                // inputs
+        hand.U32(8).U32(0);                        // optional property types
+        hand.U32(8).I32(0);                        // pre-shader buffer: a block, its byte count
+        hand.U32(0);                               // flags
+        hand.U32(0).U32(0).U32(v == 1 ? 12u : 0u).U32(0).U32(0);
+    }
+    const StreamImage image = WriteImage(data);
+    EXPECT_EQ(image.mMain, hand.Get());
+
+    K3MaterialData read;
+    ASSERT_EQ(ReadBytes(read, image.With(hand.Get())), eMetaOp_Succeed);
+    EXPECT_EQ(read.mLegacyBlendModeRuntimeProperty, Symbol("rock Blend"));
+    EXPECT_EQ(read.mRuntimeProperties[0].mRuntimeName, Symbol("rock Visible"));
+    EXPECT_TRUE(read.mFlags.Test(0x2));
+    EXPECT_EQ(read.mCompiledData[1].mParameterBufferScalarSize[2], 12u);
+    EXPECT_TRUE(read.mCompiledData[1].mMaterialChannels.IsSet(33));
+    EXPECT_FALSE(read.mCompiledData[0].mMaterialChannels.IsSet(33));
+}
+
 TEST_F(MaterialData, DamagedRecordsRefuseTheMaterial) {
     const std::function<void(K3MaterialCompiledData&)> damages[] = {
         [](K3MaterialCompiledData& v) { v.mTextures[0].mTextureIndex = 16; },
@@ -171,11 +215,19 @@ TEST_F(MaterialData, CachedSettingsComeFromTheSetAndItsParents) {
     phong.mVal = 3;
     rock.GetObject()->SetKeyValue(Symbol("Material - Light Model"), phong);
     rock.GetObject()->SetKeyValue(Symbol("Material - Double Sided Normals"), true);
+    // The normal space as material files store it: its enumeration, found in a parent.
+    EnumK3MaterialNormalSpaceType world;
+    world.mVal = EnumK3MaterialNormalSpaceType::eWorld;
+    module.GetObject()->SetKeyValue(Symbol("Material - Normal Space"), world);
     K3MaterialData* data = AttachMaterial(rock, K3MaterialData());
     EXPECT_EQ(data->GetOwnerSet(), rock.GetObject());
     EXPECT_EQ(data->mLightModel, 3);
     EXPECT_EQ(data->mBlendMode, 1);
-    EXPECT_EQ(data->mNormalSpace, 0);
+    EXPECT_EQ(data->mNormalSpace, 1);
+    // A plain number is not the enumeration: the default 0.
+    Handle<PropertySet> slate = MakeSet("slate.prop");
+    slate.GetObject()->SetKeyValue(Symbol("Material - Normal Space"), int32_t(1));
+    EXPECT_EQ(AttachMaterial(slate, K3MaterialData())->mNormalSpace, 0);
     EXPECT_TRUE(data->mFlags.Test(K3MaterialData::kDoubleSidedNormalsFlag));
     // Without the flag no runtime set is built.
     EXPECT_EQ(data->GetRuntimeSet().GetHandleObjectInfo(), nullptr);

@@ -258,6 +258,12 @@ TEST_F(MaterialInstance, OverridesRuntimeNamesAndTheLightModelMask) {
     mAgent.GetObject()->SetKeyValue(Symbol("rock Tint"), Color(1.0f, 1.0f, 1.0f, 0.25f));
     mAgent.GetObject()->FlushCallbacks(false);
     EXPECT_EQ(mBuffer[7], 0.25f);
+    // Built again, the value the agent already holds arrives when the owner fires the callbacks.
+    mInstance.Reset();
+    ASSERT_TRUE(SetUpInstance());
+    EXPECT_EQ(mBuffer[7], 0.0f);
+    mInstance.FireMaterialCallbacks();
+    EXPECT_EQ(mBuffer[7], 0.25f);
 
     // Texture overrides: by the type a slot accepts (slot 3 takes type 2), and by the name of
     // the material's texture.
