@@ -205,8 +205,9 @@ void RenderObject_Mesh::UpdateLightEnvGroups(const MeshDrawContext& context, con
     object.mName = mName;
     object.mCentre = centre;
     object.mRadius = mBoundingSphere.mRadius;
-    object.mbStatic = (mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0;
-    if (object.mbStatic)
+    // A static object gives its tile only: it keeps no list of its own stationary lights, so
+    // it chooses from the group's Stationary lights by reach as a moving object does.
+    if ((mRenderCategory & mRenderCategoryMask & kCategoryStatic) != 0)
         object.mpTile = mpEnvironmentTile;
     for (const std::unique_ptr<K3LightEnvGroupInstance>& group : mLightEnvGroups)
         group->Update(*context.mpLighting, object, context.mpFrame);

@@ -994,6 +994,43 @@ TEST_F(MeshDraw, AtTheLowerTechniquesTheObjectsLightListLightsItsDraws) {
     FrameResourcePool::ReturnFrameResources(lists);  // the frame's blocks
 }
 
+// A static mesh tells its lights' choice only its tile, not that it is static: it is lit by
+// the Stationary lights that reach it as a moving one is, not by the Moveable ones alone.
+TEST_F(MeshDraw, StaticAndMovingMeshesChooseTheStationaryLightsThatReachThem) {
+    LinearHeap frameHeap(1 << 16);
+    GFXFrameResourceList lists[kGFXFrameResourceKinds];
+    RenderFrame frame(frameHeap, lists, 3, 0);
+    Aim(mFront, Vector3(0, 0, 10), Vector3(0, 0, 0));
+    for (const bool isStatic : {false, true}) {
+        RenderObject_Mesh& mesh = MakeMesh(1, 0);
+        mesh.mTechniqueLevel = 2;
+        mesh.SetRenderStatic(isStatic);
+        mpMaterial->mLightEnvGroup = 0;
+        mpMaterial->mParameterMask[0] |= 1u << 17;
+        mesh.BuildMaterialParameterStorage();
+        mesh.BuildLightEnvGroups();
+        ASSERT_EQ(mesh.mLightEnvGroups.size(), 1u);
+        FrameLightingData lighting(2);
+        LightEnvParams light;
+        light.mType = LightEnvParams::ePoint;
+        light.mMobility = LightEnvParams::eStationary;
+        light.mPosition = Vector3(0.0f, 0.0f, 2.0f);
+        light.mRadius = 10.0f;
+        ASSERT_GE(lighting.AddLocalLight(&light, light, 1u, 1u), 0);
+        RenderView* view = MakeView(0, &mFront, {5});
+        MeshDrawContext context = Context();
+        context.mpFrame = &frame;
+        context.mTechniqueLevel = 2;
+        context.mpLighting = &lighting;
+        ViewList list({view});
+        mesh.RenderWith(context, list.mList, ~uint64_t(0));
+        const K3LightEnvGroupInstance& entry = *mesh.mLightEnvGroups[0];
+        ASSERT_EQ(entry.mEntryCount, 1u) << isStatic;
+        EXPECT_EQ(entry.mEntries[0].mpLight, &light) << isStatic;
+    }
+    FrameResourcePool::ReturnFrameResources(lists);
+}
+
 // At Medium2 an object list led by a shadowed light picks the shadow variants: a spot light
 // ENV_LIGHT_SPOT_SHADOW, a point light ENV_LIGHT_POINT_SHADOW with it; an unshadowed light, or
 // the same shadowed light at Medium, neither.

@@ -8,12 +8,12 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/jobs/JobScheduler.h"
-#include "gpu/GpuFormat.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "render/dx11/GFXPlatform.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 
 namespace {
@@ -35,10 +35,15 @@ void K3GFXBuffer::ReleaseDeviceObjects() {
     mpPlatformBuffer = nullptr;
 }
 
+uint32_t K3GFXBuffer::GetFormatSize(int32_t format) {
+    const GFXVertexFormat* row = GFXPlatform::GetFormatRow(format);
+    return row != nullptr ? row->mSize : 0u;
+}
+
 uint32_t K3GFXBuffer::GetStride() const {
     if (mStride != 0 || mElementFormat == 0)
         return mStride;
-    return GetGpuFormatInfo(GetVertexElementFormat(mElementFormat)).mBlockBytes;
+    return GetFormatSize(mElementFormat);
 }
 
 K3GFXBuffer* K3GFXBuffer::CreateVertexBuffer(uint32_t count, uint32_t stride, int32_t resourceUsage) {
@@ -61,7 +66,7 @@ K3GFXBuffer* K3GFXBuffer::CreateWithFormat(uint32_t bufferUsage, uint32_t count,
     buffer->mElementFormat = format;
     buffer->mUsage = resourceUsage;
     buffer->mElementCount = count;
-    buffer->mStride = GetGpuFormatInfo(GetVertexElementFormat(format)).mBlockBytes;
+    buffer->mStride = GetFormatSize(format);
     return buffer;
 }
 

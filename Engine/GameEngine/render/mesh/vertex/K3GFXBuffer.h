@@ -42,6 +42,9 @@ public:
         return usage != 0 && usage != 4 && capacity >= count;
     }
 
+    // The byte size of one element of vertex element format `format`, from the platform's
+    // format table (the packed formats 39 to 41 included); 0 for an unknown format.
+    static uint32_t GetFormatSize(int32_t format);
     // Bytes of `count` elements; the stride of a format buffer without one is its format's size.
     uint32_t GetStride() const;
     uint32_t GetSize() const { return mElementCount * GetStride(); }

@@ -8,7 +8,6 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/jobs/JobScheduler.h"
-#include "gpu/GpuFormat.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -32,12 +31,6 @@ int SerializeBuffer(Ptr<K3GFXBuffer>& slot, MetaStream* stream) {
     if (slot == nullptr)
         return eMetaOp_OutOfMemory;
     return SerializeWith(GetTypeDescription<K3GFXBuffer>(), slot.Get(), stream);
-}
-
-// A vertex element format's size from the platform table (0 for an unknown format).
-uint32_t ElementFormatSize(int32_t format) {
-    const GFXVertexFormat* row = GFXPlatform::GetFormatRow(format);
-    return row != nullptr ? row->mSize : 0u;
 }
 
 // The frame's retry pass: true keeps the frame waiting for the restarted jobs.
@@ -114,7 +107,7 @@ K3GFXBuffer* K3GFXVertexState::AddVertexBuffer(uint32_t vertexCount, const Verte
         params.mBufferOffset = offset;
         params.mFormat = element.mFormat;
         params.mExtraFlag = extraFlag;
-        const uint32_t size = ElementFormatSize(element.mFormat);
+        const uint32_t size = K3GFXBuffer::GetFormatSize(element.mFormat);
         offset = (offset + size + 3) & ~3u;
         if (pOutSlots != nullptr)
             pOutSlots[e] = slot;

@@ -104,8 +104,18 @@ TEST(K3GFXVertexState, LookupsAliasesClonesAndMerges) {
 TEST(K3GFXVertexState, BufferCreationSizesAndInPlaceUpdates) {
     Ptr<K3GFXBuffer> vertices(K3GFXBuffer::CreateVertexBuffer(10, 24, 2));
     EXPECT_EQ(vertices->GetGPUMemorySize(), 240u);
-    Ptr<K3GFXBuffer> typed(K3GFXBuffer::CreateWithFormat(eGFXBuffer_ShaderResource, 8, 4, 1));
-    EXPECT_EQ(typed->mStride, 16u);
+    // Typed and index buffers take the element size of the format table, packed formats too.
+    const struct {
+        int32_t mFormat;
+        uint32_t mStride;
+    } kFormatStrides[] = {{1, 4}, {3, 12}, {4, 16}, {6, 8}, {16, 2}, {8, 4}, {28, 1}, {38, 4}, {39, 4}, {40, 4}, {41, 4}};
+    for (const auto& row : kFormatStrides) {
+        Ptr<K3GFXBuffer> typed(K3GFXBuffer::CreateWithFormat(eGFXBuffer_ShaderResource, 8, row.mFormat, 1));
+        Ptr<K3GFXBuffer> indices(K3GFXBuffer::CreateIndexBuffer(8, row.mFormat, 0));
+        EXPECT_EQ(typed->mStride, row.mStride) << row.mFormat;
+        EXPECT_EQ(indices->mStride, row.mStride) << row.mFormat;
+        EXPECT_EQ(typed->GetGPUMemorySize(), 8 * row.mStride) << row.mFormat;
+    }
     EXPECT_TRUE(K3GFXBuffer::CanUpdateInPlace(2, 10, 10));
     EXPECT_FALSE(K3GFXBuffer::CanUpdateInPlace(2, 10, 11));
     EXPECT_FALSE(K3GFXBuffer::CanUpdateInPlace(0, 10, 1));
