@@ -12,6 +12,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/params/ParameterBindCache.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetTable.h"
 
@@ -123,6 +124,25 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     EXPECT_EQ(third.mTextures[72], &f.mDiffuse);
     EXPECT_EQ(third.mLastData[0], f.mCamera);
     EXPECT_EQ(third.mLastData[3], f.mObject);
+}
+
+// A parameter buffer with a device buffer is bound as a range of it; one with only its CPU
+// copy (a device without constant ranges) binds the copy's words from the offset on.
+TEST(ParameterBindCache, BuffersWithoutADeviceBufferBindTheirCopy) {
+    Fixture f;
+    K3EffectParameterBuffer buffer;
+    SetParameterBufferLayout(&buffer, 64, eParameterBuffer_Updated);
+    ParameterUploadBatch batch;
+    ASSERT_TRUE(K3EffectParameterBuffer::Update(batch, &buffer, f.mObject, sizeof(f.mObject), 0));
+    ASSERT_TRUE(buffer.mpPlatformBuffer == nullptr && buffer.mpCpuCopy != nullptr);  // no device here
+    K3EffectParameters set;
+    set.AddSingleParameter(f.mHeap, 3)->SetBuffer(3, &buffer, 16);
+    uint32_t mask[4] = {};
+    SetBit(mask, 3);
+    f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
+    EXPECT_EQ(f.mDevice.mCalls, (std::vector<std::string>{"data 3 bytes 192"}));
+    EXPECT_EQ(f.mDevice.mLastData[3], buffer.mpCpuCopy + 64);
+    EXPECT_EQ(buffer.GetLastUsed(), 5u);
 }
 
 TEST(ParameterBindCache, SampledAndWrittenTargetsFlipAfterTheDraw) {
