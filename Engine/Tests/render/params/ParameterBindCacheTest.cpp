@@ -106,6 +106,20 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
     EXPECT_EQ(f.mDevice.mTextures[40], &f.mBlack);  // declared default 1
     EXPECT_EQ(f.mDevice.mTextures[72], &f.mWhite);  // declared default 2: the group with 72 was never reached
+    // The camera block's default is the default camera: identity matrices, every other value 0.
+    uint32_t cameraOnly[4] = {};
+    SetBit(cameraOnly, 0);
+    RecordingBinder bare;
+    ParameterBindCache none(bare, 5);
+    none.Apply(nullptr, nullptr, cameraOnly, nullptr, nullptr);
+    const auto* camera = static_cast<const float*>(bare.mLastData[0]);
+    ASSERT_NE(camera, nullptr);
+    std::vector<float> expected(K3EffectParameterTables::GetSlot(0)->mSize, 0.0f);
+    for (const char* matrix : {"sViewProjectionMatrix", "sProjectionMatrix", "sViewMatrix", "sInvViewMatrix",
+                               "sInvViewProjectionMatrix", "sPrevViewProjectionMatrix", "sViewToPrevViewMatrix"})
+        for (int32_t k = 0; k < 4; ++k)
+            expected[size_t(K3EffectParameterTables::FindMember(0, matrix)->mOffset + 5 * k)] = 1.0f;
+    EXPECT_EQ(std::vector<float>(camera, camera + expected.size()), expected);
     // The camera group with nothing needed ended the walk; with 0 needed too, it goes on.
     RecordingBinder device;
     ParameterBindCache cache(device, 5);
