@@ -7,6 +7,7 @@
 //   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
 //   "shadows-point-caster"     the same box under a "Point shadows" light before it;
 //   "shadows-gobo"             a "Gobo Shadows" and a "Gobo Color" light's textures on a slab;
+//   "shadows-gobo-clamp"       two "Gobo Color" lights' textures, one wrapped, one clamped;
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
@@ -690,6 +691,76 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
     AddCopyToBackBuffer(frame);
     ExpectReference(frame, "shadows-gobo");
+}
+
+// A projected texture is sampled with its own sampler state. Two "Gobo Color" lights with the
+// same texture (a bright middle inside a dark border) at twice its scale, so that the cone's
+// square reaches past the texture's edges. The light on the right of the picture wraps its
+// texture (the default): the bright middle repeats across the square; the one on the left has
+// it clamped, so its dark border runs out to the square's edges and one bright patch shows.
+// Compared with "shadows-gobo-clamp".
+TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
+    mpTexture = std::make_unique<K3Texture>();
+    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+    Handle<K3Texture> gobos[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* gobo = new K3Texture();
+        ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
+            const bool middle = x >= 2 && x < 6 && y >= 2 && y < 6;
+            texel[0] = texel[1] = texel[2] = middle ? 255 : 0;
+            texel[3] = 255;
+        }));
+        if (i == 1) {
+            gobo->mSamplerState.SetValue(eSSF_AddressU, 0);
+            gobo->mSamplerState.SetValue(eSSF_AddressV, 0);
+        }
+        const Symbol name(i == 0 ? "shadow_frames_wrapped_gobo.d3dtx" : "shadow_frames_clamped_gobo.d3dtx");
+        gobos[i] = Handle<K3Texture>(
+            HandleObjectCache::Get()->AddGeneratedObject(gobo, GetTypeDescription<K3Texture>(), name, false));
+    }
+    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+    FillLighting(frame);
+    mMainClearStencil = 0;
+    RenderView* view = MakeMainView(frame);
+    Transform slabPlace;
+    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
+    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+    shadowframes::SceneObjects objects;
+    objects.Add(slabPlace, slabScale, false, view);
+    LightInstance wrapped, clamped;
+    LightInstance* lights[2] = {&wrapped, &clamped};
+    for (int32_t i = 0; i < 2; ++i) {
+        LightInstance& light = *lights[i];
+        light.mLightType = LightType::eLightType_GoboColor;
+        light.mbTurnedOn = true;
+        light.mIntensity = 1.0f;
+        light.mSpotOuterRadius = 45.0f;
+        light.mSpotTextureScale = Vector2(2.0f, 2.0f);
+        light.mhSpotTexture = gobos[i];
+        light.mWorldTransform.mTrans = Vector3(i == 0 ? -0.8f : 0.8f, 0.0f, 0.2f);
+        light.mbTransformStale = false;
+        light.mEffectiveColor = Color(0.9f, 0.5f, 0.1f, 1.0f);
+        light.mSpotAlpha = 1.0f;
+        light.mSpotAlphaMode = BlendMode::eBlendMode_Add;
+    }
+    DeferredLightFrame lightFrame;
+    lightFrame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
+    ASSERT_EQ(lightFrame.mColorEntries.mCount, 2);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
+    alpha.mSlot = 6;
+    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
+    alpha.mClearOnChange = 0;
+    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
+    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
+    RenderMeshes(frame, objects);
+    DeferredLightDrawInput draw = DrawInput(frame);
+    draw.mbGroupStencilWritten = false;
+    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
+    AddCopyToBackBuffer(frame);
+    ExpectReference(frame, "shadows-gobo-clamp");
 }
 
 // A "Point shadows" light: the box's shadow falls away from the light, along the line from it
