@@ -39,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -611,7 +612,44 @@ INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
                          });
 
 // The frames of other shadow lights, drawn from 24-bit maps.
-class ShadowLightFrames : public ShadowFrames {};
+class ShadowLightFrames : public ShadowFrames {
+protected:
+    // Projected-texture lights over a slab, scheduled and drawn through the deferred light
+    // passes around the view's "Main_Alpha" (no group codes: the lights mark what was drawn);
+    // `check` looks at the scheduled entries. Compared with `reference`.
+    void DrawGobosOverASlab(LightInstance** lights, int32_t count,
+                            const std::function<void(const DeferredLightFrame&)>& check, const char* reference) {
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        FillLighting(frame);
+        mMainClearStencil = 0;
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f);
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+        shadowframes::SceneObjects objects;
+        objects.Add(slabPlace, slabScale, false, view);
+        DeferredLightFrame lightFrame;
+        lightFrame.mCounter.Init();
+        ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, count), lightFrame));
+        check(lightFrame);
+        ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+        RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
+        alpha.mSlot = 6;
+        alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
+        alpha.mClearOnChange = 0;
+        ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
+        ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
+        RenderMeshes(frame, objects);
+        DeferredLightDrawInput draw = DrawInput(frame);
+        draw.mbGroupStencilWritten = false;
+        ASSERT_EQ(DrawDeferredLights(draw, lightFrame), count);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+    }
+};
 
 // Where the stencil holds no group codes (a view without a depth pre-pass), the light marks
 // the pixels something was drawn at: the same shadow, and the background stays untouched.
@@ -631,8 +669,6 @@ TEST_F(ShadowLightFrames, TheLinearDepthFetchDrawsTheSameShadow) {
 // inside its cone's square. Each draws over the tiles its cone covers. Compared with
 // "shadows-gobo".
 TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     auto* gobo = new K3Texture();
     ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
         const bool dark = (y >= 1 && y < 3 && x >= 1 && x < 7) || (x >= 1 && x < 3 && y >= 1 && y < 7);
@@ -641,17 +677,6 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     }));
     const Handle<K3Texture> goboHandle(HandleObjectCache::Get()->AddGeneratedObject(
         gobo, GetTypeDescription<K3Texture>(), Symbol("shadow_frames_gobo.d3dtx"), false));
-    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    FillLighting(frame);
-    mMainClearStencil = 0;  // no group codes: the lights mark what was drawn, not the background
-    RenderView* view = MakeMainView(frame);
-    Transform slabPlace;
-    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
-    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
-    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
-    shadowframes::SceneObjects objects;
-    objects.Add(slabPlace, slabScale, false, view);
-
     // Both shine along +z (lights without a node), from before the slab.
     const auto makeGobo = [&](LightInstance& light, int32_t type, const Vector3& position, float degrees) {
         light.mLightType = type;
@@ -671,26 +696,12 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     color.mSpotAlpha = 1.0f;
     color.mSpotAlphaMode = BlendMode::eBlendMode_Add;
     LightInstance* lights[2] = {&shadow, &color};
-    DeferredLightFrame lightFrame;
-    lightFrame.mCounter.Init();
-    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
-    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
-    ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
-    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
-    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
-    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
-    alpha.mSlot = 6;
-    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
-    alpha.mClearOnChange = 0;
-    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
-    RenderMeshes(frame, objects);
-    DeferredLightDrawInput draw = DrawInput(frame);
-    draw.mbGroupStencilWritten = false;
-    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
-    AddCopyToBackBuffer(frame);
-    ExpectReference(frame, "shadows-gobo");
+    DrawGobosOverASlab(lights, 2, [gobo](const DeferredLightFrame& lightFrame) {
+        ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
+        ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
+        EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
+        EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
+    }, "shadows-gobo");
 }
 
 // A projected texture is sampled with its own sampler state. Two "Gobo Color" lights with the
@@ -700,8 +711,6 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
 // it clamped, so its dark border runs out to the square's edges and one bright patch shows.
 // Compared with "shadows-gobo-clamp".
 TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     Handle<K3Texture> gobos[2];
     for (int32_t i = 0; i < 2; ++i) {
         auto* gobo = new K3Texture();
@@ -718,16 +727,6 @@ TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
         gobos[i] = Handle<K3Texture>(
             HandleObjectCache::Get()->AddGeneratedObject(gobo, GetTypeDescription<K3Texture>(), name, false));
     }
-    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    FillLighting(frame);
-    mMainClearStencil = 0;
-    RenderView* view = MakeMainView(frame);
-    Transform slabPlace;
-    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
-    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
-    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
-    shadowframes::SceneObjects objects;
-    objects.Add(slabPlace, slabScale, false, view);
     LightInstance wrapped, clamped;
     LightInstance* lights[2] = {&wrapped, &clamped};
     for (int32_t i = 0; i < 2; ++i) {
@@ -744,23 +743,9 @@ TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
         light.mSpotAlpha = 1.0f;
         light.mSpotAlphaMode = BlendMode::eBlendMode_Add;
     }
-    DeferredLightFrame lightFrame;
-    lightFrame.mCounter.Init();
-    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
-    ASSERT_EQ(lightFrame.mColorEntries.mCount, 2);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
-    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
-    alpha.mSlot = 6;
-    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
-    alpha.mClearOnChange = 0;
-    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
-    RenderMeshes(frame, objects);
-    DeferredLightDrawInput draw = DrawInput(frame);
-    draw.mbGroupStencilWritten = false;
-    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
-    AddCopyToBackBuffer(frame);
-    ExpectReference(frame, "shadows-gobo-clamp");
+    DrawGobosOverASlab(lights, 2, [](const DeferredLightFrame& lightFrame) {
+        ASSERT_EQ(lightFrame.mColorEntries.mCount, 2);
+    }, "shadows-gobo-clamp");
 }
 
 // A "Point shadows" light: the box's shadow falls away from the light, along the line from it
