@@ -527,8 +527,9 @@ uint32_t FloatBits(float value) {
 }
 
 // Zero contents, except: the offset members of BufferMesh are -1 (the attribute is absent),
-// the colour members of the scene, tool, simple and tool-material buffers are opaque, and
-// BufferShadow has its own defaults (an identity shadow view, opaque colours).
+// the colour members of the scene, tool, simple and tool-material buffers are opaque, the
+// matrices of BufferCamera are identities (the default camera), and BufferShadow has its own
+// defaults (an identity shadow view, opaque colours).
 void FillDefaults() {
     for (int32_t id = 0; id < K3EffectParameterTables::kUniformBufferCount; ++id) {
         const uint32_t size = kSlotRows[id].mSize;
@@ -546,6 +547,9 @@ void FillDefaults() {
         if (opaqueColour)
             for (int32_t e = 0; e < (m.mArrayCount > 0 ? m.mArrayCount : 1); ++e)
                 sTables.mpDefaults[m.mSlot][m.mOffset + 4 * e + 3] = FloatBits(1.0f);
+        if (m.mSlot == 0 && m.mType == 7)
+            for (int32_t k = 0; k < 4; ++k)
+                sTables.mpDefaults[0][m.mOffset + 5 * k] = FloatBits(1.0f);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
@@ -586,6 +587,10 @@ void RenderScene::UpdateCameraBuffers() {
         FillCameraPostValues(*camera, linear, &post);
         post.mWidth = block->mWidth;
         post.mHeight = block->mHeight;
+        // The motion blur scales a frame's motion to 1/60 s. A frame in which no time passed
+        // (stalled or paused) counts as 1/60 s: its reciprocal would throw the taps off screen.
+        const float step = FrameTimer::Get().GetFrameTime();
+        post.mFrameTimeStep = step > 0.0f ? step : 1.0f / 60.0f;
         // The automatic focus range is the scene's for this block's camera.
         ScenePostSettings dof = mPostSettings;
         if (dof.mbAutoFocus)

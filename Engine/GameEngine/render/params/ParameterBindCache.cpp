@@ -66,7 +66,14 @@ bool ParameterBindCache::BindBuffer(int32_t id, const K3EffectParameterBuffer* b
         return false;
     if (buffer != nullptr)
         const_cast<K3EffectParameterBuffer*>(buffer)->SetLastUsedFrame(mFrameNumber);
-    mDevice.BindConstantRange(id, buffer, wordOffset, K3EffectParameterTables::BoundRows(id));
+    if (buffer != nullptr && buffer->mpPlatformBuffer == nullptr && buffer->mpCpuCopy != nullptr) {
+        // No device buffer behind it (a device without constant ranges keeps only the CPU
+        // copy): its words from the offset on, as data.
+        const uint32_t words = buffer->mSize > wordOffset ? buffer->mSize - wordOffset : 0u;
+        mDevice.UploadConstants(id, buffer->mpCpuCopy + size_t(wordOffset) * 4u, words * 4u);
+    } else {
+        mDevice.BindConstantRange(id, buffer, wordOffset, K3EffectParameterTables::BoundRows(id));
+    }
     slot = {buffer, wordOffset, false};
     ++mCounters.mBinds[id];
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
@@ -241,7 +242,27 @@ TEST(RenderFrameParameters, PostAndBrushValuesFromTheGameScene) {
     view.mpCamera = &camera;
     RenderPass* pass = graph.CreateView(scene, view)->AddPass(RenderPassParams(), uses);
     ASSERT_NE(pass, nullptr);
-    ASSERT_TRUE(graph.Prepare(uses));
+    // The motion blur scales a frame's motion to 1/60 s: a frame of 1/30 s halves it; one in
+    // which no time passed (time scale 0) counts as 1/60 s.
+    const struct {
+        float mStep, mTimeScale, mMotionBlurScale;
+    } steps[] = {{1.0f / 30.0f, 1.0f, 0.5f}, {1.0f / 120.0f, 1.0f, 2.0f}, {1.0f / 30.0f, 0.0f, 1.0f}};
+    const int32_t motionBlurScale = K3EffectParameterTables::FindMember(13, "sMotionBlurScale")->mOffset;
+    for (const auto& step : steps) {
+        FrameTimer::Get().SetFixedStep(step.mStep);
+        FrameTimer::Get().SetTimeScale(step.mTimeScale);
+        FrameTimer::Get().Update();
+        ASSERT_TRUE(graph.Prepare(uses));
+        K3EffectParameterEntry postBlock;
+        const K3EffectParameterGroup* postGroup = pass->mPassParams.FindGroup(13);
+        ASSERT_TRUE(postGroup != nullptr && postGroup->FindEntry(13, &postBlock));
+        EXPECT_FLOAT_EQ(static_cast<const float*>(postBlock.mpObject)[motionBlurScale], step.mMotionBlurScale)
+            << step.mStep << " " << step.mTimeScale;
+    }
+    FrameTimer::Get().SetTimeScale(1.0f);
+    FrameTimer::Get().SetFixedStep(1.0f / 60.0f);
+    FrameTimer::Get().Update();
+    FrameTimer::Get().SetFixedStep(0.0f);
     K3EffectParameterEntry brush;
     const K3EffectParameterGroup* group = pass->mPassParams.FindGroup(14);
     ASSERT_TRUE(group != nullptr && group->FindEntry(14, &brush));

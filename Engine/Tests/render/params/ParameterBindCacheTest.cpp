@@ -12,6 +12,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/params/ParameterBindCache.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetTable.h"
 
@@ -105,6 +106,20 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
     EXPECT_EQ(f.mDevice.mTextures[40], &f.mBlack);  // declared default 1
     EXPECT_EQ(f.mDevice.mTextures[72], &f.mWhite);  // declared default 2: the group with 72 was never reached
+    // The camera block's default is the default camera: identity matrices, every other value 0.
+    uint32_t cameraOnly[4] = {};
+    SetBit(cameraOnly, 0);
+    RecordingBinder bare;
+    ParameterBindCache none(bare, 5);
+    none.Apply(nullptr, nullptr, cameraOnly, nullptr, nullptr);
+    const auto* camera = static_cast<const float*>(bare.mLastData[0]);
+    ASSERT_NE(camera, nullptr);
+    std::vector<float> expected(K3EffectParameterTables::GetSlot(0)->mSize, 0.0f);
+    for (const char* matrix : {"sViewProjectionMatrix", "sProjectionMatrix", "sViewMatrix", "sInvViewMatrix",
+                               "sInvViewProjectionMatrix", "sPrevViewProjectionMatrix", "sViewToPrevViewMatrix"})
+        for (int32_t k = 0; k < 4; ++k)
+            expected[size_t(K3EffectParameterTables::FindMember(0, matrix)->mOffset + 5 * k)] = 1.0f;
+    EXPECT_EQ(std::vector<float>(camera, camera + expected.size()), expected);
     // The camera group with nothing needed ended the walk; with 0 needed too, it goes on.
     RecordingBinder device;
     ParameterBindCache cache(device, 5);
@@ -123,6 +138,25 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     EXPECT_EQ(third.mTextures[72], &f.mDiffuse);
     EXPECT_EQ(third.mLastData[0], f.mCamera);
     EXPECT_EQ(third.mLastData[3], f.mObject);
+}
+
+// A parameter buffer with a device buffer is bound as a range of it; one with only its CPU
+// copy (a device without constant ranges) binds the copy's words from the offset on.
+TEST(ParameterBindCache, BuffersWithoutADeviceBufferBindTheirCopy) {
+    Fixture f;
+    K3EffectParameterBuffer buffer;
+    SetParameterBufferLayout(&buffer, 64, eParameterBuffer_Updated);
+    ParameterUploadBatch batch;
+    ASSERT_TRUE(K3EffectParameterBuffer::Update(batch, &buffer, f.mObject, sizeof(f.mObject), 0));
+    ASSERT_TRUE(buffer.mpPlatformBuffer == nullptr && buffer.mpCpuCopy != nullptr);  // no device here
+    K3EffectParameters set;
+    set.AddSingleParameter(f.mHeap, 3)->SetBuffer(3, &buffer, 16);
+    uint32_t mask[4] = {};
+    SetBit(mask, 3);
+    f.mCache.Apply(&set, nullptr, mask, nullptr, nullptr);
+    EXPECT_EQ(f.mDevice.mCalls, (std::vector<std::string>{"data 3 bytes 192"}));
+    EXPECT_EQ(f.mDevice.mLastData[3], buffer.mpCpuCopy + 64);
+    EXPECT_EQ(buffer.GetLastUsed(), 5u);
 }
 
 TEST(ParameterBindCache, SampledAndWrittenTargetsFlipAfterTheDraw) {

@@ -13,6 +13,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
+#include "core/time/FrameTimer.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/vulkan/VulkanDevice.h"
 #include "render/defaults/DefaultRenderResources.h"
@@ -960,6 +961,9 @@ TEST_F(PostEffectFrames, MotionBlurThenTheRadialBlurInTheComposite) {
     mCamera.SetFXRadialBlurTintIntensity(1.0f);
     Scene game;
     mpScene->mpGameScene = &game;  // the camera block carries the post values
+    FrameTimer::Get().SetFixedStep(1.0f / 60.0f);  // the blur reads a 1/60 s frame's motion as it is
+    FrameTimer::Get().Update();
+    FrameTimer::Get().SetFixedStep(0.0f);
     RenderView* scene = DrawSceneImage(1);
     RenderPassParams velocity(6);
     velocity.mClearColorFlag = 1;

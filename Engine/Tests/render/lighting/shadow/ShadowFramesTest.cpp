@@ -7,6 +7,7 @@
 //   "shadows-atlas-level1"     one "Directional shadows" light, from a 24-bit and a 16-bit map;
 //   "shadows-point-caster"     the same box under a "Point shadows" light before it;
 //   "shadows-gobo"             a "Gobo Shadows" and a "Gobo Color" light's textures on a slab;
+//   "shadows-gobo-clamp"       two "Gobo Color" lights' textures, one wrapped, one clamped;
 //   "shadows-scene-cascades"   a "Directional scene shadows" light's three cascades along a wall;
 //   "shadows-deferred-low"     a key light's three deferred cascades at the lowest level: the
 //                              light-shadow target itself (white lit, cyan shadowed);
@@ -38,6 +39,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -610,7 +612,44 @@ INSTANTIATE_TEST_SUITE_P(MapFormats, ShadowFrames,
                          });
 
 // The frames of other shadow lights, drawn from 24-bit maps.
-class ShadowLightFrames : public ShadowFrames {};
+class ShadowLightFrames : public ShadowFrames {
+protected:
+    // Projected-texture lights over a slab, scheduled and drawn through the deferred light
+    // passes around the view's "Main_Alpha" (no group codes: the lights mark what was drawn);
+    // `check` looks at the scheduled entries. Compared with `reference`.
+    void DrawGobosOverASlab(LightInstance** lights, int32_t count,
+                            const std::function<void(const DeferredLightFrame&)>& check, const char* reference) {
+        mpTexture = std::make_unique<K3Texture>();
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
+        drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
+        FillLighting(frame);
+        mMainClearStencil = 0;
+        RenderView* view = MakeMainView(frame);
+        Transform slabPlace;
+        slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
+        const Vector3 slabScale(2.6f, 2.6f, 0.05f);
+        MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
+        shadowframes::SceneObjects objects;
+        objects.Add(slabPlace, slabScale, false, view);
+        DeferredLightFrame lightFrame;
+        lightFrame.mCounter.Init();
+        ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, count), lightFrame));
+        check(lightFrame);
+        ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
+        RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
+        alpha.mSlot = 6;
+        alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
+        alpha.mClearOnChange = 0;
+        ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
+        ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
+        RenderMeshes(frame, objects);
+        DeferredLightDrawInput draw = DrawInput(frame);
+        draw.mbGroupStencilWritten = false;
+        ASSERT_EQ(DrawDeferredLights(draw, lightFrame), count);
+        AddCopyToBackBuffer(frame);
+        ExpectReference(frame, reference);
+    }
+};
 
 // Where the stencil holds no group codes (a view without a depth pre-pass), the light marks
 // the pixels something was drawn at: the same shadow, and the background stays untouched.
@@ -630,8 +669,6 @@ TEST_F(ShadowLightFrames, TheLinearDepthFetchDrawsTheSameShadow) {
 // inside its cone's square. Each draws over the tiles its cone covers. Compared with
 // "shadows-gobo".
 TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
-    mpTexture = std::make_unique<K3Texture>();
-    ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     auto* gobo = new K3Texture();
     ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
         const bool dark = (y >= 1 && y < 3 && x >= 1 && x < 7) || (x >= 1 && x < 3 && y >= 1 && y < 7);
@@ -640,17 +677,6 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     }));
     const Handle<K3Texture> goboHandle(HandleObjectCache::Get()->AddGeneratedObject(
         gobo, GetTypeDescription<K3Texture>(), Symbol("shadow_frames_gobo.d3dtx"), false));
-    drawtest::DrawFrame frame(*mpServices, shadowframes::kWidth, shadowframes::kHeight, true);
-    FillLighting(frame);
-    mMainClearStencil = 0;  // no group codes: the lights mark what was drawn, not the background
-    RenderView* view = MakeMainView(frame);
-    Transform slabPlace;
-    slabPlace.mTrans = Vector3(0.0f, 0.0f, 2.2f);
-    const Vector3 slabScale(2.6f, 2.6f, 0.05f);
-    MakeMesh(0, slabScale, slabPlace, Color(0.85f, 0.85f, 0.8f, 1.0f), false, frame);
-    shadowframes::SceneObjects objects;
-    objects.Add(slabPlace, slabScale, false, view);
-
     // Both shine along +z (lights without a node), from before the slab.
     const auto makeGobo = [&](LightInstance& light, int32_t type, const Vector3& position, float degrees) {
         light.mLightType = type;
@@ -670,26 +696,56 @@ TEST_F(ShadowLightFrames, GoboLightsProjectTheirTextureOntoTheSlab) {
     color.mSpotAlpha = 1.0f;
     color.mSpotAlphaMode = BlendMode::eBlendMode_Add;
     LightInstance* lights[2] = {&shadow, &color};
-    DeferredLightFrame lightFrame;
-    lightFrame.mCounter.Init();
-    ASSERT_TRUE(ScheduleLightShadows(ScheduleInput(frame, view, objects, lights, 2), lightFrame));
-    ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
-    ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
-    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
-    EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 0, false));
-    RenderPassParams alpha = shadowframehelpers::ClearedScenePass();  // the view's "Main_Alpha"
-    alpha.mSlot = 6;
-    alpha.mClearColorFlag = alpha.mClearDepthFlag = alpha.mClearStencilFlag = 0;
-    alpha.mClearOnChange = 0;
-    ASSERT_NE(view->AddPass(alpha, frame.mUses), nullptr);
-    ASSERT_TRUE(AddDeferredLightPasses(frame.mUses, lightFrame, 1, false));
-    RenderMeshes(frame, objects);
-    DeferredLightDrawInput draw = DrawInput(frame);
-    draw.mbGroupStencilWritten = false;
-    ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 2);
-    AddCopyToBackBuffer(frame);
-    ExpectReference(frame, "shadows-gobo");
+    DrawGobosOverASlab(lights, 2, [gobo](const DeferredLightFrame& lightFrame) {
+        ASSERT_EQ(lightFrame.mShadowEntries.mCount, 1);
+        ASSERT_EQ(lightFrame.mColorEntries.mCount, 1);
+        EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpShadowView, nullptr);  // a projected texture draws no map
+        EXPECT_EQ(lightFrame.mShadowEntries.mpFirst->mpTexture, gobo);
+    }, "shadows-gobo");
+}
+
+// A projected texture is sampled with its own sampler state. Two "Gobo Color" lights with the
+// same texture (a bright middle inside a dark border) at twice its scale, so that the cone's
+// square reaches past the texture's edges. The light on the right of the picture wraps its
+// texture (the default): the bright middle repeats across the square; the one on the left has
+// it clamped, so its dark border runs out to the square's edges and one bright patch shows.
+// Compared with "shadows-gobo-clamp".
+TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
+    Handle<K3Texture> gobos[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* gobo = new K3Texture();
+        ASSERT_TRUE(checkertexture::MakeFilled(gobo, mScratch, 8, 8, [](int32_t x, int32_t y, uint8_t* texel) {
+            const bool middle = x >= 2 && x < 6 && y >= 2 && y < 6;
+            texel[0] = texel[1] = texel[2] = middle ? 255 : 0;
+            texel[3] = 255;
+        }));
+        if (i == 1) {
+            gobo->mSamplerState.SetValue(eSSF_AddressU, 0);
+            gobo->mSamplerState.SetValue(eSSF_AddressV, 0);
+        }
+        const Symbol name(i == 0 ? "shadow_frames_wrapped_gobo.d3dtx" : "shadow_frames_clamped_gobo.d3dtx");
+        gobos[i] = Handle<K3Texture>(
+            HandleObjectCache::Get()->AddGeneratedObject(gobo, GetTypeDescription<K3Texture>(), name, false));
+    }
+    LightInstance wrapped, clamped;
+    LightInstance* lights[2] = {&wrapped, &clamped};
+    for (int32_t i = 0; i < 2; ++i) {
+        LightInstance& light = *lights[i];
+        light.mLightType = LightType::eLightType_GoboColor;
+        light.mbTurnedOn = true;
+        light.mIntensity = 1.0f;
+        light.mSpotOuterRadius = 45.0f;
+        light.mSpotTextureScale = Vector2(2.0f, 2.0f);
+        light.mhSpotTexture = gobos[i];
+        light.mWorldTransform.mTrans = Vector3(i == 0 ? -0.8f : 0.8f, 0.0f, 0.2f);
+        light.mbTransformStale = false;
+        light.mEffectiveColor = Color(0.9f, 0.5f, 0.1f, 1.0f);
+        light.mSpotAlpha = 1.0f;
+        light.mSpotAlphaMode = BlendMode::eBlendMode_Add;
+    }
+    DrawGobosOverASlab(lights, 2, [](const DeferredLightFrame& lightFrame) {
+        ASSERT_EQ(lightFrame.mColorEntries.mCount, 2);
+    }, "shadows-gobo-clamp");
 }
 
 // A "Point shadows" light: the box's shadow falls away from the light, along the line from it
