@@ -147,10 +147,14 @@ bool InGroupOfTable(const void* context, int32_t group, const LightInstance* lig
 ShadowSceneObject SceneObjectOf(const Transform& transform, const Vector3& half, bool casts, bool receives) {
     ShadowSceneObject object;
     object.mBoxCentre = transform.mTrans;
-    for (int i = 0; i < 8; ++i) {
-        Vector3 corner((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+    // The corners in the order the scene gives its meshes' boxes (a face, then the opposite one).
+    BoundingBox local;
+    local.mMin = -half;
+    local.mMax = half;
+    local.GetCorners(object.mBoxCorners);
+    for (Vector3& corner : object.mBoxCorners) {
         corner.RotateByQuaternion(transform.mRot);
-        object.mBoxCorners[i] = transform.mTrans + corner;
+        corner += transform.mTrans;
     }
     object.mSphereCentre = transform.mTrans;
     object.mSphereRadius = half.Length();
