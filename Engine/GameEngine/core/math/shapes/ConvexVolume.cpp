@@ -151,6 +151,52 @@ void ConvexVolume::SetSweptBox(const Vector3& centre, const Vector3 (&corners)[8
     }
 }
 
+bool ConvexVolume::SetPointLitBox(const Vector3& light, const Vector3& centre, const Vector3 (&corners)[8]) {
+    Vector4 faces[6];
+    bool lit[6] = {};
+    bool anyLit = false;
+    for (int f = 0; f < 6; ++f) {
+        const Vector3 quad[4] = {corners[kHexFaces[f][0]], corners[kHexFaces[f][1]], corners[kHexFaces[f][2]],
+                                 corners[kHexFaces[f][3]]};
+        Vector3 n = PolygonNormal(quad, 4);
+        faces[f] = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (n.LengthSquared() < kNormalizeMinLengthSquared)
+            continue;  // a flat box has no such face
+        n.Normalize();
+        float d = -Vector3::Dot(n, quad[0]);
+        if (Vector3::Dot(n, centre) + d < 0.0f) {
+            n = -n;
+            d = -d;
+        }
+        faces[f] = Vector4(n.x, n.y, n.z, d);
+        // Inward normals: the light is outside a face that looks at it.
+        lit[f] = Vector3::Dot(n, light) + d < 0.0f;
+        anyLit |= lit[f];
+    }
+    if (!anyLit)
+        return false;
+    for (int f = 0; f < 6; ++f) {
+        if (lit[f])
+            AddPlane(Vector3{faces[f].x, faces[f].y, faces[f].z}, faces[f].w);
+    }
+    for (const auto& edge : kHexEdges) {
+        if (lit[edge[2]] == lit[edge[3]])
+            continue;  // not on the outline seen from the light
+        const Vector3& a = corners[edge[0]];
+        Vector3 n = Vector3::Cross(corners[edge[1]] - a, a - light);
+        if (n.LengthSquared() < kNormalizeMinLengthSquared)
+            continue;
+        n.Normalize();
+        float d = -Vector3::Dot(n, a);
+        if (Vector3::Dot(n, centre) + d < 0.0f) {
+            n = -n;
+            d = -d;
+        }
+        AddPlane(n, d);
+    }
+    return true;
+}
+
 void ConvexVolume::SetPyramid(const Matrix4& frame, float fullAngle, float length) {
     const float half = std::clamp(fullAngle * 0.5f, 1e-4f, 1.5690f);  // below 90 degrees
     const float c = std::cos(half), s = std::sin(half);
