@@ -103,6 +103,28 @@ void ClipFaceByPlane(const ClipFace& face, const Vector4& plane, float tolerance
     }
 }
 
+// The plane through `a` with normal `n`, turned so that `inside` is kept; false for a normal
+// too short to turn into a unit one.
+bool PlaneFacing(Vector3 n, const Vector3& a, const Vector3& inside, Vector4* pOut) {
+    if (n.LengthSquared() < kNormalizeMinLengthSquared)
+        return false;
+    n.Normalize();
+    float d = -Vector3::Dot(n, a);
+    if (Vector3::Dot(n, inside) + d < 0.0f) {
+        n = -n;
+        d = -d;
+    }
+    *pOut = Vector4(n.x, n.y, n.z, d);
+    return true;
+}
+
+// Face f of the hexahedron as a plane keeping `centre`; false for a flat box's missing face.
+bool HexFacePlane(const Vector3 (&corners)[8], int f, const Vector3& centre, Vector4* pOut) {
+    const Vector3 quad[4] = {corners[kHexFaces[f][0]], corners[kHexFaces[f][1]], corners[kHexFaces[f][2]],
+                             corners[kHexFaces[f][3]]};
+    return PlaneFacing(PolygonNormal(quad, 4), quad[0], centre, pOut);
+}
+
 }  // namespace
 
 bool ConvexVolume::AddPlane(const Vector3& normal, float d) {
@@ -116,39 +138,50 @@ void ConvexVolume::SetSweptBox(const Vector3& centre, const Vector3 (&corners)[8
                                float distance) {
     float facing[6];  // inward normal . direction per face
     for (int f = 0; f < 6; ++f) {
-        const Vector3 quad[4] = {corners[kHexFaces[f][0]], corners[kHexFaces[f][1]], corners[kHexFaces[f][2]],
-                                 corners[kHexFaces[f][3]]};
-        Vector3 n = PolygonNormal(quad, 4);
+        Vector4 plane;
         facing[f] = 0.0f;
-        if (n.LengthSquared() < kNormalizeMinLengthSquared)
+        if (!HexFacePlane(corners, f, centre, &plane))
             continue;  // a flat box has no such face
-        n.Normalize();
-        float d = -Vector3::Dot(n, quad[0]);
-        if (Vector3::Dot(n, centre) + d < 0.0f) {
-            n = -n;
-            d = -d;
-        }
-        facing[f] = Vector3::Dot(n, direction);
+        facing[f] = plane.x * direction.x + plane.y * direction.y + plane.z * direction.z;
         // Faces that look forward bound the moved box.
         if (facing[f] < 0.0f)
-            d -= distance * facing[f];
-        AddPlane(n, d);
+            plane.w -= distance * facing[f];
+        AddPlane(Vector3{plane.x, plane.y, plane.z}, plane.w);
     }
     for (const auto& edge : kHexEdges) {
         if (!(facing[edge[2]] * facing[edge[3]] < 0.0f))
             continue;  // not on the silhouette seen along the direction
         const Vector3& a = corners[edge[0]];
-        Vector3 n = Vector3::Cross(corners[edge[1]] - a, direction);
-        if (n.LengthSquared() < kNormalizeMinLengthSquared)
-            continue;
-        n.Normalize();
-        float d = -Vector3::Dot(n, a);
-        if (Vector3::Dot(n, centre) + d < 0.0f) {
-            n = -n;
-            d = -d;
-        }
-        AddPlane(n, d);
+        Vector4 plane;
+        if (PlaneFacing(Vector3::Cross(corners[edge[1]] - a, direction), a, centre, &plane))
+            AddPlane(Vector3{plane.x, plane.y, plane.z}, plane.w);
     }
+}
+
+bool ConvexVolume::SetPointLitBox(const Vector3& light, const Vector3& centre, const Vector3 (&corners)[8]) {
+    Vector4 faces[6];
+    bool lit[6] = {};
+    bool anyLit = false;
+    for (int f = 0; f < 6; ++f) {
+        // Inward normals: the light is outside a face that looks at it.
+        lit[f] = HexFacePlane(corners, f, centre, &faces[f]) && PlaneDistanceOf(faces[f], light) < 0.0f;
+        anyLit |= lit[f];
+    }
+    if (!anyLit)
+        return false;
+    for (int f = 0; f < 6; ++f) {
+        if (lit[f])
+            AddPlane(Vector3{faces[f].x, faces[f].y, faces[f].z}, faces[f].w);
+    }
+    for (const auto& edge : kHexEdges) {
+        if (lit[edge[2]] == lit[edge[3]])
+            continue;  // not on the outline seen from the light
+        const Vector3& a = corners[edge[0]];
+        Vector4 plane;
+        if (PlaneFacing(Vector3::Cross(corners[edge[1]] - a, a - light), a, centre, &plane))
+            AddPlane(Vector3{plane.x, plane.y, plane.z}, plane.w);
+    }
+    return true;
 }
 
 void ConvexVolume::SetPyramid(const Matrix4& frame, float fullAngle, float length) {

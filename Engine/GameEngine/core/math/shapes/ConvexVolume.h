@@ -22,6 +22,11 @@ public:
     // box's faces that look back, the moved box's faces that look forward, and one plane
     // through each silhouette edge along the direction. `centre` lies inside the box.
     void SetSweptBox(const Vector3& centre, const Vector3 (&corners)[8], const Vector3& direction, float distance);
+    // What a box hides from a point light: the box's faces that look at the light, and one
+    // plane through the light and each edge of the box's outline seen from there, so the
+    // volume widens away from the light. False, with nothing added, when the light lies
+    // inside the box (it has no face that looks at the light). `centre` lies inside the box.
+    bool SetPointLitBox(const Vector3& light, const Vector3& centre, const Vector3 (&corners)[8]);
     // Four side planes of a pyramid around a cone of `fullAngle` radians whose apex is the
     // frame's origin and whose axis is the frame's +z row (`frame` in row-vector form); a
     // `length` above 0 adds a cap across the axis there.

@@ -21,6 +21,8 @@ void ShadowGridBatch::ScheduleSweptBox(ShadowCasterJob* job) { Schedule(job, &Ru
 
 void ShadowGridBatch::ScheduleCone(ShadowCasterJob* job) { Schedule(job, &RunConeJob); }
 
+void ShadowGridBatch::SchedulePointLitBox(ShadowCasterJob* job) { Schedule(job, &RunPointLitBoxJob); }
+
 void ShadowGridBatch::Schedule(ShadowCasterJob* job, void (*run)(void*)) {
     if (job == nullptr)
         return;
@@ -76,5 +78,12 @@ void ShadowGridBatch::RunConeJob(void* data) {
     ShadowCasterJob* job = static_cast<ShadowCasterJob*>(data);
     if (job->mpResult != nullptr)
         job->mpResult->AddCone(job->mRotation, job->mPosition, job->mConeAngle);
+    job->mpBatch->Finished(true);
+}
+
+void ShadowGridBatch::RunPointLitBoxJob(void* data) {
+    ShadowCasterJob* job = static_cast<ShadowCasterJob*>(data);
+    if (job->mpResult != nullptr)
+        job->mpResult->AddPointLitBox(job->mPosition, job->mCentre, job->mCorners);
     job->mpBatch->Finished(true);
 }

@@ -22,7 +22,7 @@ struct ShadowCasterJob {
     // Swept box: the world centre and eight corners (ConvexVolume's corner order).
     Vector3 mCentre;
     Vector3 mCorners[8];
-    // Cone: frame and full angle in radians.
+    // Cone: frame and full angle in radians; a point light's box: mPosition is the light.
     Quaternion mRotation;
     Vector3 mPosition;
     float mConeAngle = 0.0f;
@@ -41,9 +41,10 @@ public:
     // Starts a batch reporting to `counter`. Without a scheduler (or when the trigger cannot
     // be made) the jobs run at once on the calling thread.
     void Begin(JobScheduler* scheduler, JobCompletionCounter* counter);
-    // Parks a swept-box or cone job (or runs it, see Begin).
+    // Parks a swept-box, cone or point-lit box job (or runs it, see Begin).
     void ScheduleSweptBox(ShadowCasterJob* job);
     void ScheduleCone(ShadowCasterJob* job);
+    void SchedulePointLitBox(ShadowCasterJob* job);
     // Starts every parked job.
     void Fire();
     // Drops every parked job unrun and reports each to the counter as done.
@@ -52,6 +53,7 @@ public:
 
     static void RunSweptBoxJob(void* data);
     static void RunConeJob(void* data);
+    static void RunPointLitBoxJob(void* data);
 
 private:
     void Schedule(ShadowCasterJob* job, void (*run)(void*));

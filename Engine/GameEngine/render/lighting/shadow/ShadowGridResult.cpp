@@ -58,6 +58,48 @@ void ShadowGridResult::AddSweptBox(const Vector3& worldCentre, const Vector3 (&w
     ClipIntoTiles(volume, range);
 }
 
+void ShadowGridResult::AddPointLitBox(const Vector3& worldLight, const Vector3& worldCentre,
+                                      const Vector3 (&worldCorners)[8]) {
+    if (mpTileBounds == nullptr)
+        return;
+    const Matrix4& tiling = mpView->GetTilingView();
+    const Vector3 light = tiling.TransformPoint(worldLight), centre = tiling.TransformPoint(worldCentre);
+    Vector3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = tiling.TransformPoint(worldCorners[i]);
+    // Every hidden point is light + s x (b - light) for a point b of the box and s >= 1. Its
+    // distance from the eye (the origin) is at least s x nearest - |light|, so past `reach`
+    // it has left the view, and up to there the box's corners and their copies pushed out
+    // to that scale bound it.
+    const float nearest = (centre - light).Length() - (corners[0] - centre).Length();
+    ConvexVolume volume;
+    if (!(nearest > 0.0f) || !volume.SetPointLitBox(light, centre, corners)) {
+        // The light is at the box: its shadow may fall anywhere.
+        CriticalSectionGuard guard(mLock);
+        for (int32_t i = 0; i < mColumns * mRows; ++i) {
+            const LightTileGrid::Tile& tile = mpGrid->GetTile(i);
+            if (!tile.HasReceivers())
+                continue;
+            TileBounds& bounds = mpTileBounds[i];
+            bounds = {0.0f, 0.0f, 1.0f, 1.0f, std::min(bounds.mDepthMin, tile.mMinDepth),
+                      std::max(bounds.mDepthMax, tile.mMaxDepth)};
+        }
+        return;
+    }
+    const Vector2 farHalf = mpView->HalfExtentsAt(mpView->GetFarClip());
+    const float viewReach = Vector3{farHalf.x, farHalf.y, mpView->GetFarClip()}.Length();
+    const float scale = std::max(1.0f, (viewReach + light.Length()) / nearest);
+    TileSpaceBox box{centre, centre};
+    for (const Vector3& corner : corners) {
+        GrowTileSpaceBox(box, corner);
+        GrowTileSpaceBox(box, light + (corner - light) * scale);
+    }
+    LightTileRange range;
+    if (!mpView->TileRange(box, &range))
+        return;
+    ClipIntoTiles(volume, range);
+}
+
 void ShadowGridResult::AddCone(const Quaternion& rotation, const Vector3& position, float fullAngle) {
     if (mpTileBounds == nullptr)
         return;

@@ -33,6 +33,10 @@ public:
     // Adds the world-space box (centre and eight corners, in ConvexVolume's corner order)
     // swept along the light until it has left the view.
     void AddSweptBox(const Vector3& worldCentre, const Vector3 (&worldCorners)[8]);
+    // Adds what the world-space box hides from a point light at `worldLight`: unlike a sweep
+    // along one direction, it widens away from the light. A light inside the box's sphere
+    // marks every receiver tile whole.
+    void AddPointLitBox(const Vector3& worldLight, const Vector3& worldCentre, const Vector3 (&worldCorners)[8]);
     // Adds the cone of `fullAngle` radians from `position` along the light, its frame the
     // rotation and position (its cross axes the rotated -x and +y).
     void AddCone(const Quaternion& rotation, const Vector3& position, float fullAngle);

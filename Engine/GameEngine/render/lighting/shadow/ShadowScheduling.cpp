@@ -129,8 +129,14 @@ void AddCasterShadows(const LightScheduleContext& context, LightInstance& light)
             direction *= lengthSquared < kNormalizeMinLengthSquared ? 1.0f : 1.0f / std::sqrt(lengthSquared);
         }
         job->mpResult = result;
+        job->mPosition = lightPosition;
         if (result->Init(*grid, direction)) {
-            context.frame.mBatch.ScheduleSweptBox(job);
+            // A point light's shadow widens away from it: a sweep along the one direction
+            // through the box's centre would leave out the tiles at its sides.
+            if (point)
+                context.frame.mBatch.SchedulePointLitBox(job);
+            else
+                context.frame.mBatch.ScheduleSweptBox(job);
             ++context.frame.mJobCount;
         }
         entry->mpLight = &light;

@@ -1,5 +1,5 @@
-// ConvexVolume: a box swept along a direction (faces, moved faces and silhouette planes), the
-// pyramid round a cone, and the clip of a hexahedron to the part inside.
+// ConvexVolume: a box swept along a direction (faces, moved faces and silhouette planes), what
+// a box hides from a point light, the pyramid round a cone, and the clip of a hexahedron to the part inside.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +59,41 @@ TEST(ConvexVolume, SweptBoxHoldsTheHullOfBothBoxes) {
         EXPECT_TRUE(volume.Contains({0, 0, 0}));
         EXPECT_TRUE(volume.Contains(Vector3{1, 1, 1} + c.direction.Normalized() * c.distance));
     }
+}
+
+// What the unit box hides from a point light widens away from it, and is nothing with the
+// light inside the box.
+TEST(ConvexVolume, PointLitBoxWidensAwayFromTheLight) {
+    Vector3 box[8];
+    AxisBox({0, 0, 0}, {1, 1, 1}, box);
+    struct Case {
+        const char* name;
+        Vector3 light;
+        int32_t planes;
+        Vector3 point;
+        bool inside;
+    };
+    const Case cases[] = {
+        // Below the face z = 0: one lit face and its four edges. At z = 3 the hidden square
+        // is four times as wide, from -1.5 to 2.5.
+        {"below, wider than the box far off", {0.5f, 0.5f, -1}, 5, {2.4f, -1.4f, 3}, true},
+        {"below, past the widened square", {0.5f, 0.5f, -1}, 5, {2.6f, 0.5f, 3}, false},
+        {"below, between the light and the box", {0.5f, 0.5f, -1}, 5, {0.5f, 0.5f, -0.5f}, false},
+        // Off a corner: three lit faces, six outline edges.
+        {"off a corner, along the line through the box", {-1, -1, -1}, 9, {3, 3, 3}, true},
+        {"off a corner, beside it", {-1, -1, -1}, 9, {3, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConvexVolume volume;
+        ASSERT_TRUE(volume.SetPointLitBox(c.light, {0.5f, 0.5f, 0.5f}, box));
+        EXPECT_EQ(volume.GetPlaneCount(), c.planes);
+        EXPECT_EQ(volume.Contains(c.point), c.inside);
+        EXPECT_TRUE(volume.Contains({0.5f, 0.5f, 0.5f}));  // the box itself
+    }
+    ConvexVolume inside;
+    EXPECT_FALSE(inside.SetPointLitBox({0.5f, 0.5f, 0.4f}, {0.5f, 0.5f, 0.5f}, box));
+    EXPECT_EQ(inside.GetPlaneCount(), 0);
 }
 
 TEST(ConvexVolume, PyramidRoundACone) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/shapes/BoundingBox.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/screen/DrawTestSupport.h"
@@ -28,9 +29,8 @@ constexpr int32_t kFrameWidth = 320, kFrameHeight = 160;
 ShadowSceneObject Box(float x, float depth, float half, bool casts, bool receives) {
     ShadowSceneObject object;
     object.mBoxCentre = TilePoint(x, 0, depth);
-    for (int i = 0; i < 8; ++i)
-        object.mBoxCorners[i] = object.mBoxCentre + Vector3{(i & 1) ? half : -half, (i & 2) ? half : -half,
-                                                            (i & 4) ? half : -half};
+    const Vector3 extent{half, half, half};
+    BoundingBox{object.mBoxCentre - extent, object.mBoxCentre + extent}.GetCorners(object.mBoxCorners);
     object.mSphereCentre = object.mBoxCentre;
     object.mSphereRadius = half * 1.7320508f;
     object.mbCastsShadows = casts;

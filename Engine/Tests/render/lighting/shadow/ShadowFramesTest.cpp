@@ -149,10 +149,11 @@ bool InGroupOfTable(const void* context, int32_t group, const LightInstance* lig
 ShadowSceneObject SceneObjectOf(const Transform& transform, const Vector3& half, bool casts, bool receives) {
     ShadowSceneObject object;
     object.mBoxCentre = transform.mTrans;
-    for (int i = 0; i < 8; ++i) {
-        Vector3 corner((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
+    // The corners in the order the scene gives its meshes' boxes (a face, then the opposite one).
+    BoundingBox{-half, half}.GetCorners(object.mBoxCorners);
+    for (Vector3& corner : object.mBoxCorners) {
         corner.RotateByQuaternion(transform.mRot);
-        object.mBoxCorners[i] = transform.mTrans + corner;
+        corner += transform.mTrans;
     }
     object.mSphereCentre = transform.mTrans;
     object.mSphereRadius = half.Length();
@@ -428,6 +429,8 @@ protected:
         DeferredLightDrawInput draw = DrawInput(frame);
         draw.mbLinearDepthFeature = linearDepth;
         draw.mbGroupStencilWritten = groupStencil;
+        if (mbApplyOverTheWholeScreen)
+            entry.mpGridResult = nullptr;  // the full-screen quad instead of the covered tiles
         ASSERT_EQ(DrawDeferredLights(draw, lightFrame), 1);
         ASSERT_EQ(entry.mpApplyPass->mDraws.mDrawItemCount, 2);  // the group mark, then the shadow
         const K3RenderInst* apply = entry.mpApplyPass->mDraws.mpDrawItems;
@@ -566,9 +569,9 @@ protected:
     }
 
     void ExpectReference(drawtest::DrawFrame& frame, const char* reference) {
-        const RgbaImage image = Execute(frame);
+        mLastImage = Execute(frame);
         const ImageComparisonResult result =
-            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
+            CompareWithReferenceImage(mLastImage, PLAYHOST_REFERENCE_IMAGES, reference, PLAYHOST_IMAGE_OUTPUT);
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
     }
 
@@ -595,6 +598,8 @@ protected:
     Vector3 mPositionScale, mPositionBias;  // the last level-0 light array's position steps
     int32_t mLevel = 1;
     int32_t mMeshGeneration = 0;
+    bool mbApplyOverTheWholeScreen = false;  // DrawBoxOverSlab's shadow drawn without its tiles
+    RgbaImage mLastImage;                    // what ExpectReference compared last
     uint32_t mMainClearStencil = 1;  // every pixel in light group 0
     bool mbHeadless = false;  // the recording device instead of lavapipe
 };
@@ -753,6 +758,33 @@ TEST_F(ShadowLightFrames, AClampedGoboKeepsItsDarkBorderToTheConesEdge) {
 TEST_F(ShadowLightFrames, APointShadowsLightCastsTheBoxAwayFromItself) {
     DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, true, LightType::eLightType_PointShadows,
                     "shadows-point-caster");
+}
+
+// The shadow grid's tiles hold every pixel a caster's shadow darkens: the apply draw over the
+// whole screen instead gives the same picture, pixel for pixel.
+TEST_F(ShadowLightFrames, TheShadowsTilesHoldEveryPixelItDarkens) {
+    const struct {
+        int32_t lightType;
+        const char* reference;
+    } cases[] = {{LightType::eLightType_DirectionalShadows, "shadows-atlas-level1"},
+                 {LightType::eLightType_PointShadows, "shadows-point-caster"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        RgbaImage tiled;
+        for (bool wholeScreen : {false, true}) {
+            mbApplyOverTheWholeScreen = wholeScreen;
+            mLighting = FrameLightingData(2);  // its groups point into the last frame's heap
+            ++mMeshGeneration;
+            DrawBoxOverSlab(int32_t(eRenderTargetUsage_ShadowMap24), false, true, c.lightType, c.reference);
+            if (!wholeScreen)
+                tiled = mLastImage;
+        }
+        ASSERT_EQ(tiled.mPixels.size(), mLastImage.mPixels.size());
+        int32_t differing = 0;
+        for (size_t i = 0; i < tiled.mPixels.size(); i += 4)
+            differing += std::memcmp(&tiled.mPixels[i], &mLastImage.mPixels[i], 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // A "Directional scene shadows" light with three cascades over a wall that runs away from the

@@ -141,6 +141,34 @@ TEST_F(ShadowGridResultTest, SweptBoxesMarkOnlyReceiverTilesTheyShadow) {
     }
 }
 
+// A point light close before a box: the box's shadow on the wall at depth 40 is seven times
+// the box's size, and the tiles take all of it, not only the box's width swept straight on.
+TEST_F(ShadowGridResultTest, APointLitBoxMarksItsWidenedShadow) {
+    const ShadowCasterJob caster = CasterAt(0.0f, 0.0f, 10.0f, 1.0f);
+    const Vector3 light = TilePoint(0, 0, 5);
+    struct Case {
+        const char* name;
+        Vector3 light;
+        float x, y;  // a wall point and whether the footprint holds it
+        bool held;
+    };
+    const Case cases[] = {
+        {"the point behind the box's corner", light, 6.9f, 6.9f, true},
+        {"the point behind the middle of its side", light, -6.9f, 0.5f, true},
+        {"beside the shadow", light, 12.5f, 0.5f, false},
+        {"the light at the box: every receiver tile", caster.mCentre, 30.0f, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShadowGridResult result;
+        ASSERT_TRUE(result.Init(mGrid, TilePoint(0, 0, 1)));
+        result.AddPointLitBox(c.light, caster.mCentre, caster.mCorners);
+        EXPECT_EQ(FootprintHolds(result, mCamera, c.x, c.y, 40.0f), c.held);
+        for (int32_t i = 0; i < 200; ++i)  // never a tile without receivers
+            EXPECT_TRUE(result.GetTileBounds(i).IsEmpty() || mGrid.GetTile(i).HasReceivers()) << i;
+    }
+}
+
 TEST_F(ShadowGridResultTest, ConeMarksTheTilesRoundItsAxis) {
     ShadowGridResult result;
     InitResult(result);

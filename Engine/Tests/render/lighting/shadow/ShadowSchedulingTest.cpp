@@ -135,6 +135,23 @@ TEST_F(ShadowSchedulingTest, OneEntryPerCasterWithItsShadowView) {
     }
 }
 
+// A point light just behind the middle caster: the caster's shadow on the receiver before it
+// widens to some seven times the caster's size, and its tiles hold all of it.
+TEST_F(ShadowSchedulingTest, APointLightsCasterShadowWidensAwayFromIt) {
+    std::vector<std::unique_ptr<LightInstance>> store;
+    LightInstance* light = Light(store, LightType::eLightType_PointShadows, true);
+    light->mWorldTransform.mTrans = TilePoint(0, 0, 45);
+    light->mbTransformStale = false;
+    DeferredLightFrame frame;
+    frame.mCounter.Init();
+    ASSERT_TRUE(ScheduleLightShadows(Input(1, {light}), frame));
+    ASSERT_EQ(frame.mShadowEntries.mCount, 3);
+    EXPECT_TRUE(frame.mCounter.Wait(5000));
+    const ShadowGridResult& middle = *frame.mShadowEntries.mpFirst->mpNext->mpGridResult;
+    EXPECT_TRUE(FootprintHolds(middle, mCamera, 0.5f, 5.0f, 18.0f));    // off the caster's width
+    EXPECT_FALSE(FootprintHolds(middle, mCamera, 0.5f, 9.0f, 18.0f));   // past the widened shadow
+}
+
 TEST_F(ShadowSchedulingTest, LightsThatScheduleNothing) {
     struct Case {
         const char* name;
