@@ -66,6 +66,8 @@ bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, u
         const K3RenderTargetConstantEntry* fixed = GetRenderTargetEntry(id);
         entry.mpName = fixed != nullptr ? fixed->mpName : nullptr;
         uses.Describe(id, &entry.mDesc);
+        // The line targets keep their sample counts: the scene's line pass draws into the one
+        // of its MSAA quality and the line resolves read it per sample.
         if (fixed != nullptr)
             entry.mDesc.mMSAAType = fixed->mMSAAType;
         if (id == eRenderTargetID_BackBuffer || id == eRenderTargetID_BackBufferHDR) {

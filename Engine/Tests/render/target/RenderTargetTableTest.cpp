@@ -8,6 +8,7 @@
 #include "core/memory/LinearHeap.h"
 #include "render/mesh/texture/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
+#include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/RenderTargetTable.h"
 
 namespace {
@@ -18,13 +19,15 @@ struct CountingPool {
     std::vector<K3Texture*> mReleased;
     std::vector<K3Texture*> mDetached;
     std::vector<K3Texture*> mEnsured;
+    std::vector<RenderTargetDescription> mAcquired;  // what each texture was asked for
     int32_t mOutstanding = 0;
 
     RenderTargetTablePool Get() {
         RenderTargetTablePool pool;
         pool.mpUser = this;
-        pool.mpAcquire = [](const RenderTargetDescription&, const char*, void* user) {
+        pool.mpAcquire = [](const RenderTargetDescription& desc, const char*, void* user) {
             auto* self = static_cast<CountingPool*>(user);
+            self->mAcquired.push_back(desc);
             self->mTextures.push_back(std::make_unique<K3Texture>());
             ++self->mOutstanding;
             return self->mTextures.back().get();
@@ -89,6 +92,26 @@ TEST(RenderTargetTable, ReleasesAfterTheLastCountedUse) {
     EXPECT_EQ(f.mTable.GetWriteTexture(9999, 7), nullptr);  // unknown ids are ignored
     f.mTable.Release(9999);
     f.mTable.Flip(-1);
+}
+
+TEST(RenderTargetTable, FixedTargetsKeepTheirSizeAndSampleCount) {
+    // The line targets 42-45 are multisampled (2x to 16x): the line resolves read them per sample.
+    BuildRenderTargetTable(0);
+    struct Case {
+        int32_t mID;
+        uint32_t mWidth;
+        int32_t mMSAAType;
+    } cases[] = {{eRenderTargetID_BackBufferHDR, 1280, 0}, {eRenderTargetID_Lines_1x, 1280, 0},
+                 {eRenderTargetID_Lines_1x + 1, 1280, 1}, {eRenderTargetID_Lines_1x + 4, 1280, 4},
+                 {eRenderTargetID_NewDofFarH2x, 320, 0}};
+    TableFixture f;
+    f.Fill();
+    for (const Case& c : cases) {
+        ASSERT_NE(f.mTable.GetWriteTexture(c.mID, 1), nullptr) << c.mID;
+        EXPECT_EQ(f.mPool.mAcquired.back().mMSAAType, c.mMSAAType) << c.mID;
+        EXPECT_EQ(f.mPool.mAcquired.back().mWidth, c.mWidth) << c.mID;
+    }
+    f.mTable.EndExecute();
 }
 
 TEST(RenderTargetTable, FlipsHandOutFreshTextures) {

@@ -281,6 +281,9 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
         key &= ~kLinearDepthFetchKey;
     bool firstPending = !input.mbOcclusionMode;
     int32_t applied = 0;
+    // The apply draws actually added per list: a planned light whose effect, parameters or
+    // vertices failed draws nothing, and the occlusion target must still be cleared then.
+    int32_t added[2] = {};
     for (int32_t i = 0; i < count; ++i) {
         const DeferredLightDrawPlan& plan = plans[i];
         DeferredLightEntry& e = *plan.mpEntry;
@@ -330,6 +333,7 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
         item->mRenderState = e.mApplyState;
         item->mSortKey = applyKey;
         ++applied;
+        ++added[e.mListIndex == 1 ? 1 : 0];
         if (e.mbSecondPass && nullEffect != nullptr)
             if (K3RenderInst* clear = pass.AddInst(*item)) {
                 clear->mpParameters = item->mpParameters;
@@ -340,6 +344,6 @@ int32_t DrawDeferredLights(const DeferredLightDrawInput& input, DeferredLightFra
             }
     }
     if (input.mbOcclusionMode && frame.mpClearOcclusionPass != nullptr)
-        frame.mpClearOcclusionPass->mParams.mEnabled = IsClearOcclusionNeeded(drawn) ? 1 : 0;
+        frame.mpClearOcclusionPass->mParams.mEnabled = IsClearOcclusionNeeded(added) ? 1 : 0;
     return applied;
 }

@@ -237,8 +237,13 @@ TEST_F(DeferredLightRender, CascadesShareOneSetOfMarksAndClearBehindThem) {
 
 // Occlusion mode: "Clear occlusion" runs only when no list-0 light drew.
 TEST_F(DeferredLightRender, TheOcclusionClearRunsOnlyWithoutDrawnLights) {
-    for (bool casters : {false, true}) {
-        SCOPED_TRACE(casters);
+    struct Case {
+        bool mbCasters;
+        bool mbEffectMissing;  // the lights' apply effect has no program: planned, but not drawn
+        int32_t mDrawn;
+    } cases[] = {{false, false, 0}, {true, false, 3}, {true, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "casters " << c.mbCasters << ", effect missing " << c.mbEffectMissing);
         TearDown();
         mObjects.clear();
         mViews.clear();
@@ -247,11 +252,12 @@ TEST_F(DeferredLightRender, TheOcclusionClearRunsOnlyWithoutDrawnLights) {
         SetUp();
         ASSERT_TRUE(Schedule(LightType::eLightType_DirectionalShadows, true));
         ASSERT_NE(mLightFrame.mpClearOcclusionPass, nullptr);
-        if (casters)
+        if (c.mbCasters)
             DrawCasters();
-        const int32_t drawn = DrawDeferredLights(Input(true), mLightFrame);
-        EXPECT_EQ(drawn, casters ? 3 : 0);
-        EXPECT_EQ(mLightFrame.mpClearOcclusionPass->mParams.mEnabled, casters ? 0 : 1);
+        for (DeferredLightEntry* e = mLightFrame.mShadowEntries.mpFirst; e != nullptr && c.mbEffectMissing; e = e->mpNext)
+            e->mEffect = 9999;
+        EXPECT_EQ(DrawDeferredLights(Input(true), mLightFrame), c.mDrawn);
+        EXPECT_EQ(mLightFrame.mpClearOcclusionPass->mParams.mEnabled, c.mDrawn > 0 ? 0 : 1);
     }
 }
 
