@@ -1061,6 +1061,49 @@ TEST_F(SceneLightSetup, AtLevelZeroALocalLightTakesATileWithABlurAndConvertsItsM
     cache.Clear();
 }
 
+TEST_F(SceneLightSetup, AtLevelZeroALocalLightsShadowQualitySizesItsTile) {
+    Scene pier;
+    AddRecord(pier, "pier", {"module_scene.prop"});
+    PropertySet& keys = Light(pier, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+    keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), ShadowType(EnumK3LightEnvShadowType::eDynamic));
+    keys.SetKeyValue(Symbol("EnvLight - Radius"), 20.0f);
+    OpenScene(pier, "pier");
+    if (HasFatalFailure())
+        return;
+    Place("crane", Vector3(0.0f, 0.0f, -4.0f));
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    // A cone of 45 degrees and radius 20 covers sqrt(pi (20 tan 22.5)^2) = 14.7 units: 16, 32
+    // or 64 texels a unit by the light's own shadow quality.
+    struct Case {
+        int32_t mQuality;
+        int32_t mLevel, mEdge;
+    } const cases[] = {
+        {EnumK3LightEnvShadowQuality::eLow, 2, 244},      // 235 texels
+        {EnumK3LightEnvShadowQuality::eMedium, 1, 504},   // 470
+        {EnumK3LightEnvShadowQuality::eHigh, 0, 1024},    // 939
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mQuality);
+        EnumK3LightEnvShadowQuality quality;
+        quality.mVal = c.mQuality;
+        Set("crane", "EnvLight - Shadow Quality", quality);
+        mGraph.Reset();
+        BuildView();
+        SceneRenderContext context = Context();
+        FrameLightingData record(0);
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, true);
+        record.mpTargets = &mUses;
+        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
+        ASSERT_EQ(record.GetLocalLightCount(), 1);
+        const FrameLightingData::LocalLight& crane = record.GetLocalLight(0);
+        ASSERT_TRUE(crane.mbShadowed);
+        EXPECT_EQ(crane.mpShadow->mRegion.mLevel, c.mLevel);
+        EXPECT_EQ(crane.mpShadow->mResolution, c.mEdge);
+    }
+    cache.Clear();
+}
+
 // Layer 0 is skipped in a group whose key light casts a shadow: its cascades write that channel.
 TEST_F(SceneLightSetup, AtTechniqueLowShadowedLightsTakeTheFirstStationaryLayerNoOverlappingLightHolds) {
     Scene bay;
