@@ -106,16 +106,17 @@ float SelectionShadowArea(const LightEnvParams& light) {
 }
 
 // Levels 0 to 2: a tile of the shadow cache for a shadowed light, of the level its shadow's
-// size asks for (its own kept while it stays that level). `pMoved` tells when the tile is new
-// or not the one the light drew into before; the resolution is the tile's edge, and at level
-// 0 the blur width grows with the light's softness and the texels per unit of its shadow.
-// False without a tile.
+// size asks for (its own kept while it stays that level): at level 0 by the light's own
+// "EnvLight - Shadow Quality", below by the frame's light quality. `pMoved` tells when the
+// tile is new or not the one the light drew into before; the resolution is the tile's edge,
+// and at level 0 the blur width grows with the light's softness and the texels per unit of
+// its shadow. False without a tile.
 bool SelectionPlaceShadow(LightShadowState& shadow, const LightEnvParams& light, int32_t quality, int32_t level,
                           bool* pMoved) {
     EnvLightShadowCache& cache = EnvLightShadowCache::Get();
     const ShadowCacheEntry before = shadow.mRegion;
     const float area = SelectionShadowArea(light);
-    const float wanted = ShadowResolutionForArea(quality, area);
+    const float wanted = ShadowResolutionForArea(level == 0 ? light.mShadowQuality : quality, area);
     const int32_t edge = cache.AllocateTile(shadow.mRegion, cache.GetLevelForEdge(int32_t(wanted)));
     if (edge <= 0)
         return false;

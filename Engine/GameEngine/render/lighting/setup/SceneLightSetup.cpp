@@ -399,22 +399,17 @@ void SceneLightingData::SetupAmbientLights(FrameLightingData& record) {
 
 // H. Per group the enabled environment of highest priority; a tie keeps the earlier one.
 void SceneLightingData::SetupEnvironments(FrameLightingData& record) {
-    for (const SceneLightingLink* at = mEnvironments.mpFirst; at != nullptr; at = at->mpNext) {
-        const Environment* env = GetEnvironment(at);
-        if (!env->IsEnabled())
+    for (int32_t g = 0; g < kSetupGroupCount; ++g) {
+        const Environment* env = Environment::ChooseForGroup(*this, g);
+        if (env == nullptr)
             continue;
-        for (int32_t g = 0; g < kSetupGroupCount; ++g) {
-            FrameLightingData::Group& group = record.GetGroup(g);
-            if ((env->mGroups >> g & 1u) == 0 ||
-                (group.mpEnvironment != nullptr && env->mPriority <= group.mEnvironment.mPriority))
-                continue;
-            group.mpEnvironment = env;
-            group.mEnvironment = FrameLightingData::EnvironmentSettings{
-                env->mPriority,          env->mFogColor,         env->mFogKeyLightColor,      env->mFogStartDistance,
-                env->mFogMaxOpacity,     env->mFogDensity,       env->mFogHeightFalloff,      env->mFogHeight,
-                env->mFogKeyLightIntensity, env->mFogKeyLightPower, env->mFogKeyLightStartDistance, env->mGroups,
-                env->mFlags};
-        }
+        FrameLightingData::Group& group = record.GetGroup(g);
+        group.mpEnvironment = env;
+        group.mEnvironment = FrameLightingData::EnvironmentSettings{
+            env->mPriority,          env->mFogColor,         env->mFogKeyLightColor,      env->mFogStartDistance,
+            env->mFogMaxOpacity,     env->mFogDensity,       env->mFogHeightFalloff,      env->mFogHeight,
+            env->mFogKeyLightIntensity, env->mFogKeyLightPower, env->mFogKeyLightStartDistance, env->mGroups,
+            env->mFlags};
     }
 }
 

@@ -81,6 +81,29 @@ protected:
     static void Place(const char* agent, const Vector3& position) {
         Find(agent)->GetNode()->SetWorldPosition(position, true);
     }
+    // "pier" with a moveable spot light "crane" of dynamic shadows at (0, 0, -4), its float
+    // key `key` set to `value`.
+    void OpenPier(const char* key, float value) {
+        Scene pier;
+        AddRecord(pier, "pier", {"module_scene.prop"});
+        PropertySet& keys = Light(pier, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
+        keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), ShadowType(EnumK3LightEnvShadowType::eDynamic));
+        keys.SetKeyValue(Symbol(key), value);
+        OpenScene(pier, "pier");
+        if (!HasFatalFailure())
+            Place("crane", Vector3(0.0f, 0.0f, -4.0f));
+    }
+    // A level-0 frame with shadows and the shadow cache: its one local light, shadowed; null
+    // (with a failure) otherwise.
+    const FrameLightingData::LocalLight* ShadowedLevelZeroFrame(FrameLightingData& record, SceneRenderContext& context) {
+        record.mbShadowsOn = true;
+        record.mShadowCacheTarget = EnvLightShadowCache::Get().CreateOrKeep(mUses, &mFrame, 20, 1024, 16, true);
+        record.mpTargets = &mUses;
+        const bool ok = mpData->SetupFrame(record, context, mHeap) && record.GetLocalLightCount() == 1 &&
+                        record.GetLocalLight(0).mbShadowed;
+        EXPECT_TRUE(ok);
+        return ok ? &record.GetLocalLight(0) : nullptr;
+    }
 
     // A render graph whose scene view holds two camera passes and, nested, a shadow-map pass.
     void BuildView() {
@@ -1011,15 +1034,9 @@ TEST_F(SceneLightSetup, ALightGivenATileAnotherLightDrewIntoClearsItsSliceFirst)
 // map into a target of its own, converted under "Convert EVSM <name>"; the next frame, with
 // nothing changed, draws nothing.
 TEST_F(SceneLightSetup, AtLevelZeroALocalLightTakesATileWithABlurAndConvertsItsMapIntoIt) {
-    Scene pier;
-    AddRecord(pier, "pier", {"module_scene.prop"});
-    PropertySet& keys = Light(pier, "crane", LightEnvParams::eSpot, LightEnvParams::eMoveable, kBit(0));
-    keys.SetKeyValue(Symbol("EnvLight - Shadow Type"), ShadowType(EnumK3LightEnvShadowType::eDynamic));
-    keys.SetKeyValue(Symbol("EnvLight - Shadow Softness"), 0.6f);
-    OpenScene(pier, "pier");
+    OpenPier("EnvLight - Shadow Softness", 0.6f);
     if (HasFatalFailure())
         return;
-    Place("crane", Vector3(0.0f, 0.0f, -4.0f));
     RenderObject_Mesh crate;
     crate.mRenderCategory = RenderObjectInterface::kCategoryMesh | RenderObjectInterface::kCategoryVisible;
     crate.mbCastShadows = true;
@@ -1038,25 +1055,52 @@ TEST_F(SceneLightSetup, AtLevelZeroALocalLightTakesATileWithABlurAndConvertsItsM
         context.mpEntries = &entry;
         context.mEntryCount = 1;
         FrameLightingData record(0);
-        record.mbShadowsOn = true;
-        record.mShadowCacheTarget = cache.CreateOrKeep(mUses, &mFrame, 20, 1024, 16, true);
-        record.mpTargets = &mUses;
-        ASSERT_TRUE(mpData->SetupFrame(record, context, mHeap));
-        ASSERT_EQ(record.GetLocalLightCount(), 1);
-        const FrameLightingData::LocalLight& crane = record.GetLocalLight(0);
-        ASSERT_TRUE(crane.mbShadowed);
-        EXPECT_EQ(crane.mpShadow->mRegion.mLevel, 2);
-        EXPECT_EQ(crane.mpShadow->mResolution, 244);
-        const float base = crane.mParameters.mRadius * std::tan(crane.mParameters.mSpotAngleOuter * 0.5f);
+        const FrameLightingData::LocalLight* crane = ShadowedLevelZeroFrame(record, context);
+        ASSERT_NE(crane, nullptr);
+        EXPECT_EQ(crane->mpShadow->mRegion.mLevel, 2);
+        EXPECT_EQ(crane->mpShadow->mResolution, 244);
+        const float base = crane->mParameters.mRadius * std::tan(crane->mParameters.mSpotAngleOuter * 0.5f);
         const float area = 3.14159265f * base * base;
-        EXPECT_NEAR(crane.mpShadow->mFilter, 0.6f * 0.5f * 244.0f / std::sqrt(area), 1e-3f);
-        EXPECT_EQ(crane.mShadowCameraCount, 1u);
+        EXPECT_NEAR(crane->mpShadow->mFilter, 0.6f * 0.5f * 244.0f / std::sqrt(area), 1e-3f);
+        EXPECT_EQ(crane->mShadowCameraCount, 1u);
         std::vector<std::string> made;
         if (record.mpShadowView != nullptr)
             CollectViewNames(record.mpShadowView, made);
         // No effects are loaded here, so the conversion view holds no passes and no mips follow.
         EXPECT_EQ(made, frame == 0 ? (std::vector<std::string>{"EnvLight Dynamic Shadow View crane 0", "Convert EVSM crane"})
                                    : std::vector<std::string>{});
+    }
+    cache.Clear();
+}
+
+TEST_F(SceneLightSetup, AtLevelZeroALocalLightsShadowQualitySizesItsTile) {
+    OpenPier("EnvLight - Radius", 20.0f);
+    if (HasFatalFailure())
+        return;
+    EnvLightShadowCache& cache = EnvLightShadowCache::Get();
+    // A cone of 45 degrees and radius 20 covers sqrt(pi (20 tan 22.5)^2) = 14.7 units: 16, 32
+    // or 64 texels a unit by the light's own shadow quality.
+    struct Case {
+        int32_t mQuality;
+        int32_t mLevel, mEdge;
+    } const cases[] = {
+        {EnumK3LightEnvShadowQuality::eLow, 2, 244},      // 235 texels
+        {EnumK3LightEnvShadowQuality::eMedium, 1, 504},   // 470
+        {EnumK3LightEnvShadowQuality::eHigh, 0, 1024},    // 939
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mQuality);
+        EnumK3LightEnvShadowQuality quality;
+        quality.mVal = c.mQuality;
+        Set("crane", "EnvLight - Shadow Quality", quality);
+        mGraph.Reset();
+        BuildView();
+        SceneRenderContext context = Context();
+        FrameLightingData record(0);
+        const FrameLightingData::LocalLight* crane = ShadowedLevelZeroFrame(record, context);
+        ASSERT_NE(crane, nullptr);
+        EXPECT_EQ(crane->mpShadow->mRegion.mLevel, c.mLevel);
+        EXPECT_EQ(crane->mpShadow->mResolution, c.mEdge);
     }
     cache.Clear();
 }
