@@ -14,7 +14,9 @@ namespace {
 void RunProgram(const uint8_t* data, size_t size) {
     const float params[8] = {0.5f, 1.0f, -2.0f, 3.0f, 0.0f, 10.0f, 0.25f, 4.0f};
     float result[4];
-    K3MaterialUtil::EvaluatePreShader(result, data, uint32_t(size), 0, params, 8, 1.5f);
+    PreShaderStack stack;
+    stack.Clear(params, 8);
+    K3MaterialUtil::EvaluatePreShader(result, stack, data, uint32_t(size), 0, 1.5f);
 }
 
 template <class T>

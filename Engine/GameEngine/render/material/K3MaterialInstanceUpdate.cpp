@@ -434,11 +434,12 @@ void K3MaterialInstance::UpdatePreShaders(float materialTime) {
     const K3MaterialCompiledData& variant = *GetCompiledData();
     const auto* program = static_cast<const uint8_t*>(variant.mPreShaderBuffer.mpData);
     const uint32_t programSize = uint32_t(variant.mPreShaderBuffer.mDataSize);
+    // One stack for the whole batch, cleared once: the programs run one after the other on it.
+    PreShaderStack stack;
+    stack.Clear(mPreShaderBuffer.mpData, mPreShaderBuffer.mScalarCount);
     for (const K3MaterialPreShader& p : variant.mPreShaders) {
         float result[4];
-        K3MaterialUtil::EvaluatePreShader(result, program, programSize, p.mPreShaderOffset, mPreShaderBuffer.mpData,
-                                          mPreShaderBuffer.mpData != nullptr ? mPreShaderBuffer.mScalarCount : 0,
-                                          materialTime);
+        K3MaterialUtil::EvaluatePreShader(result, stack, program, programSize, p.mPreShaderOffset, materialTime);
         const int32_t n = K3MaterialValueTypeScalars(p.mValueType);
         for (int32_t j = 0; j < 4; ++j) {
             const int32_t offset = p.mScalarParameterOffset[j];

@@ -354,15 +354,12 @@ bool RunPreShader(float result[4], PreShaderStack& stack, float scalarInput, con
     return true;
 }
 
-bool K3MaterialUtil::EvaluatePreShader(float result[4], const uint8_t* buffer, uint32_t bufferSize, int32_t offset,
-                                       const float* params, uint32_t paramCount, float materialTime) {
+bool K3MaterialUtil::EvaluatePreShader(float result[4], PreShaderStack& stack, const uint8_t* buffer,
+                                       uint32_t bufferSize, int32_t offset, float materialTime) {
     std::memset(result, 0, 4 * sizeof(float));
-    if (buffer == nullptr || offset < 0 || uint32_t(offset) >= bufferSize)
-        return false;
-    // Registers are only read below the depth, so the stack needs no zeroing here.
-    PreShaderStack stack;
-    stack.mpParams = params;
-    stack.mParamCount = params != nullptr ? paramCount : 0;
-    stack.mDepth = 0;
-    return RunPreShader(result, stack, materialTime, buffer + offset, bufferSize - uint32_t(offset));
+    const bool ran = buffer != nullptr && offset >= 0 && uint32_t(offset) < bufferSize &&
+                     RunPreShader(result, stack, materialTime, buffer + offset, bufferSize - uint32_t(offset));
+    if (!ran)
+        stack.mDepth = 0;
+    return ran;
 }

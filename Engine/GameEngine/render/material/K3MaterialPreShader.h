@@ -24,8 +24,10 @@ bool RunPreShader(float result[4], PreShaderStack& stack, float scalarInput, con
 
 struct K3MaterialUtil {
     // One pre-shader of a material: the program starting at `offset` of the buffer, over the
-    // parameter values `params` and the material time. The stack starts empty for each
-    // program. The result is zero when the program fails or its offset lies outside the buffer.
-    static bool EvaluatePreShader(float result[4], const uint8_t* buffer, uint32_t bufferSize, int32_t offset,
-                                  const float* params, uint32_t paramCount, float materialTime);
+    // stack's parameter values and the material time. The caller clears the stack once for a
+    // material's batch of programs: a register a program leaves behind is what the next one
+    // finds below its own. The result is zero when the program fails or its offset lies
+    // outside the buffer; a failed program leaves the stack empty for the next.
+    static bool EvaluatePreShader(float result[4], PreShaderStack& stack, const uint8_t* buffer, uint32_t bufferSize,
+                                  int32_t offset, float materialTime);
 };

@@ -26,7 +26,8 @@ using namespace materialtest;
 namespace {
 
 // A material of one variant: a specular power, a gamma colour, a toon cutoff and a glow
-// parameter in the pixel buffer, a pre-shader doubling input 0, two texture slots, a transform.
+// parameter in the pixel buffer, a pre-shader doubling input 0, one leaving 5 below its 7 and
+// one that only ends, two texture slots, a transform.
 K3MaterialData TestMaterial() {
     K3MaterialData data;
     data.mMaterialName = Symbol("rock");
@@ -43,7 +44,14 @@ K3MaterialData TestMaterial() {
     pre->mValueType = 0;
     pre->mPreShaderOffset = 0;
     pre->mScalarParameterOffset[1] = 9;
-    const uint8_t program[] = {6, 0, 12, 1};
+    for (int32_t i : {0, 1}) {
+        K3MaterialPreShader* more = v.mPreShaders.AddElement();
+        more->mValueType = 0;
+        more->mPreShaderOffset = i == 0 ? 4 : 15;
+        more->mScalarParameterOffset[1] = 10 + i;
+    }
+    // 6 0 12 1: 2 x p[0]. 2 (5) 2 (7) 1: 7, with 5 left on the stack. 1: what the stack holds.
+    const uint8_t program[] = {6, 0, 12, 1, 2, 0, 0, 0xA0, 0x40, 2, 0, 0, 0xE0, 0x40, 1, 1};
     v.mPreShaderBuffer.SetData(int32_t(sizeof(program)), program, 8);
     for (int32_t slot : {2, 3}) {
         K3MaterialTexture* texture = v.mTextures.AddElement();
@@ -169,6 +177,9 @@ TEST_F(MaterialInstance, SetUpLinksTheInstanceAndWritesParameters) {
     EXPECT_NE(mInstance.mFlags & K3MaterialInstance::eGlows, 0u);
     Update();
     EXPECT_EQ(mBuffer[9], 3.0f);
+    // The programs of one material share a stack: the last one ends on what the second left.
+    EXPECT_EQ(mBuffer[10], 7.0f);
+    EXPECT_EQ(mBuffer[11], 5.0f);
 
     // Toon shades 4 set the cutoff to 1/4 + 1/256.
     mMaterial.GetObject()->SetKeyValue(Symbol("Material - Toon Shades"), int32_t(4));

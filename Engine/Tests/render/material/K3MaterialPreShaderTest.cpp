@@ -100,15 +100,20 @@ TEST(MaterialPreShader, BrokenBoundsFailWithZeros) {
         for (float component : result.mValue)
             EXPECT_EQ(component, 0.0f);
     }
-    // Evaluating starts each program from an empty stack; offsets outside the buffer fail.
-    const Program good = Program().Op(2).F(4).Op(1);
+    // Evaluating runs on the caller's stack; offsets outside the buffer fail, and a failure
+    // leaves the stack empty for the next program.
+    const Program good = Program().Op(2).F(4).Op(2).F(6).Op(1).Op(1);
     float result[4];
-    EXPECT_TRUE(K3MaterialUtil::EvaluatePreShader(result, good.mBytes.data(), uint32_t(good.mBytes.size()), 0,
-                                                  nullptr, 0, 0.0f));
-    EXPECT_EQ(result[3], 4.0f);
-    EXPECT_FALSE(K3MaterialUtil::EvaluatePreShader(result, good.mBytes.data(), uint32_t(good.mBytes.size()), 6,
-                                                   nullptr, 0, 0.0f));
+    PreShaderStack stack;
+    stack.Clear(nullptr, 0);
+    EXPECT_TRUE(K3MaterialUtil::EvaluatePreShader(result, stack, good.mBytes.data(), uint32_t(good.mBytes.size()), 0,
+                                                  0.0f));
+    EXPECT_EQ(result[3], 6.0f);
+    EXPECT_EQ(stack.mDepth, 1u);
+    EXPECT_FALSE(K3MaterialUtil::EvaluatePreShader(result, stack, good.mBytes.data(), uint32_t(good.mBytes.size()), 12,
+                                                   0.0f));
     EXPECT_EQ(result[0], 0.0f);
+    EXPECT_EQ(stack.mDepth, 0u);
 }
 
 }  // namespace material_preshader_test

@@ -630,9 +630,9 @@ bool RenderObject_Text2::PlaceForView(::RenderView& view, Vector3& position, Qua
         const float th = (mBoundsMax.y - mBoundsMin.y) * scale.y * kConfineUnit * 0.5f * aspect;
         sy = std::min(std::max(sy, th + kConfineMargin * aspect), 1.0f - kConfineMargin * aspect - th);
     }
-    const float rw = mReferenceScreenSize.x, rh = mReferenceScreenSize.y;
-    const float W = rh != 0.0f && rw != 0.0f ? (aspect / (rw / rh)) * rw : 0.0f;
-    const float H = rh;
+    // Only the reference height counts: the width follows the game view's aspect.
+    const float H = mReferenceScreenSize.y;
+    const float W = aspect * H;
     Matrix4 projection;
     projection.SetOrthoOffCenterLH(0.0f, W, 0.0f, H, 0.0f, 100.0f);
     float pz = 0.0f;

@@ -336,14 +336,16 @@ TEST_F(Text2Test, PlacementForEachOrientationAndViewSize) {
     RenderView* view = graph.CreateView(scene, params);
     ASSERT_NE(view, nullptr);
     SetKey("Text String", String("abc"));
-    SetKey("Text Reference Screen Size", Vector2(800.0f, 450.0f));
 
     struct ScreenCase {
         int32_t mWidth, mHeight;
+        float mReferenceWidth;  // not read: the reference height and the view's aspect count
         float mExpectedWidth;
     };
-    for (const ScreenCase& c : {ScreenCase{1920, 1080, 800.0f}, ScreenCase{1440, 1080, 600.0f}}) {
+    for (const ScreenCase& c : {ScreenCase{1920, 1080, 800.0f, 800.0f}, ScreenCase{1440, 1080, 800.0f, 600.0f},
+                                ScreenCase{1920, 1080, 0.0f, 800.0f}}) {
         graph.SetGameViewSize(c.mWidth, c.mHeight);
+        SetKey("Text Reference Screen Size", Vector2(c.mReferenceWidth, 450.0f));
         SetKey("Text Offset", Vector3(0.0f, 0.0f, 0.25f));
         Build();
         Vector3 position, scale;
@@ -353,7 +355,7 @@ TEST_F(Text2Test, PlacementForEachOrientationAndViewSize) {
         ASSERT_NE(used, nullptr);
         EXPECT_NE(used, &camera);
         // The centre of the view, in a space as wide as the reference height times the aspect.
-        EXPECT_FLOAT_EQ(position.x, c.mExpectedWidth * 0.5f) << c.mWidth;
+        EXPECT_FLOAT_EQ(position.x, c.mExpectedWidth * 0.5f) << c.mWidth << " " << c.mReferenceWidth;
         EXPECT_FLOAT_EQ(position.y, 225.0f);
         EXPECT_FLOAT_EQ(position.z, 0.0f);
         EXPECT_NEAR(used->GetProjectionMatrix().m[0][0], 2.0f / c.mExpectedWidth, 1e-6f);
