@@ -130,6 +130,8 @@ MetaClassDescription* MetaTypeDescriptor<RenderObject_Text>::Get() {
     return MetaBuildDescription<RenderObject_Text>(&RenderObjectTextAccess::Describe);
 }
 
+MetaClassDescription* RenderObject_Text::GetMetaClassDescription() const { return GetTypeDescription<RenderObject_Text>(); }
+
 // ---- Module ----
 
 void RenderObject_Text::SetClassicTextFinder(FindClassicTextFunction find) { legacytext::sFindClassicText = find; }

@@ -101,6 +101,9 @@ public:
 
     explicit RenderObject_Text(Scene* scene);
     ~RenderObject_Text() override;
+    // The legacy text's own description, so that a render object reached through its base
+    // (a script object, reflection) resolves to this class.
+    MetaClassDescription* GetMetaClassDescription() const override;
 
     // Keeps `agent`, takes its name, follows its keys and takes their current values.
     void SetAgent(Agent* agent);

@@ -112,7 +112,8 @@ TEST_F(LegacyTextTest, AttachTakesTheModuleValues) {
     EXPECT_NE(mpText->mRenderCategory & RenderObjectInterface::kCategoryText, 0u);  // a text object's kind word
 }
 
-// The description holds the object's own settings, the agent not stored; it makes no object.
+// The description holds the object's own settings, the agent not stored; it makes no object
+// and resolves the object to its class.
 TEST_F(LegacyTextTest, DescribedByItsSettings) {
     MetaClassDescription* type = GetTypeDescription<RenderObject_Text>();
     std::vector<std::string> names;
@@ -126,6 +127,14 @@ TEST_F(LegacyTextTest, DescribedByItsSettings) {
     EXPECT_EQ(type->mpFirstMember->mpMemberDesc, GetTypeDescription<Flags>());
     ASSERT_NE(type->mpLifecycle, nullptr);
     EXPECT_TRUE(type->mpLifecycle->mpCreate == nullptr || type->mpLifecycle->mpCreate() == nullptr);
+    // Reached through its base or its own description, the object resolves to this class.
+    for (MetaClassDescription* start : {GetTypeDescription<RenderObjectInterface>(), type}) {
+        void* object = static_cast<RenderObjectInterface*>(mpText);
+        MetaClassDescription* resolved = start;
+        start->ResolveConcrete(&object, &resolved);
+        EXPECT_EQ(resolved, type);
+        EXPECT_EQ(object, static_cast<void*>(mpText));
+    }
     // The members read the object: its string through the description's offset.
     SetKey("Text String", String("ahoy"));
     const MetaMemberRecord* string = type->mpFirstMember;
