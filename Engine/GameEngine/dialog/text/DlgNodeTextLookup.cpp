@@ -87,9 +87,16 @@ bool DlgNodeTextLookup::FindNodeText(const HandleBase& dialog, const Symbol& nod
         return false;
     DlgNodeCriteria criteria;
     criteria.AddClassID(kLookupTextNodeClassID);
-    DlgNode* node = dlg->FindNodeByName(nodeName);
-    if (!criteria.Test(Ptr<DlgNode>(node)))
-        return false;
+    // The first node of the name that is a text node: another kind of node may carry the same
+    // name, and the line is still found (and nothing is printed about the shared name).
+    DlgNode* node = nullptr;
+    const auto named = dlg->mNodesByName.find(nodeName.GetCRC());
+    if (named != dlg->mNodesByName.end())
+        for (DlgNode* candidate : named->second)
+            if (criteria.Test(Ptr<DlgNode>(candidate))) {
+                node = candidate;
+                break;
+            }
     const auto* text = dynamic_cast<const DlgNodeText*>(node);
     if (text == nullptr)
         return false;

@@ -124,6 +124,33 @@ TEST_F(DlgNodeTextLookupTest, TheGreetingInEnglishAndTheFallbacks) {
 
 }
 
+// A start node named like the text node, ahead of it in the dialog: a layout still shows the
+// text node's line, and says nothing about the shared name.
+TEST_F(DlgNodeTextLookupTest, ATextNodeSharingItsNameWithAnotherNode) {
+    SetLanguage("english");
+    const Handle<Dlg> intro = LoadIntro("demo_intro.dlog");
+    Dlg* dlg = intro.GetObject();
+    ASSERT_NE(dlg, nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    DlgNode* start = dlg->FindNodeByName(Symbol("begin"));
+    ASSERT_NE(start, nullptr);
+    // Renamed and indexed again, as a dialog stored so is read: the start node comes first.
+    start->mName = Symbol("greeting");
+    dlg->mNodesByName.clear();
+    dlg->IndexNode(start);
+    for (const Ptr<DlgNode>& node : dlg->mNodes)
+        if (node.Get() != start)
+            dlg->IndexNode(node.Get());
+    ASSERT_EQ(dlg->mNodesByName[Symbol("greeting").GetCRC()].GetSize(), 2);
+
+    ConsoleCapture console;
+    TextLayout layout;
+    layout.SetText("plain");
+    layout.SetDialog(intro);
+    layout.SetDialogNodeName("greeting");
+    EXPECT_EQ(layout.GetText(), String("Welcome to the harbour."));
+    EXPECT_EQ(console.CountContaining("more than one node"), 0);
+}
+
 // The dialog area's start-up gives overlay text objects the same finder: an entry without a
 // literal text shows its dialog node's text; one whose node is missing shows nothing and says
 // so in one line, however often it is shown.
