@@ -158,8 +158,9 @@ bool RenderObject_HLSMovie::TakeFrame() {
     if (movie == nullptr)
         return false;
     HLSMoviePlayer& player = movie->GetEntry().GetPlayer();
+    // No frame of the current source yet: the textures may still hold the last source's.
     if (!player.Update())
-        return mCurrent >= 0 && player.HasMovie();
+        return false;
     const HLSMovieFrame* frame = player.SubmitFrame();
     if (frame == nullptr || frame->mWidth <= 0 || frame->mHeight <= 0 ||
         frame->mPixels.size() < size_t(frame->mWidth) * size_t(frame->mHeight) * 4)

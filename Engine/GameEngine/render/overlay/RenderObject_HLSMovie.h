@@ -6,8 +6,8 @@
 // height and placed by the agent's world matrix, depth tested and written, not culled:
 // "SceneHLSMovieRGB" with the player's latest frame. Each new frame is copied into the one of
 // two alternating textures the frame before did not use; a frame of another size makes both
-// anew. Before the first frame, and while the agent has no movie (no source), nothing is
-// drawn; after it the last frame stays, paused or not. It follows "Runtime: Visible". Main
+// anew. Before the first frame of its source, and while the agent has no movie (no source),
+// nothing is drawn; after it the last frame stays, paused or not. It follows "Runtime: Visible". Main
 // thread only.
 #include <cstdint>
 

@@ -224,7 +224,7 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndNoBlankQuad) {
 }
 
 // Views of another type or without the pass draw nothing; a quad of width 0 is still drawn;
-// a movie whose source is emptied draws nothing more.
+// a movie whose source is replaced by one without frames, or emptied, draws nothing more.
 TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
     using namespace hlsmovieobjecttest;
     RenderObject_HLSMovie* screen = MovieOf("screen");
@@ -239,7 +239,8 @@ TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
         int32_t mItems;
     };
     for (const Case& c : {Case{0, RenderObject_HLSMovie::kPassNoShadows, 0.8f, nullptr, 1}, Case{1, 5, 0.8f, nullptr, 0},
-                          Case{0, 6, 0.8f, nullptr, 0}, Case{0, 5, 0.0f, nullptr, 1}, Case{0, 5, 0.8f, "", 0}}) {
+                          Case{0, 6, 0.8f, nullptr, 0}, Case{0, 5, 0.0f, nullptr, 1},
+                          Case{0, 5, 0.8f, "missing.mkv", 0}, Case{0, 5, 0.8f, "", 0}}) {
         SetKey("screen", "HLS - Width", c.mWidth);
         if (c.mpSource != nullptr)
             SetKey("screen", "HLS - Source", String(c.mpSource));
@@ -251,7 +252,7 @@ TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
         screen->Render(RenderObjectViewList{&chunk, 1}, 1, nullptr);
         EXPECT_EQ(screen->mRenderDirty, 0u);
         EXPECT_EQ(ItemCount(view->GetPass(c.mSlot)), c.mItems)
-            << c.mType << " " << c.mSlot << " " << c.mWidth << " " << (c.mpSource != nullptr ? "emptied" : "clip");
+            << c.mType << " " << c.mSlot << " " << c.mWidth << " " << (c.mpSource != nullptr ? c.mpSource : "clip");
         mGraph.Reset();
         mpScene = mGraph.CreateEmptyScene();
     }
