@@ -46,7 +46,9 @@ public:
     // Bind of every object, in list order.
     static void BindAll(PropertySet& prefs);
     // Removes every object's subscription from `prefs` and releases its value. A later BindAll
-    // (after a restart) binds every object again, once.
+    // (after a restart) binds every object again, once. The objects stay listed at a final
+    // shutdown as well: emptied lists would leave a later engine run in the same process with
+    // objects that never follow the preferences, and the exit unlinks them anyway.
     static void ReleaseAll(PropertySet& prefs);
 
 private:

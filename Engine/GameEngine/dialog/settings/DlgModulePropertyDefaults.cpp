@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "app/prefs/PrefsSave.h"
-#include "core/console/ConsoleBase.h"
 #include "dialog/language/LanguageResProxy.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
@@ -28,31 +27,25 @@ const DlgPropsModuleEntry kTable[] = {
     {"module_dlgProps_PElement.prop"},    {"module_dlgProps_Folder.prop"},
 };
 
-// An empty set as a new file `name`; false (with a console line) when it cannot be written.
-bool WriteEmptyModule(ResourceConcreteLocation& location, const String& name) {
+// An empty set as a new file `name`. A file that cannot be written is skipped silently.
+void WriteEmptyModule(ResourceConcreteLocation& location, const String& name) {
     const Symbol resource(name);
     location.SetResourceAccess(resource, ResourceConcreteLocation::eAccess_Readable |
                                              ResourceConcreteLocation::eAccess_Writable);
-    bool written = false;
-    if (Ptr<DataStream> stream = location.Create(name, ResourceConcreteLocation::eStreamMode_Write)) {
-        MetaStream meta;
-        PropertySet empty;
-        if (meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams())) {
-            written = Meta_SerializeFull(&meta, &empty, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
-            meta.Close();
-        }
+    Ptr<DataStream> stream = location.Create(name, ResourceConcreteLocation::eStreamMode_Write);
+    if (!stream)
+        return;
+    MetaStream meta;
+    PropertySet empty;
+    if (meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams())) {
+        Meta_SerializeFull(&meta, &empty, GetTypeDescription<PropertySet>());
+        meta.Close();
     }
-    if (!written)
-        ConsolePrintf("Dialog module defaults: '%s' could not be written\n", name.c_str());
-    return written;
 }
 
-// Writes (or merges) `set` as `name`, and says so when the location still lacks the file.
+// Writes (or merges) `set` as `name`.
 void SaveModule(Ptr<ResourceConcreteLocation>& location, const char* name, PropertySet& set) {
-    const String file(name);
-    SavePropertySetToLocation(location, file, &set);
-    if (!location->HasResource(Symbol(file)))
-        ConsolePrintf("Dialog module defaults: '%s' could not be written\n", name);
+    SavePropertySetToLocation(location, String(name), &set);
 }
 
 }  // namespace dlgmoduledefaults

@@ -18,5 +18,5 @@ const DlgPropsModuleEntry* GetDlgPropsModuleTable(int32_t* pCount);
 // Writes the choice presentation file (merged into a stored one), the 29 per-kind files that
 // the location does not hold yet (each an empty set; stored ones are left alone), then the
 // script output, output index and the three production files. A file that cannot be written is
-// named in a console line and the others are still written.
+// skipped without a word and the others are still written.
 void WriteDlgModulePropertyDefaults(Ptr<ResourceConcreteLocation>& location);

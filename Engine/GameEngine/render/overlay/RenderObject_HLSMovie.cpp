@@ -158,8 +158,9 @@ bool RenderObject_HLSMovie::TakeFrame() {
     if (movie == nullptr)
         return false;
     HLSMoviePlayer& player = movie->GetEntry().GetPlayer();
+    // No frame of the current source yet: the textures may still hold the last source's.
     if (!player.Update())
-        return mCurrent >= 0 && player.HasMovie();
+        return false;
     const HLSMovieFrame* frame = player.SubmitFrame();
     if (frame == nullptr || frame->mWidth <= 0 || frame->mHeight <= 0 ||
         frame->mPixels.size() < size_t(frame->mWidth) * size_t(frame->mHeight) * 4)
@@ -184,15 +185,16 @@ void RenderObject_HLSMovie::DrawView(::RenderView& view) {
     if (view.mParams.mViewType != 0 || agent == nullptr || movie == nullptr || pass == nullptr ||
         (view.mSlotMask[0] & (1u << kPassNoShadows)) == 0)
         return;
-    const bool playing = movie->GetEntry().GetPlayer().HasMovie();
     const drawsupport::DrawContext context = drawsupport::ContextOf(*pass);
-    K3EffectCacheProgram* program = K3EffectCache::FindProgram(playing ? kEffectRGB : kEffectYUV, 0, 0, -1);
+    K3EffectCacheProgram* program = K3EffectCache::FindProgram(kEffectRGB, 0, 0, -1);
     K3EffectCacheVariant* variant =
         program != nullptr ? K3EffectCache::GetEffectForFrame(context.mpFrame, context.mFrameNumber, program, 0) : nullptr;
     if (variant == nullptr || context.mpHeap == nullptr)
         return;
-    if (playing && !TakeFrame())
-        return;  // no frame has arrived yet
+    // Without a movie (no source, or it was emptied) the player has no frame: nothing is drawn
+    // until a new source brings one.
+    if (!movie->GetEntry().GetPlayer().HasMovie() || !TakeFrame())
+        return;
     K3EffectParameters set;
     drawsupport::DrawBlocks blocks;
     if (!drawsupport::AddBlocks(context, &set, true, nullptr, &blocks) || !FillCamera(context, view, *pass, blocks.mpView))
@@ -205,14 +207,12 @@ void RenderObject_HLSMovie::DrawView(::RenderView& view) {
     BufferSimple_FillColor(blocks.mpSimple, Color(1.0f, 1.0f, 1.0f, 1.0f), noClip);
     if (context.mpFrame != nullptr)
         blocks.mpGroup->MarkUsed(context.mpFrame);
-    if (playing) {
-        K3Texture* texture = GetCurrentTexture();
-        K3EffectParameterGroup* frame = set.AddSingleParameter(*context.mpHeap, kParameterRGB);
-        if (texture == nullptr || frame == nullptr || !frame->SetTexture(kParameterRGB, texture, kMovieSampler))
-            return;
-        if (context.mpFrame != nullptr)
-            texture->MarkUsed(*context.mpFrame);
-    }
+    K3Texture* texture = GetCurrentTexture();
+    K3EffectParameterGroup* frame = set.AddSingleParameter(*context.mpHeap, kParameterRGB);
+    if (texture == nullptr || frame == nullptr || !frame->SetTexture(kParameterRGB, texture, kMovieSampler))
+        return;
+    if (context.mpFrame != nullptr)
+        texture->MarkUsed(*context.mpFrame);
     K3RenderInst* item = pass->NewInstWithParameters(set);
     if (item == nullptr)
         return;

@@ -4,11 +4,11 @@
 // this object reads it and adds no handler of its own for them). In every view of type 0 with
 // a "Main_NoShadows" pass (slot 5) it draws the centred quad scaled to the movie's width and
 // height and placed by the agent's world matrix, depth tested and written, not culled:
-// "SceneHLSMovieRGB" with the player's latest frame, or, while the agent has no movie,
-// "SceneHLSMovieYUV" with the binder's default textures. Each new frame is copied into the
-// one of two alternating textures the frame before did not use; a frame of another size makes
-// both anew. Before the first frame nothing is drawn; afterwards the last one stays, paused
-// or not. It follows "Runtime: Visible". Main thread only.
+// "SceneHLSMovieRGB" with the player's latest frame. Each new frame is copied into the one of
+// two alternating textures the frame before did not use; a frame of another size makes both
+// anew. Before the first frame of its source, and while the agent has no movie (no source),
+// nothing is drawn; after it the last frame stays, paused or not. It follows "Runtime: Visible". Main
+// thread only.
 #include <cstdint>
 
 #include "core/base/Ptr.h"
@@ -25,7 +25,6 @@ class RenderObject_HLSMovie : public RenderObjectBase_PerView {
 public:
     static constexpr uint32_t kKind = kCategoryMovie;  // kind word 8
     static constexpr int32_t kPassNoShadows = 5;
-    static constexpr int32_t kEffectYUV = 73;
     static constexpr int32_t kEffectRGB = 74;
     static constexpr int32_t kParameterRGB = 49;  // "Sampler_sHLSMovieRGB"
 

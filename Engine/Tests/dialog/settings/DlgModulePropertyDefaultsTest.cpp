@@ -1,6 +1,6 @@
 // The dialog module files written into a folder: the 29 per-kind files as empty sets, the keyed
 // files with their defaults, a second run changing nothing, a stored file keeping its keys, and
-// a folder that cannot be written named in console lines.
+// a folder that cannot be written skipped without a word.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,7 +105,7 @@ TEST(DlgModulePropertyDefaults, WritesTheModuleFilesOnceAndKeepsStoredKeys) {
         }
     }
     {
-        // A folder taken away after its location was made: every file is named.
+        // A folder taken away after its location was made: every file is skipped, silently.
         TempFolder folder("dlg-module-defaults-gone");
         const std::string gone = folder.GetPath() + "/gone/";
         std::filesystem::create_directories(gone);
@@ -115,9 +115,8 @@ TEST(DlgModulePropertyDefaults, WritesTheModuleFilesOnceAndKeepsStoredKeys) {
         std::filesystem::remove_all(gone);
         ConsoleCapture console;
         WriteDlgModulePropertyDefaults(missing);
-        EXPECT_TRUE(console.Contains("'module_dlgProps_Folder.prop' could not be written"));
-        EXPECT_TRUE(console.Contains("'module_dlgProps_OutputIndex.prop' could not be written"));
-        EXPECT_EQ(console.CountContaining("could not be written"), 29 + 6);
+        EXPECT_EQ(console.GetLineCount(), 0u);
+        EXPECT_FALSE(missing->HasResource(Symbol("module_dlgProps_Folder.prop")));
     }
     GameEngine::Shutdown();
 }

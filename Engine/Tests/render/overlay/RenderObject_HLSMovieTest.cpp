@@ -1,8 +1,8 @@
 // The movie render object on the Vulkan device (lavapipe): "screen" plays a clip the test
 // encodes (the left half of frame i in TestMovieColor(i, 0), the right half in (i, 1)), "blank"
 // has the movie module and no source. The frame drawn holds the clip's third frame on the
-// screen's quad, paused, and the blank's quad with the default textures: reference
-// "movie-quad" (256x144) in Engine/Tests/render/reference/.
+// screen's quad, paused, and nothing where the blank stands: reference "movie-quad" (256x144)
+// in Engine/Tests/render/reference/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -165,7 +165,7 @@ protected:
     TestMovieFolder mMovie{6, 16, 8, 25};
 };
 
-TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
+TEST_F(HLSMovieObjectTest, TheThirdFrameAndNoBlankQuad) {
     using namespace hlsmovieobjecttest;
     RenderObject_HLSMovie* screen = MovieOf("screen");
     RenderObject_HLSMovie* blank = MovieOf("blank");
@@ -175,13 +175,12 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
     EXPECT_EQ(screen->GetAgent(), Find("screen"));
     EXPECT_TRUE(screen->IsCategoryVisible());
 
-    // Without a source the blank draws its quad at once; the screen before its first frame
-    // draws nothing.
+    // Without a source the blank draws nothing, nor does the screen before its first frame.
     SetKey("screen", "HLS - Source", String(mMovie.GetClipPath().c_str()));
     RenderView* early = MakeView();
     screen->DrawView(*early);
     blank->DrawView(*early);
-    EXPECT_EQ(ItemCount(early->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 1);
+    EXPECT_EQ(ItemCount(early->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 0);
     mGraph.Reset();
     mpScene = mGraph.CreateEmptyScene();
 
@@ -210,7 +209,7 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
     screen->DrawView(*view);
     blank->DrawView(*view);
     EXPECT_EQ(screen->GetCurrentTexture(), shown);  // paused: no new frame
-    EXPECT_EQ(ItemCount(view->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 2);
+    EXPECT_EQ(ItemCount(view->GetPass(RenderObject_HLSMovie::kPassNoShadows)), 1);
     ASSERT_TRUE(mGraph.Prepare(mUses));
     {
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
@@ -224,30 +223,39 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndTheBlankQuad) {
     EXPECT_TRUE(result.mbMatch) << result.mMessage;
 }
 
-// Views of another type or without the pass draw nothing; a quad of width 0 is still drawn.
+// Views of another type or without the pass draw nothing; a quad of width 0 is still drawn;
+// a movie whose source is replaced by one without frames, or emptied, draws nothing more.
 TEST_F(HLSMovieObjectTest, OnlyMainViewsWithThePassDraw) {
     using namespace hlsmovieobjecttest;
-    RenderObject_HLSMovie* blank = MovieOf("blank");
-    ASSERT_NE(blank, nullptr);
+    RenderObject_HLSMovie* screen = MovieOf("screen");
+    ASSERT_NE(screen, nullptr);
+    SetKey("screen", "HLS - Source", String(mMovie.GetClipPath().c_str()));
+    ASSERT_TRUE(WaitForFrame(*screen, 0, std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+    SetKey("screen", "HLS - Pause", true);
     struct Case {
         int32_t mType, mSlot;
         float mWidth;
+        const char* mpSource;  // null: the clip
         int32_t mItems;
     };
-    for (const Case& c : {Case{0, RenderObject_HLSMovie::kPassNoShadows, 0.8f, 1}, Case{1, 5, 0.8f, 0},
-                          Case{0, 6, 0.8f, 0}, Case{0, 5, 0.0f, 1}}) {
-        SetKey("blank", "HLS - Width", c.mWidth);
+    for (const Case& c : {Case{0, RenderObject_HLSMovie::kPassNoShadows, 0.8f, nullptr, 1}, Case{1, 5, 0.8f, nullptr, 0},
+                          Case{0, 6, 0.8f, nullptr, 0}, Case{0, 5, 0.0f, nullptr, 1},
+                          Case{0, 5, 0.8f, "missing.mkv", 0}, Case{0, 5, 0.8f, "", 0}}) {
+        SetKey("screen", "HLS - Width", c.mWidth);
+        if (c.mpSource != nullptr)
+            SetKey("screen", "HLS - Source", String(c.mpSource));
         RenderView* view = MakeView(c.mType, c.mSlot);
         // Through the frame's per-view walk, which consumes the dirty bits.
         RenderObjectViewChunk chunk;
         chunk.mpViews[0] = view;
-        blank->SetDirty(0x1, 0);
-        blank->Render(RenderObjectViewList{&chunk, 1}, 1, nullptr);
-        EXPECT_EQ(blank->mRenderDirty, 0u);
-        EXPECT_EQ(ItemCount(view->GetPass(c.mSlot)), c.mItems) << c.mType << " " << c.mSlot << " " << c.mWidth;
+        screen->SetDirty(0x1, 0);
+        screen->Render(RenderObjectViewList{&chunk, 1}, 1, nullptr);
+        EXPECT_EQ(screen->mRenderDirty, 0u);
+        EXPECT_EQ(ItemCount(view->GetPass(c.mSlot)), c.mItems)
+            << c.mType << " " << c.mSlot << " " << c.mWidth << " " << (c.mpSource != nullptr ? c.mpSource : "clip");
         mGraph.Reset();
         mpScene = mGraph.CreateEmptyScene();
     }
-    SetKey("blank", "Runtime: Visible", false);
-    EXPECT_FALSE(blank->IsCategoryVisible());
+    SetKey("screen", "Runtime: Visible", false);
+    EXPECT_FALSE(screen->IsCategoryVisible());
 }
