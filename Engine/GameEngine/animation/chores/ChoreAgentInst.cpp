@@ -13,8 +13,10 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/values/KeyframedValue.h"
+#include "core/console/ConsoleBase.h"
 #include "engine/GameEngine.h"
 #include "core/text/KeySymbols.h"
+#include "core/text/SymbolTable.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
@@ -79,6 +81,18 @@ public:
 private:
     Ptr<PlaybackController> mpResource;
 };
+
+// The control curve `name` of `resource`, or null. A curve of another type than float would
+// write its record past the float that the sync reads, so it steers nothing (as if absent).
+AnimationValueInterfaceBase* ChoreAgentInstControlCurve(const Chore& chore, ChoreResource& resource,
+                                                       const Symbol& name) {
+    AnimationValueInterfaceBase* value = resource.GetControlAnimation().FindAnimatedValue(name, nullptr, 0, 0);
+    if (value == nullptr || value->GetValueDescription() == GetHookedTypeDescription<float>())
+        return value;
+    ConsolePrintf("Chore '%s': a resource's control curve \"%s\" is not a float curve; it is ignored\n",
+                  chore.mName.c_str(), SymbolTable::NameOf(name).c_str());
+    return nullptr;
+}
 
 // The first float of a control curve at `time`.
 float ChoreAgentInstCurveAt(AnimationValueInterfaceBase* value, float time) {
@@ -262,16 +276,16 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
         context.mpAgentInst = this;
         context.mpResource = resource.Get();
         context.mpController = rc.Get();
-        context.mpTimeValue = control.FindAnimatedValue(ChoreAgentInstTimeName(), nullptr, 0, 0);
+        context.mpTimeValue = ChoreAgentInstControlCurve(chore, *resource, ChoreAgentInstTimeName());
         if (context.mpTimeValue != nullptr)
             mTimeSyncValues.push_back({rc, context.mpTimeValue});
         else if (controller != nullptr) {
             rc->mFlags.Set(ePlaybackFollowParentTime);
             mFollowingControllers.push_back(rc);
         }
-        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstContributionName(), nullptr, 0, 0))
+        if (AnimationValueInterfaceBase* v = ChoreAgentInstControlCurve(chore, *resource, ChoreAgentInstContributionName()))
             mContributionSyncValues.push_back({rc, v});
-        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstAdditiveName(), nullptr, 0, 0))
+        if (AnimationValueInterfaceBase* v = ChoreAgentInstControlCurve(chore, *resource, ChoreAgentInstAdditiveName()))
             mAdditiveSyncValues.push_back({rc, v});
         context.mpAbsoluteNodeValue = control.FindAnimatedValue(ChoreAgentInstAbsoluteNodeName(),
                                                                GetTypeDescription<Transform>(), eValueKind_AbsoluteNode, 0);

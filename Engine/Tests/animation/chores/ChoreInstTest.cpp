@@ -331,6 +331,34 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_TRUE(manager->mRuntimeValues.empty());
 }
 
+// A stored control curve of another type than float steers nothing: it is reported and the
+// resource plays as without it (a "time" of another type: on the chore's clock).
+TEST_F(ChoreInstTest, ControlCurvesOfAnotherTypeAreIgnored) {
+    for (const char* name : {"time", "contribution", "additive"}) {
+        SCOPED_TRACE(name);
+        Chore* chore(MakeChore({"crab"}));
+        auto* odd = new SingleValue<Transform>(Transform(Quaternion::kIdentity, Vector3(1, 2, 3)));
+        odd->mName = Symbol(name);
+        chore->GetResource(0)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(odd));
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ConsoleCapture console;
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(console.CountContaining("is not a float curve"), 1);
+        EXPECT_TRUE(console.FindBareNumber().empty());
+        ChoreAgentInst& agent = *instance->GetAgentInsts()[0];
+        EXPECT_TRUE(agent.mTimeSyncValues.empty());
+        EXPECT_TRUE(agent.mContributionSyncValues.empty());
+        EXPECT_TRUE(agent.mAdditiveSyncValues.empty());
+        EXPECT_EQ(agent.mFollowingControllers.size(), 1u);
+        controller->Play();
+        Frame();
+        Step();
+        EXPECT_FLOAT_EQ(Glow(), 1.0f);
+        controller->Stop();
+    }
+}
+
 // What the chore code writes into the event log, as "group=symbol" texts: the items of each
 // ended event, and of the open event at each item of severity 20 or more.
 class ChoreEventRecorder : public EventLog {
