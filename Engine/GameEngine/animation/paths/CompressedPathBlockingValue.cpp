@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "animation/skeletal/SkeletonInstance.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
 #include "core/callbacks/MethodImpl.h"
@@ -185,9 +186,12 @@ Quaternion CompressedPathBlockingValue::GetKeyFacing(const Key& key, const Vecto
                        : Agent::FindAgentInScene(key.mFocusAgentName, scene.Get(), false).Get();
     if (focus != nullptr && focus->GetNode() != nullptr) {
         Node* node = focus->GetNode();
+        // A focus joint is looked for among the skeleton's additional nodes (a look-at target,
+        // a prop point) before its joints.
         if (!key.mFocusAgentBoneName.IsEmpty())
-            if (Node* joint = focus->FindJointNode(key.mFocusAgentBoneName))
-                node = joint;
+            if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(focus))
+                if (SklNodeData* joint = skeleton->FindNodeRecord(key.mFocusAgentBoneName, true))
+                    node = &joint->mNode;
         const Transform& placement = node->GetWorldTransform();
         const Vector3 target = placement.mTrans + placement.mRot * key.mFocusAgentOffset;
         const Vector3 toward = target - position;

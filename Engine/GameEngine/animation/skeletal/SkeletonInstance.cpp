@@ -262,10 +262,11 @@ int32_t SkeletonInstance::FindNodeIndex(const Symbol& joint) const {
     return -1;
 }
 
-SklNodeData* SkeletonInstance::FindNodeRecord(const Symbol& joint) {
-    SklNodeData* record = FindNode(joint);
-    if (record == nullptr)
-        if (AdditionalNode* additional = FindAdditionalNode(joint, false))
+SklNodeData* SkeletonInstance::FindNodeRecord(const Symbol& joint, bool additionalFirst) {
+    AdditionalNode* additional = additionalFirst ? FindAdditionalNode(joint, false) : nullptr;
+    SklNodeData* record = additional != nullptr ? &additional->mData : FindNode(joint);
+    if (record == nullptr && !additionalFirst)
+        if ((additional = FindAdditionalNode(joint, false)) != nullptr)
             record = &additional->mData;
     if (record != nullptr)
         UpdateIfNeeded(false, false);

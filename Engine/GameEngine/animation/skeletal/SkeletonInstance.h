@@ -133,9 +133,10 @@ public:
     void InitNodeRecord(int32_t index, const Skeleton::Entry& entry);
     SklNodeData* FindNode(const Symbol& joint);
     int32_t FindNodeIndex(const Symbol& joint) const;
-    // The joint record named `joint`, else the additional node of that name, brought up to
-    // date for this frame first.
-    SklNodeData* FindNodeRecord(const Symbol& joint);
+    // The joint record named `joint`, else the additional node of that name (with
+    // `additionalFirst`, the additional node before the joint), brought up to date for this
+    // frame first.
+    SklNodeData* FindNodeRecord(const Symbol& joint, bool additionalFirst = false);
 
     // A named node that is not a joint (a prop point, a look-at target): its record, named
     // values for its users and the mixer of its animated values (made on first use).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "animation/paths/CompressedPathBlockingValue.h"
+#include "animation/skeletal/SkeletonInstance.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "meta/registration/MetaRegistration.h"
 #include "scene/world/Mover.h"
@@ -39,9 +40,18 @@ Key Focus(const char* agent, const char* bone = "", Vector3 offset = Vector3(), 
     return key;
 }
 
-Node* gHead = nullptr;
-Node* HeadJoint(Agent&, const Symbol& joint) {
-    return joint == Symbol("head") ? gHead : nullptr;
+// A skeleton of a root and a "head" joint one unit above it.
+Skeleton HeadSkeleton() {
+    Skeleton skeleton;
+    const char* names[] = {"Root", "head"};
+    for (int i = 0; i < 2; ++i) {
+        Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+        entry->mJointName = Symbol(names[i]);
+        entry->mParentIndex = i - 1;
+        entry->mLocalPos = Vector3(0.0f, static_cast<float>(i), 0.0f);
+    }
+    skeleton.DeriveRestData();
+    return skeleton;
 }
 
 // The scene "road": "walker" walks a path from (0, 0, 0) facing +Z to (10, 0, 0) facing +X
@@ -69,14 +79,6 @@ protected:
         mValue.mAgentName = Symbol("walker");
         mValue.AddSample(0.0f, Transform(Quaternion(), Vector3(0, 0, 0)), eTangentKnot);
         mValue.AddSample(1.0f, Transform(Yaw(90), Vector3(10, 0, 0)), eTangentKnot);
-        mHead = Node::Create();
-        gHead = mHead.Get();
-    }
-    void TearDown() override {
-        Agent::SetJointNodeLookup(nullptr);
-        gHead = nullptr;
-        mHead = nullptr;
-        SceneTestGame::TearDown();
     }
 
     ComputedValue<Transform> Run(float time, float frameTime, float contribution = 1.0f) {
@@ -87,7 +89,7 @@ protected:
 
     CompressedPathBlockingValue mValue;
     Mover* mpMover = nullptr;
-    Ptr<Node> mHead;
+    Skeleton mSkeleton = HeadSkeleton();
 };
 
 }  // namespace
@@ -130,8 +132,13 @@ TEST_F(CompressedPathBlockingValueTest, NothingIsWrittenWithoutKeysOrAgent) {
 }
 
 TEST_F(CompressedPathBlockingValueTest, FocusKeysFaceTheirAgentJointOrOffset) {
-    Agent::SetJointNodeLookup(&HeadJoint);
-    mHead->SetWorldPosition(Vector3(10, 0, 0), true);  // east of the walker at (5, 0, 0)
+    // The post's skeleton: its "head" joint, and an additional node "head" east of the walker
+    // at (5, 0, 0), which a focus finds first; "Root" is a joint alone.
+    Node* post = Find("post")->GetNode();
+    auto* skeleton = new SkeletonInstance();
+    ASSERT_NE(post->AddObjData(skeleton, Symbol()), nullptr);
+    skeleton->Build(mSkeleton, post);
+    skeleton->FindAdditionalNode(Symbol("head"), true)->mData.mNode.SetWorldPosition(Vector3(10, 0, 0), true);
     struct Case {
         Key mKey;
         Quaternion mExpected;
@@ -140,7 +147,8 @@ TEST_F(CompressedPathBlockingValueTest, FocusKeysFaceTheirAgentJointOrOffset) {
     const Case cases[] = {
         {Focus("post"), Quaternion(), "the post straight ahead"},
         {Focus("post", "", Vector3(5, 0, -10)), Yaw(90), "an offset to (10, 0, 0)"},
-        {Focus("post", "head"), Yaw(90), "the post's head joint"},
+        {Focus("post", "head"), Yaw(90), "the post's additional node before its joint"},
+        {Focus("post", "Root"), Quaternion(), "the post's root joint"},
         {Focus("post", "tail"), Quaternion(), "no such joint: the post itself"},
         {Focus("nobody"), Yaw(45), "no such agent: along the path"},
         {Focus(""), Yaw(45), "no name: along the path"},
