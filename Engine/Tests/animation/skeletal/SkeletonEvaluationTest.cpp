@@ -243,7 +243,7 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
     }
 }
 
-// A whole pose handed over inside a pose mixer (a look-at's axis chores, a blend graph) binds
+// A whole pose handed over inside a pose mixer (a chore agent's, a look-at's, a blend graph's) binds
 // the joints its entries name as non-homogeneous, as the pose itself would, so a later pose
 // that treats one of them as homogeneous is refused.
 TEST_F(SkeletonEvaluationTest, APoseMixerBindsTheJointsItsEntriesName) {
