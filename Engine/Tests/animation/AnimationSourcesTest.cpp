@@ -127,7 +127,7 @@ TEST_F(AnimationSources, PoseSourceWritesOneSkeletonPoseValue) {
     body.I32(1).I32(0).I32(1).U64(GetTypeDescription<SkeletonPoseValue>()->GetTypeNameSymbol().GetCRC());
     body.Raw("\x01\x00\x00\x00", 4);                                          // one value, parameter 0
     body.I32(4 + 8 + 4).U64(Symbol("SkeletonPose").GetCRC()).I32(flags);       // the value part
-    body.I32(4 + 4 + 12).I32(1).U64(Symbol("claw_l").GetCRC()).I32(0);        // mBones
+    body.I32(4 + 4 + 12).I32(1).U64(Symbol("claw_l").GetCRC()).I32(0x200);    // mBones: homogeneous
     body.I32(static_cast<int32_t>(4 + 4 + keys.Size())).I32(2).Append(keys.Get());  // mSamples
     body.I32(flags).Raw("\x00\x00", 2).U64(Symbol("SkeletonPose").GetCRC());   // flags, names
     const Bytes expected =

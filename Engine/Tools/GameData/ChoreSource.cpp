@@ -714,7 +714,11 @@ void ReadPose(yajl_val pose, Animation& animation) {
     ForEach(Array(pose, "joints", at), [&](yajl_val joint, size_t) {
         if (!YAJL_IS_STRING(joint) || *YAJL_GET_STRING(joint) == '\0')
             Fail(at + ": joints are named by non-empty strings");
-        value->mBones.AddElement()->mName = Symbol(YAJL_GET_STRING(joint));
+        // Homogeneous data: a pose names no joint to the skeleton, so poses of different joints
+        // of one character bind alike and can all play on it.
+        SkeletonPoseValue::BoneEntry* bone = value->mBones.AddElement();
+        bone->mName = Symbol(YAJL_GET_STRING(joint));
+        bone->mFlags = SkeletonPoseValue::kBoneHidden;
     });
     const size_t joints = static_cast<size_t>(value->mBones.GetSize());
     if (joints == 0)

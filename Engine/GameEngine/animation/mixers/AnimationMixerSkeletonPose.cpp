@@ -505,6 +505,12 @@ void PoseMixRun::Layered() {
 void AnimationMixer<SkeletonPose>::SetKernel(PoseMixKernel kernel) { gPoseMixKernel.store(kernel); }
 PoseMixKernel AnimationMixer<SkeletonPose>::GetKernel() { return gPoseMixKernel.load(); }
 
+void AnimationMixer<SkeletonPose>::CollectValueNames(Set<Symbol>& names) {
+    for (const AnimationMixerValueList* list : {&mActiveValues, &mInactiveValues})
+        for (const AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr; entry = entry->mpNext)
+            entry->mpValue->CollectValueNames(names);
+}
+
 void AnimationMixer<SkeletonPose>::ComputeValue(void* pOut, PlaybackController*, float, const float* weights) {
     auto& out = *static_cast<SkeletonPoseBuffer*>(pOut);
     const int32_t count = SortForMixing(*this);

@@ -26,6 +26,10 @@ public:
     AnimationMixer() = default;
     AnimationMixer(const AnimationMixer& other) = default;
 
+    // The names of every entry's value, active entries first: a skeleton binds the joints these
+    // name as non-homogeneous, whoever mixes the values on their way to it (a chore agent, a
+    // look-at, a blend graph).
+    void CollectValueNames(Set<Symbol>& names) override;
     MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
     MetaClassDescription* GetDescription() const override { return GetTypeDescription<AnimationMixer<SkeletonPose>>(); }
     // Mixes the active entries into the pose record at `pOut` (prepared by the caller for one

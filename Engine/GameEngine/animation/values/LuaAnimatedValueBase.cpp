@@ -9,7 +9,6 @@
 #include "core/math/vectors/Vector2.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/threads/Thread.h"
-#include "core/console/ConsoleBase.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "animation/Animation.h"
@@ -127,12 +126,10 @@ bool LuaAnimatedValueBase::ComputeScriptValue(void* pOut, PlaybackController* co
     mTable.Push(L);
     if (!lua_istable(L, -1)) {
         // The state that held the table has been closed since (the game that made the entry
-        // ended) or the table is gone: the entry can compute nothing any more.
+        // ended) or the table is gone: the entry can compute nothing any more. Like a failing
+        // call, this is not reported.
         lua_settop(L, top);
         mTable.ReleaseAndClear();
-        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr,
-                                    "ScriptError: animated value '%s': its script table is gone; the entry is dropped\n",
-                                    mNameText.c_str());
         return false;
     }
     lua_pushlightuserdata(L, controller);

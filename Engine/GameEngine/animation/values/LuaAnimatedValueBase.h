@@ -41,7 +41,7 @@ public:
     // the function too, and converts its first result into `pOut` (the ComputedValue record of
     // the value type, its value first). A float output starts at 0.5 and keeps it when the
     // call fails or gives nothing; other outputs are left as they are then. The script stack is left as it was. False when nothing was converted. An entry
-    // whose table is gone (its state was closed) is dropped with a script error line.
+    // whose table is gone (its state was closed) is dropped; nothing is printed either way.
     bool ComputeScriptValue(void* pOut, PlaybackController* controller, float time);
 
     // The slot of the table's reference (LuaReference), 0 when none.

@@ -7,8 +7,10 @@
 
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
@@ -239,6 +241,30 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
         EXPECT_EQ(value, nullptr);
         EXPECT_EQ(destroyed, 1);
     }
+}
+
+// A whole pose handed over inside a pose mixer (a chore agent's, a look-at's, a blend graph's) binds
+// the joints its entries name as non-homogeneous, as the pose itself would, so a later pose
+// that treats one of them as homogeneous is refused.
+TEST_F(SkeletonEvaluationTest, APoseMixerBindsTheJointsItsEntriesName) {
+    auto* pose = new SkeletonPoseValue();
+    pose->mFlags = eOwnedByHolder;
+    pose->SetType(eValueKind_SkeletonPose);
+    pose->mBones.AddElement()->mName = Symbol("hand");
+    auto* mixer = new AnimationMixer<SkeletonPose>();
+    mixer->mName = Symbol("SkeletonPose");
+    mixer->SetType(eValueKind_SkeletonPose);
+    mixer->mFlags |= eHomogeneousPose | eOwnedByHolder;
+    PlaybackController* controller = Controller(1);
+    Ptr<AnimationValueInterfaceBase> entry(pose);
+    mixer->AddValue(controller, entry, HandleBase(), kFullContributionScale);
+    Ptr<AnimationValueInterfaceBase> value(mixer);
+    ASSERT_TRUE(mInstance.ApplyValue(controller, value, HandleBase()));
+    EXPECT_EQ(mInstance.mNodes[1].mFlags & (SklNodeData::kBoundHomogeneous | SklNodeData::kBoundNonHomogeneous),
+              SklNodeData::kBoundHomogeneous);
+    EXPECT_EQ(mInstance.mNodes[2].mFlags & (SklNodeData::kBoundHomogeneous | SklNodeData::kBoundNonHomogeneous),
+              SklNodeData::kBoundNonHomogeneous);
+    EXPECT_FALSE(PlayJoint(Controller(2), "hand", Transform(), nullptr));
 }
 
 // The pose pass places a joint posed at full weight exactly where its record's Mix puts it,

@@ -147,7 +147,7 @@ protected:
 
 // A second game in the same process (the script state closed and made again) plays the
 // animation whose entry the first game added: the old entry, its table gone with its state, is
-// dropped with a script error; the entry the second game adds again drives the key alone.
+// dropped without a console line; the entry the second game adds again drives the key alone.
 TEST_F(ScriptAnimationEntriesOnAgents, TheNextGameDropsAnEarlierGamesEntry) {
     Agent* buoy = Find("buoy");
     ASSERT_NE(buoy, nullptr);
@@ -181,7 +181,7 @@ TEST_F(ScriptAnimationEntriesOnAgents, TheNextGameDropsAnEarlierGamesEntry) {
             PlaybackController::UpdateAll(0.5f, 0.5f);
             AnimationManager::UpdateAll(eUpdateFrame);
             AnimationManager::UpdateAll(eUpdateFrame);
-            EXPECT_EQ(console.CountContaining("ScriptError: animated value 'Bob Height': "), 1);
+            EXPECT_EQ(console.CountContaining("Bob Height"), 0);  // dropped without a word
             RunChunk("ControllerKill(controller)");
         }
         EXPECT_FALSE(static_cast<LuaAnimatedValueBase*>(mpAnimation->mValues[0].Get())->HoldsScriptTable());
