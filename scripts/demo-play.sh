@@ -284,6 +284,8 @@ play_on_vulkan() {
     "Demo: render texture shown"
     "Demo: pre-shader colour shown"
     "Demo: light probes sampled"
+    "Demo: scene fog drawn"
+    "Demo: environment fog drawn"
     "Demo: compressed chore: crab_mood.chore keyed the crab (mood, speed, height) calm 2.0 1.20, cross 2.7 1.32, calm 3.4 1.04, cross 2.5 1.40 at 0.5 1.2 1.9 1 s, the right claw raised 0.14 then 0.25"
     "Demo: chore edits: crab_mood.chore's crab keyed on the lighthouse, 0.000 from where it stood"
     "Demo: particle rope drawn"

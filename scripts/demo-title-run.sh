@@ -136,12 +136,15 @@ for level in "3 low" "4 medium2"; do
                                 --capture-frame-after "Demo: lamp shadow cast" 3 "$work/demo-lamp-shadow.png"
                                 --capture-frame-after "Demo: cinematic rig lit" 3 "$work/demo-cinematic-rig.png")
   # The materials' stages: the harbour after its effects were preloaded, the monitor's render texture, the buoy's
-  # pre-shader, two blocks lit by the harbour's light probes, and the far one of a render object's two buoys
+  # pre-shader, two blocks lit by the harbour's light probes, four blocks in the scene's fog (demo-fog-scene) and in
+  # the harbour environment's height fog (demo-fog-environment), and the far one of a render object's two buoys
   # (drawn because the object's bound merges both meshes'), and the sign's French caption in accented letters.
   [ "$quality" != 3 ] || extra+=(--capture-frame-after "Demo: harbour effects preloaded" 3 "$work/demo-effect-preload.png"
                                  --capture-frame-after "Demo: render texture shown" 3 "$work/demo-render-texture.png"
                                  --capture-frame-after "Demo: pre-shader colour shown" 3 "$work/demo-pre-shader.png"
                                  --capture-frame-after "Demo: light probes sampled" 3 "$work/demo-light-probes.png"
+                                 --capture-frame-after "Demo: scene fog drawn" 3 "$work/demo-fog-scene.png"
+                                 --capture-frame-after "Demo: environment fog drawn" 3 "$work/demo-fog-environment.png"
                                  --capture-frame-after "Demo: buoy pair drawn by its far mesh" 3 "$work/demo-buoy-pair.png"
                                  --capture-frame-after "Demo: accented text shown" 3 "$work/demo-accented-text.png")
   # The level-2 run also captures the harbour's sun casting the lighthouse's and the crab's
@@ -199,5 +202,6 @@ echo "  demo-marked-up-text, demo-caption, demo-subtitle, demo-movie,"
 echo "  demo-rollover-text, demo-texture-swap, demo-texture-hidden, demo-crab-level0, demo-crab-cpu, demo-harbour-evsm,"
 echo "  demo-water-scroll-1, demo-water-scroll-2, demo-lamp-shadow, demo-cinematic-rig and"
 echo "  demo-harbour-shadows match their references"
-echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes, demo-buoy-pair and"
+echo "demo-title-run: demo-effect-preload, demo-render-texture, demo-pre-shader, demo-light-probes, demo-fog-scene,"
+echo "  demo-fog-environment, demo-buoy-pair and"
 echo "  demo-accented-text match their references"

@@ -16,6 +16,9 @@
 //   ENV_KEY_LIGHT   and its key (directional) light;
 //   CIN_LIGHTING    the object's cinematic light rig (MeshCinematicLight.hlsli), over the
 //                   environment light scaled by the rig.
+// The colour passes end with the fog: the light-environment group's height fog (BufferLightEnv,
+// lit programs only) and then the scene's linear fog (BufferScene), both by the distance from the
+// camera; with their fog off the blocks hold values that leave the colour as it is.
 // Techniques: K3_TECH_HIGH lights per pixel with a specular highlight, K3_TECH_MEDIUM per
 // pixel with the key light's wrap, K3_TECH_MEDIUM2 per pixel with up to eight point and spot
 // lights of the object's list (BufferLightEnvData_Medium2), K3_TECH_LOW per vertex from the
@@ -37,7 +40,10 @@
 #define K3_USE_BufferLightEnvForwardVertexData b6
 #endif
 #if defined(SCENE_PASS_MAIN) && defined(CIN_LIGHTING)
-#define K3_USE_BufferLightCin b11  // b8-b10 are the shadow include's
+#define K3_USE_BufferLightCin b11  // b8 and b9 are the shadow include's
+#endif
+#ifdef SCENE_PASS_MAIN
+#define K3_USE_BufferScene b10  // the fog, and the point lights' face matrices
 #endif
 #include "MeshShadow.hlsli"
 #include "ShadowEVSM.hlsli"
@@ -245,6 +251,45 @@ VSOutput VSMain(VSInput input) {
 }
 
 #if defined(SCENE_PASS_MAIN)
+#ifdef ENV_LIGHTING
+// The height fog's optical depth (in halvings of the light) along the view ray from `start` units
+// out to the surface: the density at the camera's height, halved every 1 / falloff units up.
+float HeightFogDepth(float3 ray, float distance, float start) {
+    const float span = max(distance - start, 0.0);
+    const float rise = ray.y / max(distance, 1e-5);  // height gained per unit along the ray
+    const float atStart = sLightEnvFogDensity * exp2(-clamp(sLightEnvFogHeightFalloff * rise * start, -120.0, 120.0));
+    const float fall = clamp(sLightEnvFogHeightFalloff * rise * span, -120.0, 120.0);
+    // The density's integral over the span: span (1 - 2^-fall) / (fall ln 2), the span when flat.
+    const float along = abs(fall) > 1e-4 ? span * (1.0 - exp2(-fall)) / (fall * 0.693147181) : span;
+    return atStart * along;
+}
+
+// The group's height fog over `colour`: what the fog leaves of the surface (at least the
+// fog's least opacity), the fog's colour over the rest, and the key light scattered towards
+// the eye when it looks towards the light (from the key light's own start distance).
+float3 EnvironmentFog(float3 colour, float3 world) {
+    const float3 ray = world - sCameraPosition;
+    const float distance = length(ray);
+    const float kept = max(saturate(exp2(-HeightFogDepth(ray, distance, sLightEnvFogStartDistance))),
+                           sLightEnvFogMinOpacity);
+    const float3 view = ray / max(distance, 1e-5);
+    // The block holds the direction towards the key light (zero without one); kept off 0 for
+    // the power.
+    const float3 key = sLightEnvKeyDirection;
+    const float towards = max(saturate(dot(view, key) * rsqrt(max(dot(key, key), 1e-12))), 1e-6);
+    const float keyFog = 1.0 - saturate(exp2(-HeightFogDepth(ray, distance, sLightEnvFogKeyStartDistance)));
+    const float3 scattered = sLightEnvFogKeyColor * (pow(towards, max(sLightEnvFogKeyPower, 0.001)) * keyFog);
+    return colour * kept + sLightEnvFogColor * (1.0 - kept) + scattered;
+}
+#endif
+
+// The scene's linear fog over `colour`: none before its start, its whole alpha from its end on.
+float3 SceneFog(float3 colour, float3 world) {
+    const float distance = length(world - sCameraPosition);
+    const float amount = saturate((distance - sFogParams.x) * sFogParams.y) * sFogColor.a;
+    return colour + (sFogColor.rgb - colour) * amount;
+}
+
 float4 PSMain(VSOutput input) : SV_Target0 {
     const float4 albedo = Sampler_sMaterialInput0.Sample(Sampler_sMaterialInput0Sampler, input.uv);
 #ifdef K3_TECH_LOW
@@ -258,7 +303,12 @@ float4 PSMain(VSOutput input) : SV_Target0 {
 #ifdef LGT_TEXTURE
     light += Sampler_sLightMap0.Sample(Sampler_sLightMap0Sampler, input.lightmapUV).rgb * sBatchLightmapIntensity;
 #endif
-    return float4(albedo.rgb * sMaterialDiffuseColor.rgb * sObjectDiffuseColor * light, albedo.a * sObjectAlpha);
+    float3 colour = albedo.rgb * sMaterialDiffuseColor.rgb * sObjectDiffuseColor * light;
+#ifdef ENV_LIGHTING
+    colour = EnvironmentFog(colour, input.world);
+#endif
+    colour = SceneFog(colour, input.world);
+    return float4(colour, albedo.a * sObjectAlpha);
 }
 #elif defined(SCENE_PASS_GBUFFER)
 // The view-space normal in [0, 1] (the depth comes with the draw).

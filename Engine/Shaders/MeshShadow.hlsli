@@ -23,7 +23,8 @@
 //   ENV_LIGHT_POINT_SHADOW with it: that light is a point light with four tetrahedral faces in
 //                          its tile of the slice (named by sLightEnvShadowArrayIndices.w); the
 //                          face holding the point (between its three clip planes) gives the
-//                          place through the scene's fixed face matrices (BufferScene) and the
+//                          place through the scene's fixed face matrices (BufferScene, which
+//                          Mesh.hlsl binds for every colour program) and the
 //                          depth through the light's row of that face (so also a clustered
 //                          point light's).
 // Every read is guarded by the blocks' own values, so a draw without the resource bound
@@ -50,9 +51,6 @@
 #ifdef ENV_LIGHT_POINT_SHADOW
 #define MESH_TETRAHEDRAL_SHADOWS 1
 #endif
-#endif
-#ifdef MESH_TETRAHEDRAL_SHADOWS
-#define K3_USE_BufferScene b10
 #endif
 #include "ParameterBlocks.hlsli"
 

@@ -328,6 +328,7 @@ function Demo.Boot()
         { "render texture", ShowTheRenderTexture },
         { "pre-shader", ShowThePreShader },
         { "light probes", SampleTheLightProbes },
+        { "fog", FogTheHarbour },
         { "compressed chore", PlayTheCompressedChore },
         { "chore edits", EditTheMoodChore },
         { "particle rope", DemoParticleRope },

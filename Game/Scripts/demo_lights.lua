@@ -64,3 +64,70 @@ function ShadowTheCrabByDeferredLamps()
     AgentSetProperty(scene, "After Effects Enabled", false)
     putBack()
 end
+
+-- Fog ("fog" stage): four grey blocks (demo_probe_marker.prop) stand along the quay's west side
+-- at 1.5, 3, 5 and 7 units from harbour_cam, which looks along it with the tower to its right.
+-- First the scene's own fog at technique level 3 (quality 3): "Fog Enabled" with a pale grey
+-- from 1 unit out, whole at 8, so the nearest block keeps its colour and the farthest all but
+-- goes; the view holds still around "Demo: scene fog drawn". Then, with the scene's fog off
+-- again, harbour_env's height fog at level 2 (quality 4): a blue-grey fog, densest low down and
+-- thinning upwards (the tower's top stays clearer than its foot), with harbour_key turned to
+-- shine from beyond the blocks towards the camera so that its warm colour glows in the fog
+-- where the camera looks towards it; the view holds still around "Demo: environment fog drawn"
+-- (Playhost.DrawsTheDemo captures both). Then everything goes back as it was.
+function FogTheHarbour()
+    local scene, cam = AgentFind("harbour"), AgentFind("harbour_cam")
+    local env, key = AgentFind("harbour_env"), AgentFind("harbour_key")
+    assert(scene ~= nil and cam ~= nil and env ~= nil and key ~= nil, "no harbour, harbour_cam, harbour_env or harbour_key")
+    local camPos, camRot, keyRot = AgentGetPos(cam), AgentGetRot(cam), AgentGetRot(key)
+    local quality = RenderGetCurQualityLevel()
+    local envKeys = { "Env - Fog Color", "Env - Fog Density", "Env - Fog Height Falloff", "Env - Fog Max Opacity",
+        "Env - Fog Start Distance", "Env - Fog KeyLight Enabled", "Env - Fog KeyLight Override Color",
+        "Env - Fog KeyLight Color", "Env - Fog KeyLight Power", "Env - Fog KeyLight Intensity" }
+    local envWas = {}
+    for _, name in ipairs(envKeys) do
+        envWas[name] = AgentGetProperty(env, name)
+    end
+    AgentSetPos(cam, Vector(-2.9, 1.0, -4.4))
+    AgentSetRot(cam, Vector(8, 12, 0))
+    local blocks = {}
+    for i, at in ipairs({ { -3.2, -2.9 }, { -2.5, -1.4 }, { -3.2, 0.6 }, { -2.5, 2.6 } }) do
+        blocks[i] = AgentCreate("fog_block_" .. i, "demo_probe_marker", Vector(at[1], 0, at[2]))
+        assert(blocks[i] ~= nil, "no fog block " .. i)
+    end
+
+    -- The scene's linear fog; harbour_env's fog kept out of this frame.
+    AgentSetProperty(env, "Env - Fog Density", 0.0)
+    RenderSetCurQualityLevel(3)
+    AgentSetProperty(scene, "Fog Enabled", true)
+    assert(AgentGetProperty(scene, "Fog Enabled") == true, "the harbour's fog is off")
+    HoldAround("scene fog drawn")
+    AgentSetProperty(scene, "Fog Enabled", false)
+
+    -- The environment's height fog with the key light's glow.
+    RenderSetCurQualityLevel(4)
+    AgentSetRot(key, Vector(12, 190, 0))
+    AgentSetProperty(env, "Env - Fog Color", Color(0.55, 0.6, 0.7, 1))
+    AgentSetProperty(env, "Env - Fog Density", 40.0)
+    AgentSetProperty(env, "Env - Fog Height Falloff", 40.0)
+    AgentSetProperty(env, "Env - Fog Max Opacity", 0.9)
+    AgentSetProperty(env, "Env - Fog Start Distance", 0.5)
+    AgentSetProperty(env, "Env - Fog KeyLight Enabled", true)
+    AgentSetProperty(env, "Env - Fog KeyLight Override Color", true)
+    AgentSetProperty(env, "Env - Fog KeyLight Color", Color(1.0, 0.65, 0.3, 1))
+    AgentSetProperty(env, "Env - Fog KeyLight Power", 16.0)
+    AgentSetProperty(env, "Env - Fog KeyLight Intensity", 0.6)
+    HoldAround("environment fog drawn")
+
+    for _, name in ipairs(envKeys) do
+        AgentSetProperty(env, name, envWas[name])
+    end
+    for _, block in ipairs(blocks) do
+        AgentDestroy(block)
+    end
+    RenderSetCurQualityLevel(quality)
+    AgentSetRot(key, keyRot)
+    AgentSetPos(cam, camPos)
+    AgentSetRot(cam, camRot)
+    WaitForNextFrame()
+end

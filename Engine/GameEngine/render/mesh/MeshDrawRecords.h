@@ -44,6 +44,8 @@ struct MeshDrawContext {
     // The scene's block values and whether its FX colour tints it (the objects that keep out of
     // the tint write their own scene block from them).
     const RenderSceneValues* mpSceneValues = nullptr;
+    // The scene layer's group, whose scene block (fog, face matrices) the colour draws name.
+    const K3EffectParameterGroup* mpSceneGroup = nullptr;
     bool mbSceneFXColor = false;
 };
 

@@ -134,8 +134,10 @@ MeshDrawContext ContextOfSubmit(const SceneRenderSubmit& submit) {
     context.mPassKey = submit.mbBakedLighting ? 1u : 0u;
     context.mTechniqueLevel = K3EffectTypes::GetCurrentLevel();
     context.mpUses = submit.mpUses;
-    if (submit.mpSceneView != nullptr)
+    if (submit.mpSceneView != nullptr) {
         context.mpSceneValues = &submit.mpSceneView->mValues;
+        context.mpSceneGroup = submit.mpSceneView->mpSceneGroup;
+    }
     if (const Scene* scene = submit.mpSceneView != nullptr ? submit.mpSceneView->mpGameScene : nullptr) {
         context.mbSceneFXColor = scene->IsFXColorEnabled();
         context.mbProceduralLines = scene->IsNPRLinesActive();

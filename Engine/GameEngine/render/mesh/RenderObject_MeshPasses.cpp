@@ -753,9 +753,22 @@ void RenderObject_Mesh::RenderTriangleSet(const MeshDrawContext& context, uint32
             white.mpObject = color;
             white.mValue = 4;
         }
-    // A point light's faces are found through the fixed face matrices of the scene's block. The
-    // bind walk of the view's chain ends at its light group, whose ids these draws do not read,
-    // before it reaches the scene's block; so the draw brings a copy of its own.
+    // The colour programs read the scene's block: its fog, and a point light's fixed face
+    // matrices. The bind walk of the view's chain ends at its light group, whose ids most draws
+    // do not read, before it reaches the scene's block; so the draw names that block itself (or,
+    // without the scene's group, brings a copy of its own for a point light's faces).
+    K3EffectParameterEntry sceneBlock;
+    if (!parameters->Provides(kSceneBlockId) && context.mpSceneGroup != nullptr &&
+        context.mpSceneGroup->FindEntry(kSceneBlockId, &sceneBlock) && sceneBlock.mpObject != nullptr &&
+        (sceneBlock.mKind == eK3Parameter_Buffer || sceneBlock.mKind == eK3Parameter_Data)) {
+        K3EffectParameterGroup* scene = K3EffectParameterGroup::CreateSingle(heap, kSceneBlockId);
+        const bool named = scene != nullptr &&
+                           (sceneBlock.mKind == eK3Parameter_Buffer
+                                ? scene->SetBuffer(kSceneBlockId, sceneBlock.mpObject, sceneBlock.mValue)
+                                : scene->SetData(kSceneBlockId, sceneBlock.mpObject, sceneBlock.mValue));
+        if (named)
+            parameters->AddExistingGroup(heap, scene);
+    }
     if ((draw.mVariantKey & kVariantPointShadow) != 0 && context.mpSceneValues != nullptr &&
         !parameters->Provides(kSceneBlockId)) {
         void* sceneBlocks[kK3EffectBufferParameterCount] = {};

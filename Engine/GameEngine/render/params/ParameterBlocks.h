@@ -69,7 +69,8 @@ struct FilmicCurve {
 
 // A scene's shading values, turned into "BufferScene" by BufferScene_FillOverride.
 struct SceneParameterRecord {
-    Color mFogColor;
+    // Transparent: a record left as made is a scene without fog (its alpha is the fog's opacity).
+    Color mFogColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
     Color mColorPlaneColor;
     Color mShadowColor;  // rgb used
     float mMomentDepthBias[2] = {};
