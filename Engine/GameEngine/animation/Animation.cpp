@@ -56,7 +56,9 @@ MetaClassDescription* FindValueType(Symbol name, bool inPlace) {
     KV_FAIL_COND_V_MSG(type == nullptr, nullptr, "Animation: unknown value type %016llx\n",
                        static_cast<unsigned long long>(name.GetCRC()));
     const MetaLifecycleTable* lifecycle = type->mpLifecycle;
-    const bool constructible = lifecycle != nullptr && (inPlace ? lifecycle->mpConstruct != nullptr : lifecycle->mpCreate != nullptr);
+    // The abstract root makes no object: its construct entry leaves the storage as it was.
+    const bool constructible = lifecycle != nullptr && type != GetTypeDescription<AnimationValueInterfaceBase>() &&
+                               (inPlace ? lifecycle->mpConstruct != nullptr : lifecycle->mpCreate != nullptr);
     const int64_t baseOffset = AnimatedValueBaseOffset(type);
     KV_FAIL_COND_V_MSG(baseOffset < 0 || baseOffset >= static_cast<int64_t>(type->mClassSize) || !constructible, nullptr,
                        "Animation: the type '%s' is not an animated value\n", type->mpTypeInfoName);

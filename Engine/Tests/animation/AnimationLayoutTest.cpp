@@ -212,6 +212,55 @@ TEST_F(AnimationLayout, RefusesDamagedAndHostileFiles) {
       EXPECT_EQ(read.mValues[0]->mFlags, eBehaviour1); }
 }
 
+// A stored value of a typed interface is made through its description, in place (layout 4 and
+// later) or one by one (older layouts), and holds the stored name and flags; the abstract root
+// makes no value and is refused.
+TEST_F(AnimationLayout, InterfaceValuesAreMadeThroughTheirDescriptions) {
+    const StreamImage image = Image();
+    struct Case {
+        const char* mpName;
+        MetaClassDescription* mpType;
+        int32_t mVersion;
+        const char* mpMessage;  // null: read
+    };
+    const Case cases[] = {
+        {"float interface in place", GetTypeDescription<AnimatedValueInterface<float>>(), 5, nullptr},
+        {"Vector3 interface one by one", GetTypeDescription<AnimatedValueInterface<Vector3>>(), 3, nullptr},
+        {"root in place", GetTypeDescription<AnimationValueInterfaceBase>(), 5, "not an animated value"},
+        {"root one by one", GetTypeDescription<AnimationValueInterfaceBase>(), 3, "not an animated value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        ByteWriter body;
+        body.I32(1);
+        if (c.mVersion >= 4) {
+            body.I32(0).I32(1).U64(c.mpType->GetTypeNameSymbol().GetCRC());
+            U16(body, 1);
+            U16(body, 0);
+        } else {
+            body.I32(1).U64(c.mpType->GetTypeNameSymbol().GetCRC()).I32(1);
+        }
+        // The value: its base-class block with the name and flags, then the flag word and name.
+        body.U32(16).U64(Symbol("stored").GetCRC()).I32(0x4).I32(0x100000);
+        U16(body, 0);
+        body.U64(Symbol("a").GetCRC());
+        const Bytes main = ByteWriter().Append(Members(c.mVersion)).Append(Block(body.Get())).Get();
+        ConsoleCapture console;
+        Animation read;
+        const int answer = ReadBytes(read, image.With(main));
+        if (c.mpMessage != nullptr) {
+            EXPECT_NE(answer, eMetaOp_Succeed);
+            EXPECT_TRUE(console.Contains(c.mpMessage));
+            continue;
+        }
+        ASSERT_EQ(answer, eMetaOp_Succeed);
+        ASSERT_EQ(read.mValues.GetSize(), 1);
+        EXPECT_EQ(read.mValues[0]->GetDescription(), c.mpType);
+        EXPECT_EQ(read.mValues[0]->mName, Symbol("a"));
+        EXPECT_EQ(read.mValues[0]->mFlags, 0x100000);
+    }
+}
+
 // Every value type the engine registers is written into an animation and read back as itself,
 // whatever the place of AnimationValueInterfaceBase inside it (KeyframedValue<T> holds it
 // behind its KeyframedValueInterface base).

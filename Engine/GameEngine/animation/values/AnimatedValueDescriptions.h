@@ -70,20 +70,6 @@ struct MetaTypeDescriptor<AnimatedValueInterface<T>> {
     using Type = AnimatedValueInterface<T>;
     static void DescribeMembers(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[1];
-        desc->mpLifecycle = &MetaAbstractLifecycle<Type>::kTable;
-        MetaMemberList members(desc);
-        members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),
-                    GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
-    }
-    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
-};
-
-// The location interface is made, built and copied through its description.
-template <>
-struct MetaTypeDescriptor<AnimatedValueInterface<LocationInfo>> {
-    using Type = AnimatedValueInterface<LocationInfo>;
-    static void DescribeMembers(MetaClassDescription* desc) {
-        static MetaMemberRecord sMembers[1];
         desc->mpLifecycle = &MetaResolvingLifecycle<Type, &ResolveAnimationValue>::kTable;
         MetaMemberList members(desc);
         members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),

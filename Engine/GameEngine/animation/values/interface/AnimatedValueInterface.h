@@ -2,6 +2,10 @@
 // AnimatedValueInterface<T>: an animated value of one value type T. It adds no fields; it
 // answers the description of T, and is the base of KeyframedValue<T> and of the procedural
 // values of T. ComputeValue's record is a ComputedValue<T>.
+//
+// The interface is also a value class of its own: its description makes, builds and copies
+// one (an empty name and no flags; a copy takes the name and the flags), as stored data may
+// name it. Such a bare interface animates nothing.
 #include "animation/values/interface/AnimationValueInterfaceBase.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/TypeDescriptionHook.h"
@@ -15,27 +19,8 @@ public:
     MetaClassDescription* GetDescription() const override {
         return GetHookedTypeDescription<AnimatedValueInterface<T>>();
     }
-};
-
-struct LocationInfo;
-
-// The location interface is a value class of its own: its description makes, builds and copies
-// one (an empty name and no flags; a copy takes the name and the flags). It animates nothing.
-template <>
-class AnimatedValueInterface<LocationInfo> : public AnimationValueInterfaceBase {
-public:
-    using ValueType = LocationInfo;
-
-    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<LocationInfo>(); }
-    MetaClassDescription* GetDescription() const override {
-        return GetHookedTypeDescription<AnimatedValueInterface<LocationInfo>>();
-    }
-    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
-        (void)pOut;
-        (void)controller;
-        (void)time;
-        (void)contribution;
-    }
+    // A bare interface leaves the record as the caller prepared it.
+    void ComputeValue(void*, PlaybackController*, float, const float*) override {}
 };
 
 template <class T>
