@@ -12,6 +12,7 @@
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/interface/SingleValue.h"
 #include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
@@ -456,7 +457,19 @@ TEST_F(AnimationMixerTest, MixersAreMadeThroughTheValueType) {
     ASSERT_NE(desc->mpFirstMember, nullptr);
     EXPECT_STREQ(desc->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
     EXPECT_EQ(desc->mpFirstMember->mOffset, 0);
+    EXPECT_EQ(desc->mpFirstMember->mFlags, kMetaMember_BaseClass);
     EXPECT_EQ(desc->mpFirstMember->mpNextMember, nullptr);
+    EXPECT_EQ(desc->mFlags & ~uint32_t(kMetaClass_Registered), 0u);
+    EXPECT_EQ(desc->mpFirstOperation, nullptr);
+    // Stored, a mixer is its name and flags in the block of its value part; no entries.
+    first.mName = Symbol("Mood");
+    first.mFlags = 0x10000;
+    Ptr<AnimationValueInterfaceBase> entry(new ProbeValue<Vector3>(Vector3(1, 2, 3)));
+    entry->mFlags |= eOwnedByHolder;
+    first.AddValue(Controller(1), entry, HandleBase(), kFullContributionScale);
+    const layouttest::Bytes stored =
+        layouttest::ByteWriter().I32(4 + 8 + 4).U64(Symbol("Mood").GetCRC()).I32(0x10000 | eNeedsRefresh).Get();
+    EXPECT_EQ(layouttest::WriteImage(first).mMain, stored);
 }
 
 TEST(MetaInterpolate, MovesValuesTowardsTheirTarget) {
