@@ -8,6 +8,8 @@
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "os/sync/CriticalSection.h"
 
 namespace {
@@ -236,6 +238,21 @@ void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float ti
             update(lane, keyA, keyB, 3, next, oldTime);
         }
     }
+}
+
+int CompressedSkeletonPoseKeys2::SerializeData(MetaStream& stream) {
+    if (!stream.IsWriting()) {
+        // Reading into the borrowed block would overwrite the animation's key data, and past
+        // its end for a larger size.
+        ConsolePrintf("Compressed skeleton pose '%s': a block is read only with its animation\n",
+                      SymbolTable::NameOf(mName).c_str());
+        return 0;
+    }
+    uint32_t size = mDataSize;
+    if (!stream.SerializeUInt32(&size))
+        return 0;
+    // A stream that writes only reads the bytes it is handed.
+    return stream.SerializeBytes(const_cast<uint8_t*>(mpData), mDataSize) ? 1 : 0;
 }
 
 void CompressedSkeletonPoseKeys2::ComputeValue(void* pOut, PlaybackController* controller, float time,
