@@ -298,10 +298,11 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseBuffer& out, PlaybackC
         const float* rows = context.mTracks.data() + group * CSPK2Context::kTrackRows * 4;
         // Rows are loaded where they are used: a copy of all of them first went through memory.
         auto track = [rows](int32_t r) { return Ops::Load(rows + 4 * r); };
-        // Each lane's own fraction; keys at one time give the newer key.
+        // Each lane's own fraction, the time since key A times the reciprocal of the gap (not a
+        // division: the two differ in the last bit); keys at one time give the newer key.
         auto fraction = [&](F timeA, F timeB) {
             const F gap = Ops::Sub(timeB, timeA);
-            const F u = Ops::Div(Ops::Sub(now, timeA), Ops::SelectGe(gap, tiny, gap, one));
+            const F u = Ops::Mul(Ops::Sub(now, timeA), Ops::Div(one, Ops::SelectGe(gap, tiny, gap, one)));
             return Ops::SelectGe(gap, tiny, u, one);
         };
         const F uT = fraction(track(CSPK2Context::eTransA), track(CSPK2Context::eTransB));
