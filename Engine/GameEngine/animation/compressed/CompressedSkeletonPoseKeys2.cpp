@@ -8,6 +8,8 @@
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
+#include "meta/reflection/values/MetaStream.h"
 #include "os/sync/CriticalSection.h"
 
 namespace {
@@ -238,6 +240,21 @@ void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float ti
     }
 }
 
+int CompressedSkeletonPoseKeys2::SerializeData(MetaStream& stream) {
+    if (!stream.IsWriting()) {
+        // Reading into the borrowed block would overwrite the animation's key data, and past
+        // its end for a larger size.
+        ConsolePrintf("Compressed skeleton pose '%s': a block is read only with its animation\n",
+                      SymbolTable::NameOf(mName).c_str());
+        return 0;
+    }
+    uint32_t size = mDataSize;
+    if (!stream.SerializeUInt32(&size))
+        return 0;
+    // A stream that writes only reads the bytes it is handed.
+    return stream.SerializeBytes(const_cast<uint8_t*>(mpData), mDataSize) ? 1 : 0;
+}
+
 void CompressedSkeletonPoseKeys2::ComputeValue(void* pOut, PlaybackController* controller, float time,
                                                const float* contribution) {
     ComputePose<Sse2Float4>(*static_cast<SkeletonPoseBuffer*>(pOut), controller, time, contribution);
@@ -281,10 +298,11 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseBuffer& out, PlaybackC
         const float* rows = context.mTracks.data() + group * CSPK2Context::kTrackRows * 4;
         // Rows are loaded where they are used: a copy of all of them first went through memory.
         auto track = [rows](int32_t r) { return Ops::Load(rows + 4 * r); };
-        // Each lane's own fraction; keys at one time give the newer key.
+        // Each lane's own fraction, the time since key A times the reciprocal of the gap (not a
+        // division: the two differ in the last bit); keys at one time give the newer key.
         auto fraction = [&](F timeA, F timeB) {
             const F gap = Ops::Sub(timeB, timeA);
-            const F u = Ops::Div(Ops::Sub(now, timeA), Ops::SelectGe(gap, tiny, gap, one));
+            const F u = Ops::Mul(Ops::Sub(now, timeA), Ops::Div(one, Ops::SelectGe(gap, tiny, gap, one)));
             return Ops::SelectGe(gap, tiny, u, one);
         };
         const F uT = fraction(track(CSPK2Context::eTransA), track(CSPK2Context::eTransB));

@@ -69,6 +69,11 @@ public:
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
     template <class Ops>
     void ComputePose(SkeletonPoseBuffer& out, PlaybackController* controller, float time, const float* weights);
+    // Writes the block in its stored form (the 4-byte size, then the bytes) to a stream that
+    // writes, for a tool that stores an animation's poses; answers the result of the bytes'
+    // write. A stream that reads is refused (0, a console message): the block is read by
+    // Serialize, which reserves its storage in the animation's key data first.
+    virtual int SerializeData(MetaStream& stream);
 
 private:
     bool ReadLayout() override;

@@ -173,6 +173,33 @@ TEST_F(CompressedSkeletonPoseKeys2Test, RecordsDecodeIntoPerTrackKeys) {
     EXPECT_EQ(mirrored.mContributions[1], 0.0f);
 }
 
+TEST_F(CompressedSkeletonPoseKeys2Test, FractionsTakeTheReciprocalOfTheGap) {
+    // One track, three absolute translation keys at 0, q = 21845 (2/3 s) and 2 s.
+    PoseBytes block;
+    block.Zeros(48).Put(-10.0f).Put(-10.0f).Put(-10.0f).Put(20.0f).Put(20.0f).Put(20.0f);
+    block.Put(2.0f).Put(uint16_t{1}).Put(uint16_t{0}).Put(uint64_t{32}).Zeros(8);
+    const float absT[4][3] = {{1, 2, 3}, {2.3f, -1.7f, 0.1f}, {4, 4, 4}, {0, 0, 0}};
+    PutAbsoluteTranslations(block, absT);
+    block.PutName("root");
+    block.Put(Record(0, 0, false, false)).Put(Record(21845, 0, false, false)).Put(Record(65535, 0, false, false));
+    ASSERT_TRUE(mKeys.Attach(block.bytes.data(), static_cast<uint32_t>(block.bytes.size())));
+    const float timeB = (21845.0f * 1.5259022e-5f) * 2.0f;
+    const float recip = 1.0f / timeB;
+    // At a key's time its segment starts there (u = 0): the decoded keys as they are.
+    const PoseRecord atB = Evaluate(timeB);
+    const PoseRecord atA = Evaluate(0.0f);
+    for (float time : {0.1f, 0.2f, 0.4f}) {  // times where t / gap and t * (1 / gap) differ
+        SCOPED_TRACE(time);
+        const PoseRecord out = Evaluate(time);
+        const float u = (time - 0.0f) * recip;
+        for (int row = 0; row < 3; ++row) {
+            const float a = atA.mPose[PoseRecord::Index(0, row)];
+            const float b = atB.mPose[PoseRecord::Index(0, row)];
+            EXPECT_EQ(out.mPose[PoseRecord::Index(0, row)], a + u * (b - a)) << row;
+        }
+    }
+}
+
 TEST_F(CompressedSkeletonPoseKeys2Test, VectorAndScalarDecodingAgree) {
     ASSERT_TRUE(mKeys.Attach(mBlock.bytes.data(), static_cast<uint32_t>(mBlock.bytes.size())));
     CompressedSkeletonPoseKeys2 scalarKeys;

@@ -316,6 +316,36 @@ TEST(CompressedSkeletonPoseKeys, ReadsTheStoredFormOfBothGenerations) {
       EXPECT_TRUE(console.Contains("does not fit")); }
 }
 
+TEST(CompressedSkeletonPoseKeys, SecondGenerationWritesItsStoredForm) {
+    // 98 bytes: no tracks, no values, no whole record; the unused bytes 88-95 and the two
+    // bytes after them marked.
+    PoseBytes block;
+    block.Zeros(88).Put(uint64_t{0xA5A5A5A5A5A5A5A5ull}).Put(uint16_t{0x0102});
+    StoredKeys stored;
+    stored.Put(uint32_t{98}).Append(block.bytes);
+    std::vector<uint8_t> keyData(128);
+    CompressedSkeletonPoseKeys2 keys;
+    ASSERT_EQ(ReadStoredKeys(keys, stored.bytes, keyData), 1);
+
+    auto* written = new metatest::MemoryStorage();
+    Ptr<MetaStreamStorage> storage(written);
+    MetaStream writer;
+    ASSERT_TRUE(writer.OpenOnStorage(storage, eMetaStream_Write, MetaStreamOpenParams{}));
+    EXPECT_EQ(keys.SerializeData(writer), 1);
+    writer.Close();
+    MetaStream reader;
+    ASSERT_TRUE(reader.OpenOnStorage(metatest::MakeStorage(written->mBytes), eMetaStream_Read, MetaStreamOpenParams{}));
+    std::vector<uint8_t> bytes(stored.bytes.size());
+    EXPECT_TRUE(reader.SerializeBytes(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(bytes, stored.bytes);
+
+    // A stream that reads would write into the animation's key data: refused, nothing read.
+    ConsoleCapture console;
+    EXPECT_EQ(keys.SerializeData(reader), 0);
+    EXPECT_TRUE(console.Contains("read only with its animation"));
+    EXPECT_EQ(std::vector<uint8_t>(keyData.begin(), keyData.begin() + 98), block.bytes);
+}
+
 TEST_F(CompressedSkeletonPoseKeysTest, RecordsOfAnotherSizeAreLeftAlone) {
     Attach(FirstGenerationBlock());
     const Skeleton skeleton = MakeSkeleton();

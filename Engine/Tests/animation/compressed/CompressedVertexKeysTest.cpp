@@ -43,14 +43,15 @@ BitPacker TwoPositionKeys() {
 
 // Two normal keys of one vertex.
 //   key 0: angles; run scale pi/2 (raw), widths 0/1: theta 0, phi q = 1 -> pi/2: (1, 0, 0).
-//   key 1: run scale 1.0 (raw), widths 0/1/0: y q = 1 -> +1: (1, 1, 0) / sqrt 2.
-BitPacker TwoNormalKeys() {
+//   key 1: run scale `scale` (raw), widths 0/1/0: y q = 1 -> +scale: (1, scale, 0) / its
+//   length, (1, 1, 0) / sqrt 2 at 1.0.
+BitPacker TwoNormalKeys(float scale = 1.0f) {
     BitPacker p;
     p.Put(0, 4).Put(3, 3).Put(3, 3).Put(1, 4).PutFloat(0.0f).PutFloat(0.0f);
     p.Put(0, 1).PutFloat(1.5707964f).Put(0, 3).Put(1, 3).Put(1, 1);
     p.Put(1, 1);
     p.Put(0, 4).Put(3, 3).Put(3, 3).Put(3, 3).Put(1, 4).PutFloat(0.0f).PutFloat(0.0f);
-    p.Put(0, 1).PutFloat(1.0f).Put(0, 3).Put(1, 3).Put(0, 3).Put(1, 1);
+    p.Put(0, 1).PutFloat(scale).Put(0, 3).Put(1, 3).Put(0, 3).Put(1, 1);
     p.Put(1, 1);
     return p;
 }
@@ -117,6 +118,25 @@ TEST(CompressedVertexKeys, NormalKeysAreUnitVectorsAndBlendWithoutRenormalising)
     ExpectVertex(out.mValue, 0, h, h, 0.0f);
     keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
     ExpectVertex(out.mValue, 0, (1.0f + h) * 0.5f, h * 0.5f, 0.0f);
+}
+
+TEST(CompressedVertexKeys, LaterNormalKeysAreDividedByTheirLength) {
+    // A sum of (1, 0.7, 0): its y divided by the length and times the length's reciprocal
+    // differ in the last bit.
+    const BitPacker values = TwoNormalKeys(0.7f);
+    const BitPacker times = EvenTimes(2);
+    CompressedVertexNormalKeys keys;
+    AttachKeys(keys, values, times, 2, 1);
+    ComputedValue<CompressedVertexNormalKeys::Sample> out;
+    const float weight = 1.0f;
+    keys.ComputeValue(&out, nullptr, 0.0f, &weight);
+    const float* first = out.mValue.GetDataIfAny()->GetElement(0);
+    const float n[3] = {first[0], first[1] + 0.7f, first[2]};
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    keys.ComputeValue(&out, nullptr, kStep, &weight);
+    const float* second = out.mValue.GetDataIfAny()->GetElement(0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(second[c], n[c] / length) << c;
 }
 
 TEST(CompressedVertexKeys, EachControllerDecodesOnItsOwn) {
