@@ -104,9 +104,11 @@ void DecodeVertex(BitBuffer& bits, VertexKeyKind kind, const RunHeader& run, con
             n[c] = pPrevious[c] + d[c];
             length2 += n[c] * n[c];
         }
-        const float scale = length2 >= 1e-20f ? 1.0f / std::sqrt(length2) : 1.0f;
+        // Divided by the length itself: a multiplication by its reciprocal can round the other
+        // way.
+        const float length = length2 >= 1e-20f ? std::sqrt(length2) : 1.0f;
         for (int c = 0; c < 3; ++c)
-            pOut[c] = n[c] * scale;
+            pOut[c] = n[c] / length;
     }
 }
 
