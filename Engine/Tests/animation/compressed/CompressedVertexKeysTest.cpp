@@ -220,6 +220,20 @@ TEST(CompressedVertexKeys, ReadsTheStoredForm) {
         keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
         ExpectVertex(out.mValue, 1, 2.0f, -1.0f, 1.0f);
     }
+    { // A time stream of 255 bytes or more: the byte 255, then its length in 16 bits.
+      BitPacker longTimes = EvenTimes(2);
+      longTimes.bytes.resize(300);
+      StoredKeys wide;
+      wide.Put(static_cast<uint16_t>(values.bytes.size())).Append(values.bytes);
+      wide.Put(uint16_t{2}).Put(uint16_t{2});
+      wide.Put(uint8_t{255}).Put(uint16_t{300}).Append(longTimes.bytes);
+      std::vector<uint8_t> keyData(512);
+      CompressedVertexPositionKeys keys;
+      ASSERT_EQ(ReadStoredKeys(keys, wide.bytes, keyData), 1);
+      ComputedValue<CompressedVertexPositionKeys::Sample> out;
+      const float weight = 1.0f;
+      keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
+      ExpectVertex(out.mValue, 1, 2.0f, -1.0f, 1.0f); }
     { // Key data too small for the streams: refused with a message.
       std::vector<uint8_t> keyData(8);
       CompressedVertexPositionKeys keys;
