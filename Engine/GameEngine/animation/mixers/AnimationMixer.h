@@ -228,7 +228,12 @@ float CombineMixLayers(ComputedValue<T>& out, const ComputedValue<T>* layers, in
             sum += contribution;
             factor = contribution / std::max(sum, kMixWeightFloor);
         } else {
-            factor = contribution / std::max(largest, kMixWeightFloor);
+            // Vertex layers take their share through the reciprocal of the largest, as their
+            // layer merge does; the last bit of a vertex depends on it.
+            if constexpr (requires { Rules::kSharesByReciprocal; })
+                factor = (1.0f / std::max(largest, kMixWeightFloor)) * contribution;
+            else
+                factor = contribution / std::max(largest, kMixWeightFloor);
             result = std::max(result, contribution);
         }
         Rules::LayOver(out.mValue, layers[i].mValue, factor);

@@ -22,6 +22,8 @@ struct MixRules<K3VertexBufferSample<D, A>> {
     using Sample = K3VertexBufferSample<D, A>;
     static constexpr bool kKeepsAdditive = true;
     static constexpr float kFullShare = 0.999999f;
+    // Shares are the reciprocal of a total times a weight, in layers and across them.
+    static constexpr bool kSharesByReciprocal = true;
 
     static Sample NeutralAdditive() { return Sample(); }
 

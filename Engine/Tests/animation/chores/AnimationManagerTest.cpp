@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/MeshTextureAnimationHooks.h"
+#include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/math/vectors/Polar.h"
@@ -236,6 +240,56 @@ TEST_F(AnimationManagerTest, WholeContributionsTakeTheValueAndPartialOnesBlendIt
         EXPECT_EQ(placed->mAttachmentAgent, String(c.mAttachment));
         EXPECT_NEAR(placed->mInitialLocalTransform.mTrans.x, c.mExpectedX, 1e-5f);
         controller->Stop();
+    }
+}
+
+// A handle key driven by two controllers: the higher priority's handle is written whatever
+// its weight; a controller of no weight leaves the key as it is.
+TEST_F(AnimationManagerTest, HandleKeysTakeTheHigherLayersHandle) {
+    Animation_RegisterTypeOperations();  // the start-up registration gives handles their mixers
+    const Symbol key("Linked Set");
+    const Handle<PropertySet> low = SetHandle("low props"), high = SetHandle("high props");
+    mpCrab->GetAgentProperties()->SetKeyValue(key, Handle<PropertySet>());
+    struct Layer {
+        int32_t mPriority;
+        float mContribution;
+        const Handle<PropertySet>* mpHandle;
+    };
+    struct Case {
+        const char* mpName;
+        std::vector<Layer> mLayers;
+        const Handle<PropertySet>* mpExpected;  // null: the key stays empty
+    };
+    const Case cases[] = {
+        {"0.3 above 1.0", {{10, 0.3f, &high}, {5, 1.0f, &low}}, &high},
+        {"0.3 alone", {{10, 0.3f, &high}}, &high},
+        {"no weight", {{10, 0.0f, &high}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        mpCrab->GetRuntimeProperties()->SetKeyValue(key, Handle<PropertySet>());
+        AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+        std::vector<Ptr<PlaybackController>> playing;
+        std::vector<std::unique_ptr<Animation>> animations;
+        for (const Layer& layer : c.mLayers) {
+            auto* constant = new SingleValue<Handle<PropertySet>>(*layer.mpHandle);
+            constant->mName = key;
+            constant->SetType(eValueKind_Property);
+            animations.push_back(std::make_unique<Animation>());
+            animations.back()->mValues.AddElement(Ptr<AnimationValueInterfaceBase>(constant));
+            playing.push_back(Play(layer.mContribution));
+            playing.back()->SetPriority(layer.mPriority);
+            manager->ApplyAnimation(playing.back(), animations.back().get(), eApplyProperties, HandleBase());
+        }
+        manager->Update(eUpdateProperties);
+        const Handle<PropertySet>* written = mpCrab->GetRuntimeProperties()->GetKeyValue<Handle<PropertySet>>(key);
+        ASSERT_NE(written, nullptr);
+        if (c.mpExpected != nullptr)
+            EXPECT_EQ(*written, *c.mpExpected);
+        else
+            EXPECT_EQ(written->GetHandleObjectInfo(), nullptr);
+        for (Ptr<PlaybackController>& controller : playing)
+            controller->Stop();
     }
 }
 

@@ -118,6 +118,23 @@ TEST(CompressedVertexKeys, NormalKeysAreUnitVectorsAndBlendWithoutRenormalising)
     ExpectVertex(out.mValue, 0, h, h, 0.0f);
     keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
     ExpectVertex(out.mValue, 0, (1.0f + h) * 0.5f, h * 0.5f, 0.0f);
+
+    // A later normal is divided by its length, to the last bit: key 0 is (0, 0, 1) (both angles
+    // 0), key 1 adds 1.5 to x and y (raw scale 1.5, widths 1/1/0, codes 1 and 1), so
+    // (1.5, 1.5, 1) / sqrt(5.5); a multiplication by the reciprocal would give 0.639602184.
+    BitPacker divided;
+    divided.Put(0, 4).Put(3, 3).Put(3, 3).Put(1, 4).PutFloat(0.0f).PutFloat(0.0f);
+    divided.Put(0, 1).PutFloat(1.0f).Put(0, 3).Put(0, 3).Put(1, 1);
+    divided.Put(0, 4).Put(3, 3).Put(3, 3).Put(3, 3).Put(1, 4).PutFloat(0.0f).PutFloat(0.0f);
+    divided.Put(0, 1).PutFloat(1.5f).Put(1, 3).Put(1, 3).Put(0, 3).Put(1, 1);
+    divided.Put(1, 1).Put(1, 1);
+    CompressedVertexNormalKeys later;
+    AttachKeys(later, divided, times, 2, 1);
+    later.ComputeValue(&out, nullptr, kStep, &weight);
+    ASSERT_TRUE(out.mValue.HasData());
+    const float* normal = out.mValue.GetDataIfAny()->GetElement(0);
+    EXPECT_EQ(normal[0], 0.639602125f);
+    EXPECT_EQ(normal[1], 0.639602125f);
 }
 
 TEST(CompressedVertexKeys, LaterNormalKeysAreDividedByTheirLength) {
@@ -223,6 +240,20 @@ TEST(CompressedVertexKeys, ReadsTheStoredForm) {
         keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
         ExpectVertex(out.mValue, 1, 2.0f, -1.0f, 1.0f);
     }
+    { // A time stream of 255 bytes or more: the byte 255, then its length in 16 bits.
+      BitPacker longTimes = EvenTimes(2);
+      longTimes.bytes.resize(300);
+      StoredKeys wide;
+      wide.Put(static_cast<uint16_t>(values.bytes.size())).Append(values.bytes);
+      wide.Put(uint16_t{2}).Put(uint16_t{2});
+      wide.Put(uint8_t{255}).Put(uint16_t{300}).Append(longTimes.bytes);
+      std::vector<uint8_t> keyData(512);
+      CompressedVertexPositionKeys keys;
+      ASSERT_EQ(ReadStoredKeys(keys, wide.bytes, keyData), 1);
+      ComputedValue<CompressedVertexPositionKeys::Sample> out;
+      const float weight = 1.0f;
+      keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
+      ExpectVertex(out.mValue, 1, 2.0f, -1.0f, 1.0f); }
     { // Key data too small for the streams: refused with a message.
       std::vector<uint8_t> keyData(8);
       CompressedVertexPositionKeys keys;

@@ -66,6 +66,13 @@ TEST_F(VertexMixerTest, LayersMixVertexByVertex) {
         EXPECT_FALSE(out.mValue.GetDataIfAny()->IsTemporary());
         EXPECT_EQ(ThreadScratch::GetMark(), mark);
     }
+    { // 1 at 0.3 over 0 at 0.9: laid over by 0.3 times the reciprocal of 0.9, to the last bit
+      // (0.3 / 0.9 would give 0.333333343).
+      AnimationMixerPositions mixer;
+      Add(mixer, Controller(10, 0.3f), At(1));
+      Add(mixer, Controller(5, 0.9f), At(0));
+      EXPECT_EQ(Element(Mix(mixer).mValue.GetDataIfAny(), 0).x, 0.333333373f);
+    }
 }
 
 TEST_F(VertexMixerTest, SharingLengthsAndNormals) {
