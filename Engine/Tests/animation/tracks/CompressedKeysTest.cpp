@@ -168,7 +168,7 @@ TEST_F(CompressedKeysTest, EmptyAndDamagedBlocks) {
       BlockReader reader(block.Get());
       AnimationValueSerializeContext& context = reader.mContext;
       CompressedKeys<float> track;
-      EXPECT_EQ(track.Serialize(context, 0), eMetaOp_Fail);
+      EXPECT_EQ(track.Serialize(context, CompressedKeys<float>::kKeyBlockTypeWord), eMetaOp_Fail);
       EXPECT_EQ(track.GetNumKeys(), 0);
       EXPECT_EQ(track.mpValues, nullptr);
       EXPECT_TRUE(console.Contains("do not fit")); }
@@ -179,7 +179,7 @@ TEST_F(CompressedKeysTest, EmptyAndDamagedBlocks) {
       block.Str("open").F32(0.0f).U32(400).Text("sh");
       BlockReader reader(block.Get());
       CompressedKeys<String> track;
-      EXPECT_EQ(track.Serialize(reader.mContext, 0), eMetaOp_Fail);
+      EXPECT_EQ(track.Serialize(reader.mContext, CompressedKeys<String>::kKeyBlockTypeWord), eMetaOp_Fail);
       EXPECT_EQ(track.GetNumKeys(), 0);
       EXPECT_EQ(track.mpValues, nullptr);
       EXPECT_TRUE(console.Contains("cut short")); }
@@ -234,7 +234,7 @@ TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
     ByteWriter body;
     body.I32(2).I32(32).I32(2).U64(trackType);
     U16(body, 1);
-    U16(body, 0);
+    U16(body, CompressedKeys<float>::kKeyBlockTypeWord);
     body.U64(singleType);
     U16(body, 1);
     U16(body, 0);
@@ -281,6 +281,37 @@ TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
       Animation refused;
       EXPECT_NE(ReadBytes(refused, image.With(bad)), eMetaOp_Succeed);
       EXPECT_TRUE(console.Contains("do not fit")); }
+}
+
+// In a type entry without the key-block word (the older layouts, other tools' files) a track
+// is its name and flags, the default walk of its description, and has no keys.
+TEST_F(CompressedKeysTest, AnimationsOfOtherWordsStoreOnlyTheTrackNameAndFlags) {
+    const uint64_t trackType = GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC();
+    const uint64_t singleType = GetTypeDescription<SingleValue<float>>()->GetTypeNameSymbol().GetCRC();
+    ByteWriter body;
+    body.I32(2).I32(0).I32(2).U64(trackType);
+    U16(body, 1);
+    U16(body, 0);
+    body.U64(singleType);
+    U16(body, 1);
+    U16(body, 0);
+    body.I32(16).U64(Symbol("t").GetCRC()).I32(eBehaviour2);  // block of the base: mName, mFlags
+    body.F32(7.5f);
+    body.I32(eBehaviour1).I32(eBehaviour1);
+    U16(body, 1);  // names omitted: the track keeps the name its own data gave it
+
+    Animation empty;
+    const StreamImage image = WriteImage(empty);
+    Bytes members(image.mMain.begin(), image.mMain.end() - 18);
+    const Bytes main = ByteWriter().Append(members).I32(static_cast<int32_t>(4 + body.Size())).Append(body.Get()).Get();
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    auto* track = static_cast<CompressedKeys<float>*>(read.mValues[0].Get());
+    EXPECT_EQ(track->mName, Symbol("t"));
+    EXPECT_EQ(track->GetNumKeys(), 0);
+    EXPECT_EQ(static_cast<SingleValue<float>*>(read.mValues[1].Get())->mValue, 7.5f);
+    EXPECT_EQ(read.mpValueData, nullptr);
 }
 
 TEST_F(CompressedKeysTest, EvaluatesKeysWithTheWeight) {
