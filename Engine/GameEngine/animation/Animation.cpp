@@ -499,6 +499,9 @@ int Animation::WriteValues(MetaStream& stream) {
 }
 
 int Animation::ReadValues(MetaStream& stream, int32_t count) {
+    // The list is made room for once, for every value the block counts.
+    KV_FAIL_COND_V_MSG(count > 0 && !mValues.Resize(count), eMetaOp_OutOfMemory, "Animation: no memory for %d values\n",
+                       count);
     const int answer = mVersion >= 4 ? ReadCurrentLayout(stream, count) : ReadOldLayout(stream, count);
     if (answer != eMetaOp_Succeed)
         return answer;
