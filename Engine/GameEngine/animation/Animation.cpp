@@ -458,13 +458,16 @@ int Animation::WriteValues(MetaStream& stream) {
     struct Run {
         MetaClassDescription* mpType;
         uint16_t mCount;
+        uint16_t mTypeWord;
     };
     DCArray<Run> runs;
     for (int32_t i = 0; i < count; ++i) {
         MetaClassDescription* type = mValues[i]->GetDescription();
         KV_FAIL_COND_V_MSG(type == nullptr, eMetaOp_Fail, "Animation: value %d has no type description\n", i);
-        if (runs.IsEmpty() || runs[runs.GetSize() - 1].mpType != type || runs[runs.GetSize() - 1].mCount == kMaxEntryCount)
-            runs.AddElement(Run{type, 0});
+        const uint16_t word = mValues[i]->GetStoredTypeWord();
+        if (runs.IsEmpty() || runs[runs.GetSize() - 1].mpType != type || runs[runs.GetSize() - 1].mTypeWord != word ||
+            runs[runs.GetSize() - 1].mCount == kMaxEntryCount)
+            runs.AddElement(Run{type, 0, word});
         ++runs[runs.GetSize() - 1].mCount;
     }
     stream.BeginBlock();
@@ -477,7 +480,7 @@ int Animation::WriteValues(MetaStream& stream) {
     for (int r = 0; r < runs.GetSize(); ++r) {
         Symbol typeName = runs[r].mpType->GetTypeNameSymbol();
         uint16_t runCount = runs[r].mCount;
-        uint16_t parameter = 0;
+        uint16_t parameter = runs[r].mTypeWord;
         stream.SerializeSymbol(&typeName);
         stream.SerializeUInt16(&runCount);
         stream.SerializeUInt16(&parameter);
@@ -486,7 +489,7 @@ int Animation::WriteValues(MetaStream& stream) {
     context.mpStream = &stream;
     int answer = eMetaOp_Succeed;
     for (int32_t i = 0; i < count && answer == eMetaOp_Succeed; ++i)
-        answer = mValues[i]->Serialize(context, 0);
+        answer = mValues[i]->Serialize(context, mValues[i]->GetStoredTypeWord());
     for (int32_t i = 0; i < count; ++i)
         stream.SerializeInt32(&mValues[i]->mFlags);
     uint16_t namesOmitted = 0;
@@ -498,6 +501,9 @@ int Animation::WriteValues(MetaStream& stream) {
 }
 
 int Animation::ReadValues(MetaStream& stream, int32_t count) {
+    // The list is made room for once, for every value the block counts.
+    KV_FAIL_COND_V_MSG(count > 0 && !mValues.Resize(count), eMetaOp_OutOfMemory, "Animation: no memory for %d values\n",
+                       count);
     const int answer = mVersion >= 4 ? ReadCurrentLayout(stream, count) : ReadOldLayout(stream, count);
     if (answer != eMetaOp_Succeed)
         return answer;

@@ -22,7 +22,8 @@
 //   version 2 and later: u16 names-omitted word; when 0, N name Symbols
 //
 // Writing stores version 5 with every value in that layout (no key data buffer), so a
-// written animation reads back. Reading refuses type names that do not describe a
+// written animation reads back; each type entry's parameter is its values' own word
+// (GetStoredTypeWord: compressed key tracks mark the runs stored as key blocks). Reading refuses type names that do not describe a
 // constructible animated value, counts that the stream cannot hold, and per-type counts that
 // do not add up to N, with a console message. The ownership bits of a stored flag word
 // (eOwnedByHolder, eExternallyOwned) are not taken from the file. The writer stores no key

@@ -174,8 +174,9 @@ TEST_F(AnimationSources, CompressedTracksWriteTheirKeyBlocks) {
     const int32_t moodFlags = eValueKind_Property << 24, waterFlags = 17 << 24;
     ByteWriter body;
     body.I32(2).I32(0).I32(2);
-    body.U64(GetTypeDescription<CompressedKeys<String>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
-    body.U64(GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x00\x00", 4);
+    // Each type entry: one value, the key-block word 1.
+    body.U64(GetTypeDescription<CompressedKeys<String>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x01\x00", 4);
+    body.U64(GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC()).Raw("\x01\x00\x01\x00", 4);
     // The key blocks: the count, value and time pairs, the tangent codes (stepped 0, knot 1,
     // smooth 2, flat 3; key i at bit 2i).
     body.Raw("\x02\x00", 2).Str("calm").F32(0).Str("cross").F32(1).U8(0x00);

@@ -4,7 +4,9 @@
 // and the tangent modes packed as 2-bit codes, four keys to a byte (key i in byte i / 4 at bit
 // 2 * (i % 4), lowest first; the mode is the code plus one: stepped, knot, smooth, flat).
 //
-// Key block (the track's stored form inside an animation, little-endian, no header):
+// Key block (little-endian, no header), read by SerializeIn; inside an animation a track is
+// stored so only in a type entry whose word is kKeyBlockTypeWord (what the engine's writer
+// stores), else it is its name and flags alone:
 //
 //   uint16 n
 //   n times: the key's value in its type's stored form (bool: one byte, 0 or 1), float time
@@ -101,9 +103,14 @@ public:
     // ---- AnimationValueInterfaceBase --------------------------------------------------------
     AnimationValueInterfaceBase* Clone() const override { return new CompressedKeys(*this); }
     MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<T>(); }
-    // Reading: the key block (SerializeIn); answers eMetaOp_Succeed, or eMetaOp_Fail when the
-    // block is refused or cut short. Writing: the key block of the keys held.
-    int Serialize(AnimationValueSerializeContext& context, uint16_t) override;
+    // With kKeyBlockTypeWord, reading is the key block (SerializeIn), answering
+    // eMetaOp_Succeed, or eMetaOp_Fail when the block is refused or cut short; writing is the
+    // key block of the keys held. With any other word (the older layouts, and tracks stored by
+    // other tools) the track is its name and flags alone, the default walk of its description,
+    // and it keeps no keys.
+    int Serialize(AnimationValueSerializeContext& context, uint16_t typeWord) override;
+    // The engine's writer marks its runs of tracks as key blocks.
+    uint16_t GetStoredTypeWord() const override { return kKeyBlockTypeWord; }
     // The track's value at `time` (CompressedKeyTrackEvaluation.h: the first key before the
     // first time, the last at or after the last, else linear, stepped or curve by the two keys'
     // tangent modes), weighted; no keys give T's zero with contribution 0.
@@ -125,6 +132,9 @@ public:
     // Bytes a block of `count` keys takes from an animation's key data when read (its value,
     // time and tangent arrays, each a whole number of words); a tool sizes the block by it.
     static int32_t KeyDataBytes(int count);
+
+    // The type word of an animation's type entry whose tracks are stored as key blocks.
+    static constexpr uint16_t kKeyBlockTypeWord = 1;
 
     int GetNumKeys() const { return mNumKeys; }
     float GetKeyTime(int index) const { return mpTimes[index]; }
@@ -299,8 +309,10 @@ bool CompressedKeys<T>::WriteKeyBlock(MetaStream& stream) {
 }
 
 template <class T>
-int CompressedKeys<T>::Serialize(AnimationValueSerializeContext& context, uint16_t) {
+int CompressedKeys<T>::Serialize(AnimationValueSerializeContext& context, uint16_t typeWord) {
     KV_FAIL_COND_V_MSG(context.mpStream == nullptr, eMetaOp_Fail, "Compressed keys: serialised without a stream\n");
+    if (typeWord != kKeyBlockTypeWord)
+        return AnimationValueInterfaceBase::Serialize(context, typeWord);
     if (context.mpStream->IsWriting())
         return WriteKeyBlock(*context.mpStream) ? eMetaOp_Succeed : eMetaOp_Fail;
     int tangentBytes = 0;

@@ -60,6 +60,23 @@ protected:
         StoredLayoutTest::SetUp();
         Meta_RegisterCompressedKeyTypes();
     }
+    // The start of a version 5 value block: N 2, key data D, K 2, a float track's entry with
+    // `trackWord`, then a single float's entry.
+    static ByteWriter TrackThenSingle(int32_t dataSize, uint16_t trackWord) {
+        ByteWriter body;
+        body.I32(2).I32(dataSize).I32(2).U64(GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC());
+        U16(body, 1);
+        U16(body, trackWord);
+        body.U64(GetTypeDescription<SingleValue<float>>()->GetTypeNameSymbol().GetCRC());
+        U16(body, 1);
+        U16(body, 0);
+        return body;
+    }
+    // The members of an empty animation written to `image`, then `body` as the value block.
+    static Bytes AnimationMain(const StreamImage& image, const ByteWriter& body) {
+        const Bytes members(image.mMain.begin(), image.mMain.end() - 18);
+        return ByteWriter().Append(members).I32(static_cast<int32_t>(4 + body.Size())).Append(body.Get()).Get();
+    }
 };
 
 }  // namespace
@@ -168,7 +185,7 @@ TEST_F(CompressedKeysTest, EmptyAndDamagedBlocks) {
       BlockReader reader(block.Get());
       AnimationValueSerializeContext& context = reader.mContext;
       CompressedKeys<float> track;
-      EXPECT_EQ(track.Serialize(context, 0), eMetaOp_Fail);
+      EXPECT_EQ(track.Serialize(context, CompressedKeys<float>::kKeyBlockTypeWord), eMetaOp_Fail);
       EXPECT_EQ(track.GetNumKeys(), 0);
       EXPECT_EQ(track.mpValues, nullptr);
       EXPECT_TRUE(console.Contains("do not fit")); }
@@ -179,7 +196,7 @@ TEST_F(CompressedKeysTest, EmptyAndDamagedBlocks) {
       block.Str("open").F32(0.0f).U32(400).Text("sh");
       BlockReader reader(block.Get());
       CompressedKeys<String> track;
-      EXPECT_EQ(track.Serialize(reader.mContext, 0), eMetaOp_Fail);
+      EXPECT_EQ(track.Serialize(reader.mContext, CompressedKeys<String>::kKeyBlockTypeWord), eMetaOp_Fail);
       EXPECT_EQ(track.GetNumKeys(), 0);
       EXPECT_EQ(track.mpValues, nullptr);
       EXPECT_TRUE(console.Contains("cut short")); }
@@ -229,15 +246,7 @@ TEST_F(CompressedKeysTest, DescriptionsMakeCopyAndDestroyTracks) {
 TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
     // Version 5: a float track "t" (2 keys, 20 bytes of key data after 32-byte alignment) and
     // then a single float "s", which must be read in step after the block.
-    const uint64_t trackType = GetTypeDescription<CompressedKeys<float>>()->GetTypeNameSymbol().GetCRC();
-    const uint64_t singleType = GetTypeDescription<SingleValue<float>>()->GetTypeNameSymbol().GetCRC();
-    ByteWriter body;
-    body.I32(2).I32(32).I32(2).U64(trackType);
-    U16(body, 1);
-    U16(body, 0);
-    body.U64(singleType);
-    U16(body, 1);
-    U16(body, 0);
+    ByteWriter body = TrackThenSingle(32, CompressedKeys<float>::kKeyBlockTypeWord);
     U16(body, 2);
     body.F32(3.0f).F32(0.0f).F32(5.0f).F32(2.0f).U8(0x05);  // the track's block
     body.F32(7.5f);                                         // the single value
@@ -247,8 +256,7 @@ TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
 
     Animation empty;
     const StreamImage image = WriteImage(empty);
-    Bytes members(image.mMain.begin(), image.mMain.end() - 18);
-    const Bytes main = ByteWriter().Append(members).I32(static_cast<int32_t>(4 + body.Size())).Append(body.Get()).Get();
+    const Bytes main = AnimationMain(image, body);
     Animation read;
     ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
     ASSERT_EQ(read.mValues.GetSize(), 2);
@@ -275,12 +283,33 @@ TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
     { // A track whose key count runs past the end of the file fails the animation.
       ConsoleCapture console;
       Bytes bad = main;
-      const size_t countAt = members.size() + 4 + 12 + 24;
+      const size_t countAt = main.size() - body.Size() + 12 + 24;  // after N, D, K and the entries
       bad[countAt] = 0xFF;
       bad[countAt + 1] = 0xFF;
       Animation refused;
       EXPECT_NE(ReadBytes(refused, image.With(bad)), eMetaOp_Succeed);
       EXPECT_TRUE(console.Contains("do not fit")); }
+}
+
+// In a type entry without the key-block word (the older layouts, other tools' files) a track
+// is its name and flags, the default walk of its description, and has no keys.
+TEST_F(CompressedKeysTest, AnimationsOfOtherWordsStoreOnlyTheTrackNameAndFlags) {
+    ByteWriter body = TrackThenSingle(0, 0);
+    body.I32(16).U64(Symbol("t").GetCRC()).I32(eBehaviour2);  // block of the base: mName, mFlags
+    body.F32(7.5f);
+    body.I32(eBehaviour1).I32(eBehaviour1);
+    U16(body, 1);  // names omitted: the track keeps the name its own data gave it
+
+    Animation empty;
+    const StreamImage image = WriteImage(empty);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(AnimationMain(image, body))), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    auto* track = static_cast<CompressedKeys<float>*>(read.mValues[0].Get());
+    EXPECT_EQ(track->mName, Symbol("t"));
+    EXPECT_EQ(track->GetNumKeys(), 0);
+    EXPECT_EQ(static_cast<SingleValue<float>*>(read.mValues[1].Get())->mValue, 7.5f);
+    EXPECT_EQ(read.mpValueData, nullptr);
 }
 
 TEST_F(CompressedKeysTest, EvaluatesKeysWithTheWeight) {

@@ -106,6 +106,9 @@ public:
     // base ignores it. Answers the meta result; 0 with a console message when the value's
     // class has no description or the context no stream.
     virtual int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord);
+    // The 16-bit word the animation writer stores in the type entry of this value and hands
+    // back to Serialize, on writing and on reading (0 in the base).
+    virtual uint16_t GetStoredTypeWord() const { return 0; }
     // Brings eAdditive and eDisabled up to date and clears eNeedsRefresh (nothing here).
     virtual void Refresh() {}
     // Writes the value at `time` (seconds on the controller's timeline) into `pOut`, a
