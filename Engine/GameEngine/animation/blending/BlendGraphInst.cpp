@@ -105,11 +105,15 @@ void BlendGraphInst::SetUp() {
     mpController->SetContribution(1.0f);
     mAnimation.ClearValues();
     const bool looping = IsLooping();
+    bool complete = true;
     for (int32_t l = 0; l < graph->mEntries.GetSize(); ++l) {
         const BlendEntry& entry = graph->mEntries[l];
-        // An entry whose animation cannot be had ends the set-up here.
-        if (entry.mAnimOrChore.IsUnavailable())
+        // An entry whose animation cannot be had ends the set-up here: the graph is not
+        // played on the agent with some of its entries missing.
+        if (entry.mAnimOrChore.IsUnavailable()) {
+            complete = false;
             break;
+        }
         Ptr<PlaybackController> controller(new PlaybackController());
         controller->SetPriority(100000 - l);
         controller->SetLooping(looping);
@@ -176,8 +180,10 @@ void BlendGraphInst::SetUp() {
         entryInst->mTime = 0.0f;
         mEntries.AddElement(Ptr<BlendEntryInst>(entryInst));
     }
+    // Installed also for an incomplete graph: only this callback releases the instance's
+    // reference to the controller that holds the instance.
     mpController->mStopCallbacks.AddCallback(new BlendGraphInstStop(this, &BlendGraphInst::OnControllerStopped));
-    if (mpAgent != nullptr && mpAgent->GetNode() != nullptr) {
+    if (complete && mpAgent != nullptr && mpAgent->GetNode() != nullptr) {
         AnimationManager* manager = AnimationManager::GetOrCreate(mpAgent->GetNode());
         manager->SetAgent(mpAgent);
         manager->ApplyAnimation(mpController, &mAnimation, 0xFFFFFFFFu, HandleBase());

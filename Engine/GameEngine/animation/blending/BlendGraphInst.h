@@ -71,7 +71,7 @@ public:
     static BlendGraphInst* Create(BlendGraph& graph, Agent* agent, PlaybackController* controller);
     // One controller per entry (until the first entry whose animation or chore cannot be
     // had), the entries' values gathered in mAnimation and bound to the agent under the
-    // instance's controller.
+    // instance's controller; a graph with such an entry is not bound.
     void SetUp();
 
     // Plays the chore of an entry under its controller `controller`: a chore instance as the

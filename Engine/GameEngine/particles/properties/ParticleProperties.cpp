@@ -1,5 +1,7 @@
 #include "particles/properties/ParticleProperties.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "animation/chores/Chore.h"
@@ -155,8 +157,12 @@ bool ParticleProperties::SetChore(int32_t index, Chore* chore) {
 }
 
 String ParticleProperties::GetEmbeddedChoreName(const Symbol& animationName) const {
-    // A Symbol keeps only its value: the animation is named by its decimal text.
-    String name = mName;
+    // This object's address tells its chores from those of every other live resource, also
+    // of one with the same name; a Symbol keeps only its value: the animation is named by
+    // its decimal text.
+    char owner[24];
+    std::snprintf(owner, sizeof owner, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
+    String name = owner;
     name += ":";
     name += animationName.AsString();
     if (!name.GetExtension().EqualsNoCase("chore"))

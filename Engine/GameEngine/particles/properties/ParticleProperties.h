@@ -9,9 +9,10 @@
 // and its samples (0x2); then the texture of each slot i < mTextureCount whose bit i is set in
 // mTextureFlags. A stored texture count above the four slots is refused with a message.
 //
-// Embedded chores are registered with the handle object cache under
-// "<mName>:<animation name's Symbol value in decimal>.chore", non-purgable; a name another record
-// already holds (a resource of the game's data, another embedded chore) is never replaced:
+// Embedded chores are registered with the handle object cache under "<this object's address
+// in decimal>:<animation name's Symbol value in decimal>.chore", non-purgable; a name another
+// record already holds (a resource of the game's data, a chore of an object that lived at the
+// same address and is still held) is never replaced:
 // such a chore is held by a record of its own that no lookup finds. Destroying the resource
 // flushes its chores from the cache, releases its textures and frees each samples table once.
 //

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/interface/SingleValue.h"
@@ -737,6 +738,39 @@ void OneEntryGraph(BlendGraph& graph, const Handle<Animation>& animation, bool l
 }
 
 }  // namespace
+
+// A graph reaches the agent only when every entry's animation can be had: one that cannot
+// ends the set-up there and nothing is bound. Stopping the graph's controller releases the
+// instance's hold on it either way.
+TEST_F(WalkAnimatorLocomotion, AGraphIsBoundToTheAgentOnlyWhenEveryEntryCanPlay) {
+    OpenWith([](PropertySet&) {});
+    struct Case {
+        bool mSecondAvailable;
+        int32_t mEntries;
+        bool mBound;
+    };
+    const Case cases[] = {{true, 2, true}, {false, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mSecondAvailable);
+        BlendGraph graph;
+        OneEntryGraph(graph, mWalk, true, {{0.0f, 0}, {1.0f, 0}});
+        BlendEntry* second = graph.mEntries.AddElement();
+        *second = graph.mEntries[0];
+        if (!c.mSecondAvailable)
+            second->mAnimOrChore = AnimOrChore();
+        const Symbol name("crab walk graph");
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetName(name);
+        BlendGraphInst* instance = BlendGraphInst::Create(graph, mpCrab, controller.Get());
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->mEntries.GetSize(), c.mEntries);
+        AnimationManager* manager = AnimationManager::Find(mpCrab->GetNode());
+        const bool bound = manager != nullptr && manager->FindController(name) != nullptr;
+        EXPECT_EQ(bound, c.mBound);
+        controller->Stop();
+        EXPECT_EQ(instance->mpController.Get(), nullptr);
+    }
+}
 
 // A stop requested while the loop plays waits for the loop's "Ease Out" span, then cross-fades
 // over the transition time into the stop graph started at the same phase; when the fade ends

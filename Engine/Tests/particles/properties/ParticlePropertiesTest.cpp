@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "animation/chores/Chore.h"
@@ -98,9 +100,15 @@ Bytes TwoSamplesBytes() {
     return out.Get();
 }
 
-// The cache record of the embedded chore of animation `animation` of the resource `resource`.
-HandleBase FindCached(const char* resource, const char* animation) {
-    const String name = String(resource) + ":" + Symbol(animation).AsString() + ".chore";
+// The cache name of the embedded chore of animation `animation` of `resource`: its address
+// and the animation name's value, both in decimal, joined by a colon, then ".chore".
+String ChoreName(const ParticleProperties& resource, const char* animation) {
+    return String(std::to_string(reinterpret_cast<uintptr_t>(&resource)).c_str()) + ":" + Symbol(animation).AsString() +
+           ".chore";
+}
+
+// The cache record of the embedded chore named `name`.
+HandleBase FindCached(const String& name) {
     return HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol(name), ResourceAddress::eScheme_Cache));
 }
 
@@ -207,6 +215,7 @@ TEST_F(ParticlePropertiesLayout, TextureSlotsFollowFlagsAndCount) {
 TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
     Bytes expected;
     StreamImage image;
+    String smokeA, smokeB;
     {
         ParticleProperties smoke;
         smoke.mName = "smoke";
@@ -216,10 +225,12 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
         ASSERT_TRUE(smoke.SetChore(1, new Chore));
         smoke.SetSamples(1, TwoSamples());
         // Each embedded chore is stored under the name the resource gives it.
+        smokeA = ChoreName(smoke, "a");
+        smokeB = ChoreName(smoke, "b");
         Chore choreA;
-        choreA.mName = String("smoke:") + Symbol("a").AsString() + ".chore";
+        choreA.mName = smokeA;
         Chore choreB;
-        choreB.mName = String("smoke:") + Symbol("b").AsString() + ".chore";
+        choreB.mName = smokeB;
         expected = MembersBytes("smoke", 0, 4, {{"a", 0x1}, {"b", 0x3}})
                        .Append(MainOf(choreA))
                        .Append(MainOf(choreB))
@@ -227,15 +238,15 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
                        .Get();
         image = WriteImage(smoke);
         EXPECT_EQ(image.mMain, expected);
-        HandleBase a = FindCached("smoke", "a");
+        HandleBase a = FindCached(smokeA);
         ASSERT_NE(a.GetHandleObjectInfo(), nullptr);
         EXPECT_EQ(a.GetHandleObjectPointer(), smoke.mAnimations[0].mhChore.GetObject());
         EXPECT_TRUE(a.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
-        EXPECT_EQ(smoke.mAnimations[0].mhChore->mName, String("smoke:") + Symbol("a").AsString() + ".chore");
+        EXPECT_EQ(smoke.mAnimations[0].mhChore->mName, smokeA);
     }
     // Destroying the resource flushed its chores from the cache.
-    EXPECT_EQ(FindCached("smoke", "a").GetHandleObjectInfo(), nullptr);
-    EXPECT_EQ(FindCached("smoke", "b").GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(FindCached(smokeA).GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(FindCached(smokeB).GetHandleObjectInfo(), nullptr);
 
     ParticleProperties read;
     ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
@@ -246,11 +257,12 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
     EXPECT_EQ(read.mAnimations[1].mpSamples->SampleAt(0.5f).mValues[7], 1.5f);
     EXPECT_EQ(read.mAnimations[1].mParams.mPositionMax, Vector3(4.0f, 5.0f, 6.0f));
     for (const char* name : {"a", "b"}) {
-        HandleBase handle = FindCached("smoke", name);
+        HandleBase handle = FindCached(ChoreName(read, name));
         ASSERT_NE(handle.GetHandleObjectInfo(), nullptr) << name;
         EXPECT_TRUE(handle.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable)) << name;
     }
-    EXPECT_EQ(read.mAnimations[1].mhChore.GetObject(), FindCached("smoke", "b").GetHandleObjectPointer());
+    EXPECT_EQ(read.mAnimations[1].mhChore.GetObject(), FindCached(ChoreName(read, "b")).GetHandleObjectPointer());
+    EXPECT_EQ(read.mAnimations[1].mhChore->mName, ChoreName(read, "b"));
     { // Samples without a chore: a fresh table, no chore handle.
         ParticleProperties samplesOnly;
         const Bytes bytes = MembersBytes("fire", 0, 4, {{"a", 0x2}}).Append(TwoSamplesBytes()).Get();
@@ -258,14 +270,27 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
         EXPECT_NE(samplesOnly.mAnimations[0].mpSamples, nullptr);
         EXPECT_EQ(samplesOnly.mAnimations[0].mhChore.GetHandleObjectInfo(), nullptr);
     }
-    { // Another resource of the same name cannot take over the chores' names.
+    { // Another resource of the same name keeps chores of its own in the cache.
         ConsoleCapture console;
         ParticleProperties twin;
         ASSERT_EQ(ReadBytes(twin, image.With(expected)), eMetaOp_Succeed);
-        EXPECT_TRUE(console.Contains("named like another resource"));
+        EXPECT_FALSE(console.Contains("named like another resource"));
         EXPECT_NE(twin.mAnimations[0].mhChore.GetObject(), nullptr);
         EXPECT_NE(twin.mAnimations[0].mhChore.GetObject(), read.mAnimations[0].mhChore.GetObject());
-        EXPECT_EQ(FindCached("smoke", "a").GetHandleObjectPointer(), read.mAnimations[0].mhChore.GetObject());
+        EXPECT_EQ(FindCached(ChoreName(twin, "a")).GetHandleObjectPointer(), twin.mAnimations[0].mhChore.GetObject());
+        EXPECT_EQ(FindCached(ChoreName(read, "a")).GetHandleObjectPointer(), read.mAnimations[0].mhChore.GetObject());
+    }
+    { // A name a resource of the cache already holds is not taken over.
+        ConsoleCapture console;
+        ParticleProperties taken;
+        AddAnimation(taken, "a");
+        HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(ChoreName(taken, "a")), ResourceAddress::eScheme_Cache),
+                                                  new Chore, GetTypeDescription<Chore>());
+        HandleBase holder = FindCached(ChoreName(taken, "a"));
+        ASSERT_TRUE(taken.SetChore(0, new Chore));
+        EXPECT_TRUE(console.Contains("named like another resource"));
+        EXPECT_NE(taken.mAnimations[0].mhChore.GetObject(), holder.GetHandleObjectPointer());
+        EXPECT_EQ(FindCached(ChoreName(taken, "a")).GetHandleObjectPointer(), holder.GetHandleObjectPointer());
     }
     { // Damaged samples: a count beyond the data, a negative count.
         for (int32_t count : {1 << 24, -1}) {
@@ -283,19 +308,25 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
     }
 }
 
-TEST_F(ParticlePropertiesLayout, ChoreNamesFollowTheResourceName) {
-    ParticleProperties smoke, fire;
+// Two resources, also of the same name, with an animation of the same name give their chores
+// different names, each of the object's address and the animation's value in decimal.
+TEST_F(ParticlePropertiesLayout, ChoreNamesTellTheirResourcesApart) {
+    ConsoleCapture console;
+    ParticleProperties smoke, other;
     smoke.mName = "smoke";
-    fire.mName = "fire";
+    other.mName = "smoke";
     AddAnimation(smoke, "a");
-    AddAnimation(fire, "a");
-    // The resource's name, a colon, the animation name's value in decimal, ".chore".
-    EXPECT_EQ(smoke.GetEmbeddedChoreName(Symbol("a")), String("smoke:") + Symbol("a").AsString() + ".chore");
-    EXPECT_EQ(fire.GetEmbeddedChoreName(Symbol("a")), String("fire:") + Symbol("a").AsString() + ".chore");
+    AddAnimation(other, "a");
+    EXPECT_EQ(smoke.GetEmbeddedChoreName(Symbol("a")), ChoreName(smoke, "a"));
+    EXPECT_NE(smoke.GetEmbeddedChoreName(Symbol("a")), other.GetEmbeddedChoreName(Symbol("a")));
     ASSERT_TRUE(smoke.SetChore(0, new Chore));
-    ASSERT_TRUE(fire.SetChore(0, new Chore));
-    EXPECT_NE(smoke.mAnimations[0].mhChore.GetObject(), fire.mAnimations[0].mhChore.GetObject());
-    EXPECT_EQ(FindCached("fire", "a").GetHandleObjectPointer(), fire.mAnimations[0].mhChore.GetObject());
+    ASSERT_TRUE(other.SetChore(0, new Chore));
+    EXPECT_FALSE(console.Contains("named like another resource"));
+    for (ParticleProperties* resource : {&smoke, &other}) {
+        EXPECT_EQ(FindCached(ChoreName(*resource, "a")).GetHandleObjectPointer(), resource->mAnimations[0].mhChore.GetObject());
+        EXPECT_EQ(resource->mAnimations[0].mhChore->mName, ChoreName(*resource, "a"));
+    }
+    EXPECT_NE(smoke.mAnimations[0].mhChore.GetObject(), other.mAnimations[0].mhChore.GetObject());
 }
 
 // A copy owns copies of the samples tables and shares textures and chores; each table is
@@ -312,6 +343,7 @@ TEST_F(ParticlePropertiesLayout, CopiesOwnTheirSamplesAndShareTexturesAndChores)
         ASSERT_TRUE(original->SetChore(0, new Chore));
         ASSERT_TRUE(original->SetTexture(2, EmptyTexture()));
         Chore* chore = original->mAnimations[0].mhChore.GetObject();
+        const String name = ChoreName(*original, "a");
         MetaClassDescription* type = GetTypeDescription<ParticleProperties>();
         auto* copy = static_cast<ParticleProperties*>(type->CreateObject());
         type->DeleteObject(copy);
@@ -329,9 +361,9 @@ TEST_F(ParticlePropertiesLayout, CopiesOwnTheirSamplesAndShareTexturesAndChores)
         EXPECT_NE(last->GetTexture(2), nullptr);  // still held
         EXPECT_EQ(last->mAnimations[0].mpSamples->GetSampleCount(), 2);
         EXPECT_EQ(last->mAnimations[0].mhChore.GetObject(), chore);
-        EXPECT_EQ(FindCached("mist", "a").GetHandleObjectPointer(), chore);
+        EXPECT_EQ(FindCached(name).GetHandleObjectPointer(), chore);
         delete last;
-        EXPECT_EQ(FindCached("mist", "a").GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(FindCached(name).GetHandleObjectInfo(), nullptr);
     }
 }
 
