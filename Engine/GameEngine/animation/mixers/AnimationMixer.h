@@ -42,6 +42,11 @@
 // Whether the root of the controller's hierarchy is paused.
 bool IsRootPaused(PlaybackController& controller);
 
+// The time a contribution's value is evaluated at: the controller's clock, which is its own
+// time unless it follows its parent's time, and then the time the parent hands down (its own
+// per-frame step would put it ahead of the parent).
+inline float EvaluationTime(const PlaybackController& controller) { return controller.mClockTime; }
+
 // ---- Per-type mixing rules --------------------------------------------------------------------
 
 // How a value that cannot be blended is laid over a lower layer.
@@ -358,7 +363,7 @@ template <class T, bool kPlain>
         if (skipPaused && IsRootPaused(controller))
             continue;
         Record record;
-        entry->mpValue->ComputeValue(&record, &controller, controller.GetTime(), &w);
+        entry->mpValue->ComputeValue(&record, &controller, EvaluationTime(controller), &w);
         if (additiveZone) {
             const float v = (record.mAdditiveMix * controller.GetAdditiveMix() - 1.0f) * w + 1.0f;
             if (v <= layerPass)
@@ -455,7 +460,7 @@ void MixEntriesInLayers(AnimationMixerBase& mixer, ComputedValue<T>& out, float 
             continue;
         Record& record = kept[keptCount];
         Rules::PrepareRecord(record, out);
-        entry->mpValue->ComputeValue(&record, &controller, controller.GetTime(), &w);
+        entry->mpValue->ComputeValue(&record, &controller, EvaluationTime(controller), &w);
         const bool keep = record.mContribution > kMixActiveThreshold;
         if (additiveZone) {
             const float v = (record.mAdditiveMix * controller.GetAdditiveMix() - 1.0f) * w + 1.0f;

@@ -9,6 +9,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/MixerTestSupport.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/interface/SingleValue.h"
 #include "support/engine/ConsoleCapture.h"
@@ -384,6 +385,34 @@ TEST_F(AnimationMixerTest, FadesThroughTheController) {
     fading->StopWithFadeOut(1.0f, 0);
     PlaybackController::UpdateAll(2.0f, 2.0f);
     EXPECT_FLOAT_EQ(Mix(mixer).mValue, 10.0f);
+}
+
+TEST_F(AnimationMixerTest, FollowersAreEvaluatedAtTheTimeTheirParentHandsDown) {
+    // A track whose value is its time, under a controller that follows its parent's time. The
+    // per-frame step moves the follower's own time past its parent's; its values take the
+    // parent's.
+    const float values[] = {0.0f, 10.0f};
+    const float times[] = {0.0f, 10.0f};
+    const int modes[] = {eTangentKnot, eTangentKnot};
+    PlaybackController* parent = Controller(1);
+    PlaybackController* follower = Controller(5);
+    follower->SetParent(Ptr<PlaybackController>(parent));
+    follower->FollowParentTime();
+    PlaybackController::UpdateAll(0.25f, 0.25f);  // started controllers advance from the next step on
+    for (const bool oneLayer : {true, false}) {
+        SCOPED_TRACE(oneLayer ? "one layer" : "layers");
+        AnimationMixer<float> mixer;
+        auto* track = new CompressedKeys<float>();
+        ASSERT_TRUE(track->SetKeys(2, values, times, modes));
+        track->mFlags = eOwnedByHolder;
+        Ptr<AnimationValueInterfaceBase> handed(track);
+        mixer.AddValue(follower, handed, HandleBase(), kFullContributionScale);
+        if (!oneLayer)
+            Add(mixer, Controller(0, 0.5f), 100.0f);
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        ASSERT_GT(parent->GetTime(), 0.0f);
+        EXPECT_FLOAT_EQ(Mix(mixer).mValue, parent->GetTime());
+    }
 }
 
 TEST_F(AnimationMixerTest, ManyEntriesUseScratchRecords) {
