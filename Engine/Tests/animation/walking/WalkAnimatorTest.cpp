@@ -176,6 +176,17 @@ protected:
         handle.GetHandleObjectInfo()->SetNonPurgable(true);
         return Handle<Animation>(handle);
     }
+    // A chore of one agent, "default", that the resource cache keeps under `name`.
+    static HandleBase CachedChore(const char* name, float length) {
+        auto* chore = new Chore;
+        chore->mName = name;
+        chore->AddAgent(String("default"));
+        chore->SetLength(length);
+        HandleBase handle =
+            HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), chore, GetTypeDescription<Chore>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        return handle;
+    }
     static AnimOrChore Value(const Handle<Animation>& animation) {
         AnimOrChore value;
         value.SetAnimation(animation);
@@ -345,13 +356,7 @@ TEST_F(WalkAnimatorModule, PrioritiesBeforeAndAfterVersion2) {
 }
 
 TEST_F(WalkAnimatorModule, AChoreSlotsControllerTakesTheChoreInstancePriority) {
-    auto* chore = new Chore;
-    chore->mName = "crab_blink";
-    chore->AddAgent(String("default"));
-    chore->SetLength(2.0f);
-    HandleBase choreHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab_blink.chore")),
-                                                                       chore, GetTypeDescription<Chore>());
-    choreHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    HandleBase choreHandle = CachedChore("crab_blink.chore", 2.0f);
     AnimOrChore blink;
     blink.SetChore(choreHandle);
     struct Case {
@@ -395,13 +400,7 @@ TEST_F(WalkAnimatorModule, SlotsChangedWhileHiddenStartWhenShown) {
 }
 
 TEST_F(WalkAnimatorModule, TheRemapRefiresTheCallbacksOnceAndReachesTheIdleChore) {
-    auto* chore = new Chore;
-    chore->mName = "crab_fidget";
-    chore->AddAgent(String("default"));
-    chore->SetLength(3.0f);
-    HandleBase choreHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab_fidget.chore")),
-                                                                       chore, GetTypeDescription<Chore>());
-    choreHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    HandleBase choreHandle = CachedChore("crab_fidget.chore", 3.0f);
     AnimOrChore fidget;
     fidget.SetChore(choreHandle);
     OpenWith([&](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Idle"), fidget); });
