@@ -149,8 +149,10 @@ WalkAnimator::~WalkAnimator() {
     Unlink();
     FinishControllers();
     SetAgent(nullptr);
+    // Both are held with a lock (SetWalkBoxes, SetBlendGraphManager).
+    HandleLock_ModifyLock(mhWalkBoxes.GetHandleObjectInfo(), -1);
     mhWalkBoxes.Clear();
-    HandleLock_ModifyLock(mhBlendGraphManager.GetHandleObjectInfo(), -1);  // held with a lock
+    HandleLock_ModifyLock(mhBlendGraphManager.GetHandleObjectInfo(), -1);
     mhBlendGraphManager.Clear();
     for (int i = 0; i < kSlotCount; ++i)
         GetSlot(i)->Clear();

@@ -71,10 +71,9 @@ void WalkAnimator::PlayOnController(const AnimOrChore& slot, const Ptr<PlaybackC
         manager->SetAgent(mpAgent);
         manager->ApplyAnimation(controller, animation, mask, HandleBase());
     } else if (Chore* chore = slot.mhChore.GetObject()) {
-        const int32_t priority = controller->GetPriority();
+        // The chore instance gives the slot's controller the chore priority.
         ChoreInst::Create(chore, mpAgent->GetScene(), chorePriority, &mIdleAgentRemap, controller.Get(), false, false,
                           mask);
-        controller->SetPriority(priority);  // the slot's controller keeps its own priority
     }
 }
 
@@ -162,7 +161,6 @@ void WalkAnimator::SetForwardAnimation(const AnimOrChore& given) {
             ChoreInst* instance = ChoreInst::Create(chore, mpAgent ? mpAgent->GetScene() : nullptr, GetForwardPriority(),
                                                     &mIdleAgentRemap, mpForwardController.Get(), false, false,
                                                     kNoMoverMask);
-            mpForwardController->SetPriority(GetForwardPriority());
             ChoreAgentInst* entry = instance != nullptr ? instance->FindAgentInst(mpAgent.Get()) : nullptr;
             if (entry != nullptr)
                 mpForwardAnimation = Ptr<Animation>(&entry->GetAnimation());

@@ -177,6 +177,17 @@ protected:
         handle.GetHandleObjectInfo()->SetNonPurgable(true);
         return Handle<Animation>(handle);
     }
+    // A chore of one agent, "default", that the resource cache keeps under `name`.
+    static HandleBase CachedChore(const char* name, float length) {
+        auto* chore = new Chore;
+        chore->mName = name;
+        chore->AddAgent(String("default"));
+        chore->SetLength(length);
+        HandleBase handle =
+            HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), chore, GetTypeDescription<Chore>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        return handle;
+    }
     static AnimOrChore Value(const Handle<Animation>& animation) {
         AnimOrChore value;
         value.SetAnimation(animation);
@@ -345,6 +356,33 @@ TEST_F(WalkAnimatorModule, PrioritiesBeforeAndAfterVersion2) {
     EXPECT_EQ(mpAnimator->mpFaceIdleController->GetPriority(), -1001);
 }
 
+TEST_F(WalkAnimatorModule, AChoreSlotsControllerTakesTheChoreInstancePriority) {
+    HandleBase choreHandle = CachedChore("crab_blink.chore", 2.0f);
+    AnimOrChore blink;
+    blink.SetChore(choreHandle);
+    struct Case {
+        const char* mKey;
+        Ptr<PlaybackController> WalkAnimator::*mpController;
+        int32_t mPriority;  // the chore instance's, in the first priority mode
+    };
+    const Case cases[] = {
+        {"Walk Animation - Eyes", &WalkAnimator::mpEyeController, -598},
+        {"Walk Animation - Idle Face", &WalkAnimator::mpFaceIdleController, -1000},
+        {"Walk Animation - Idle", &WalkAnimator::mpIdleController, -1000},
+        {"Walk Animation - Forward", &WalkAnimator::mpForwardController, -599},
+    };
+    OpenWith([](PropertySet&) {});
+    for (const Case& c : cases) {
+        SetKey(c.mKey, blink);
+        const Ptr<PlaybackController>& controller = mpAnimator->*c.mpController;
+        ASSERT_TRUE(controller) << c.mKey;
+        EXPECT_NE(controller->GetObjData<ChoreInst>(Symbol()), nullptr) << c.mKey;
+        EXPECT_EQ(controller->GetPriority(), c.mPriority) << c.mKey;
+    }
+    PlaybackController::StopAll();
+    choreHandle.Clear();
+}
+
 TEST_F(WalkAnimatorModule, SlotsChangedWhileHiddenStartWhenShown) {
     OpenWith([this](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Idle"), Value(mIdle)); });
     ASSERT_TRUE(mpAnimator->mpIdleController);
@@ -363,13 +401,7 @@ TEST_F(WalkAnimatorModule, SlotsChangedWhileHiddenStartWhenShown) {
 }
 
 TEST_F(WalkAnimatorModule, TheRemapRefiresTheCallbacksOnceAndReachesTheIdleChore) {
-    auto* chore = new Chore;
-    chore->mName = "crab_fidget";
-    chore->AddAgent(String("default"));
-    chore->SetLength(3.0f);
-    HandleBase choreHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab_fidget.chore")),
-                                                                       chore, GetTypeDescription<Chore>());
-    choreHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    HandleBase choreHandle = CachedChore("crab_fidget.chore", 3.0f);
     AnimOrChore fidget;
     fidget.SetChore(choreHandle);
     OpenWith([&](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Idle"), fidget); });
@@ -508,6 +540,27 @@ TEST_F(WalkAnimatorModule, StoppingFadesOutAndASkippedSampleNeverWalks) {
     EXPECT_EQ(forward.GetContribution(), contribution);
     EXPECT_FALSE(forward.IsActive());
     EXPECT_FALSE(mpAnimator->mbSkipNextSample);
+}
+
+TEST_F(WalkAnimatorModule, TheHandlesItLocksAreUnlockedWhenTheAgentGoes) {
+    Handle<WalkBoxes> boxes(HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab_sand.wbox")),
+                                                                      new WalkBoxes, GetTypeDescription<WalkBoxes>()));
+    Handle<BlendGraphManager> moves(HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol("crab_moves.bgm")), new BlendGraphManager, GetTypeDescription<BlendGraphManager>()));
+    OpenWith([&](PropertySet& keys) {
+        keys.SetKeyValue(Symbol("Walk Animator - Walk Boxes"), boxes);
+        keys.SetKeyValue(Symbol("Locomotion Blend Graph Manager"), moves);
+    });
+    const struct {
+        const char* mName;
+        const HandleBase* mpHandle;
+    } held[] = {{"walk boxes", &boxes}, {"manager", &moves}};
+    for (const auto& h : held)
+        EXPECT_EQ(h.mpHandle->GetHandleObjectInfo()->GetLockCount(), 1) << h.mName;
+    Ptr<Agent> crab(mpCrab);
+    Agent::DestroyNow(crab);
+    for (const auto& h : held)
+        EXPECT_EQ(h.mpHandle->GetHandleObjectInfo()->GetLockCount(), 0) << h.mName;
 }
 
 TEST_F(WalkAnimatorModule, CompanionAgentsAreMadeOnceOnTheAgent) {
