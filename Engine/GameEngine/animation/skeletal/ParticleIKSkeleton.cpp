@@ -219,6 +219,8 @@ void ParticleIKSkeleton::StoreVelocities(int32_t count) {
     }
 }
 
+// Rebuilt rather than appended: every play of a particle IK chore asks again, and appended
+// sets would pile up, each applied in every pass.
 void ParticleIKSkeleton::BuildConstraints() {
     mConstraints[0].clear();
     mConstraints[1].clear();

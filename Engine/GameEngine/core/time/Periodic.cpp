@@ -53,6 +53,10 @@ void Periodic::LinkAtHead() {
 }
 
 void Periodic::MoveToTail() {
+    // Already last: taken out and put back, the walk's next object would be lost when it is
+    // this one (a physics state's done callback starting a new motion moves the manager).
+    if (mbLinked && spLast == this)
+        return;
     RemoveFromList();
     mpPrev = spLast;
     if (spLast != nullptr)

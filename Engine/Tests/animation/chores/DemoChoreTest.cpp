@@ -13,6 +13,7 @@
 #include "meta/reflection/values/MetaStream.h"
 #include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "support/engine/ArchiveServices.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -78,4 +79,43 @@ TEST_F(DemoChore, ReadsFromTheBuiltArchive) {
     EXPECT_EQ(beam->GetSampleTime(1), 1.5f);
     EXPECT_EQ(beam->GetSampleTangentMode(1), eTangentSmooth);
     EXPECT_EQ(beam->mSamples[2].mValue, 1.0f);
+}
+
+// The chore modules' default files, written by the game-data tool from each module's defaults.
+TEST_F(DemoChore, TheArchiveHoldsTheInverseKinematicsModuleDefaults) {
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file) << PLAYHOST_DEMO_ARCHIVE;
+    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+    ASSERT_TRUE(archive);
+    struct Case {
+        const char* file;
+        int keys;
+        const char* targetNode;  // "Target Node", when the module has it
+        const char* attachAgent; // "Attach Agent", when the module has it
+    };
+    const Case cases[] = {
+        {"module_inversekinematics.prop", 3, "root", nullptr},
+        {"module_inversekinematicsattach.prop", 4, "root", "default"},
+        {"module_particleinversekinematics.prop", 1, nullptr, "default"},
+    };
+    for (const Case& c : cases) {
+        Ptr<DataStream> stream = archive->OpenResource(Symbol(c.file));
+        ASSERT_TRUE(stream) << c.file;
+        MetaStream meta;
+        ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams{}));
+        PropertySet set;
+        ASSERT_EQ(Meta_SerializeFull(&meta, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed) << c.file;
+        meta.Close();
+        EXPECT_EQ(set.GetNumKeys(false), c.keys) << c.file;
+        const Symbol* target = set.GetKeyValue<Symbol>(Symbol("Target Node"), false);
+        EXPECT_EQ(target != nullptr ? *target : Symbol(), c.targetNode != nullptr ? Symbol(c.targetNode) : Symbol()) << c.file;
+        const Symbol* attach = set.GetKeyValue<Symbol>(Symbol("Attach Agent"), false);
+        EXPECT_EQ(attach != nullptr ? *attach : Symbol(), c.attachAgent != nullptr ? Symbol(c.attachAgent) : Symbol()) << c.file;
+        if (c.targetNode != nullptr) {
+            const int* length = set.GetKeyValue<int>(Symbol("Chain Length"), false);
+            ASSERT_NE(length, nullptr) << c.file;
+            EXPECT_EQ(*length, 1) << c.file;
+        }
+    }
 }

@@ -121,6 +121,33 @@ TEST(KeyframedDerivative, DiscreteTypes) {
     EXPECT_TRUE(Derivative(flags, 0.5f).mValue);
 }
 
+// Integer cubic segments: each coefficient is truncated toward zero, then the value and the
+// rate at the fraction are truncated again.
+TEST(KeyframedDerivative, IntegerCurveSegments) {
+    struct Case {
+        const char* name;
+        int values[4];
+        int count;
+        float time;
+        int value, rate;
+    };
+    const Case cases[] = {
+        {"0 0 10 10 at one half", {0, 10}, 2, 0.5f, 5, 12},  // a -10, b 15, c 5: rate 12.5
+        {"0 1 2 3 at one half", {0, 1, 2, 3}, 4, 1.5f, 1, 1},  // a 0, b 0, c 1, d 1: value 1.5
+        {"at the segment end", {0, 10}, 2, 1.0f, 10, 5},       // a + b + c + d, 3a + 2b + c
+    };
+    for (const Case& c : cases) {
+        KeyframedValue<int> numbers;
+        for (int i = 0; i < c.count; ++i)
+            numbers.AddSample(float(i), c.values[i], eTangentSmooth);
+        ComputedValue<int> value;
+        const float one = 1.0f;
+        numbers.ComputeValue(&value, nullptr, c.time, &one);
+        EXPECT_EQ(value.mValue, c.value) << c.name;
+        EXPECT_EQ(Derivative(numbers, c.time).mValue, c.rate) << c.name;
+    }
+}
+
 TEST(KeyframedDerivative, ClonesAreIndependent) {
     KeyframedValue<float> empty;
     empty.mName = Symbol("fov");

@@ -19,9 +19,12 @@ public:
         gUpdates.push_back(mpName);
         if (mpRemoveOnUpdate != nullptr)
             mpRemoveOnUpdate->RemoveFromList();
+        if (mpMoveToTailOnUpdate != nullptr)
+            mpMoveToTailOnUpdate->MoveToTail();
     }
     const char* mpName;
     Periodic* mpRemoveOnUpdate = nullptr;
+    Periodic* mpMoveToTailOnUpdate = nullptr;
 };
 
 }  // namespace
@@ -126,6 +129,25 @@ TEST(Periodic, MovedToTheHeadItIsUpdatedFirst) {
         b.RemoveFromList();
         b.MoveToHead();  // an object out of the list joins it again, at the head
         EXPECT_TRUE(b.IsInList());
+        EXPECT_EQ(Periodic::GetCount(), before + 3);
+    }
+    EXPECT_EQ(Periodic::GetCount(), before);
+}
+
+// The tail moved to the tail during the walk, before the walk reaches it, is still updated in
+// that frame.
+TEST(Periodic, MovedToTheTailDuringTheWalkItIsStillUpdated) {
+    const int32_t before = Periodic::GetCount();
+    {
+        Recorder mover("mover");
+        Recorder last("last");
+        Recorder middle("middle");
+        mover.MoveToTail();
+        last.MoveToTail();  // ... mover, last: the walk's next after mover is the tail
+        mover.mpMoveToTailOnUpdate = &last;
+        gUpdates.clear();
+        Periodic::UpdateAll();
+        EXPECT_EQ(gUpdates, (std::vector<std::string>{"middle", "mover", "last"}));
         EXPECT_EQ(Periodic::GetCount(), before + 3);
     }
     EXPECT_EQ(Periodic::GetCount(), before);
