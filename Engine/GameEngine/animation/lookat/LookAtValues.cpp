@@ -361,12 +361,11 @@ void Procedural_AnimatedLookAt_Value::SetAxisTime(Axis axis, float t) {
     if (controller == nullptr)
         return;
     ChoreAgentInst* agentInst = axis == eAxisX ? mpXChoreAgentInst : mpYChoreAgentInst;
-    if (agentInst != nullptr) {
+    if (agentInst != nullptr)
         agentInst->UpdateSyncValues(t * controller->GetLength());
-        controller->SetTimePercent(t);
-    } else {
-        controller->SetTimePercent(t);
-    }
+    // The axis controller takes the time too, even for a chore: the chore step syncs the axis
+    // chore's agent instance from it every frame, and would otherwise set the chore back.
+    controller->SetTimePercent(t);
 }
 
 void Procedural_AnimatedLookAt_Value::ComputeValue(void* pOut, PlaybackController* controller, float time,

@@ -51,6 +51,8 @@ public:
     int32_t mCachedBoneIndex = -1;
 
 private:
+    // The output record follows the kind the value was bound with, not the owner's "Use
+    // Private Node", which may change while the value stays bound as it was.
     bool IsPoseMode() const { return GetType() == eValueKind_SkeletonPose; }
     void WriteFullyOff(void* pOut, const float* contribution);
     // The host bone's index in the output's skeleton (cached per skeleton serial).

@@ -370,6 +370,13 @@ TEST_F(LookAtAttachTest, ValueOutputsInEachState) {
     EXPECT_EQ(out.mValue, Transform());
     EXPECT_EQ(out.mContribution, 0.0f);
     EXPECT_EQ(out.mRotationContribution, 1.0f);
+    // "Use Private Node" turned off alone leaves the value bound as the node's Transform: it
+    // still writes a Transform record.
+    lookAt->mbUsePrivateNode = false;
+    out.mRotationContribution = 0.0f;
+    value->ComputeValue(&out, controller, 0.0f, &full);
+    EXPECT_EQ(out.mRotationContribution, 1.0f);
+    lookAt->mbUsePrivateNode = true;
     // "cam" needs an active camera; "Cam" is an ordinary agent name (names ignore case).
     lookAt->mTargetAgent = "cam";
     EXPECT_EQ(lookAt->FindTargetAgent(*instance), nullptr);
@@ -511,7 +518,8 @@ TEST_F(LookAtAttachTest, ModuleDefaultsAndCopies) {
 // The axis chores: an animation on the X axis plays under a child controller of the look-at's,
 // whose time follows the left-right weight: half its length while fully off or straight ahead,
 // all of it at the window's right edge.
-TEST_F(LookAtAttachTest, AxisChoresFollowTheWeights) {
+// A cached two-second animation holding the crab's "body" joint at (0, 1, 0).
+HandleBase CacheSway() {
     auto* sway = new Animation();
     sway->mLength = 2.0f;
     auto* body = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 1, 0)));
@@ -522,6 +530,11 @@ TEST_F(LookAtAttachTest, AxisChoresFollowTheWeights) {
     HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("sway.anm")), sway,
                                                                   GetTypeDescription<Animation>());
     cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    return cached;
+}
+
+TEST_F(LookAtAttachTest, AxisChoresFollowTheWeights) {
+    const HandleBase cached = CacheSway();
     auto* lookAt = new Procedural_LookAt();
     lookAt->mbRotateHostNode = false;
     lookAt->mhXAxisChore.SetAnimation(cached);
@@ -575,6 +588,59 @@ TEST_F(LookAtAttachTest, AxisChoresFollowTheWeights) {
     Step(0.1f);
     animated->ComputeValue(&pose, instance->mpController, 0.0f, kFullContributionScale);
     EXPECT_NEAR(x->GetTime(), 1.0f, 1e-4f);
+}
+
+// An axis chore plays through the chore agent that maps to the host ("default" here): its
+// animation poses the host's joint, at the time the weights give, and the chore step that
+// syncs the axis chore from its controller each frame keeps that time.
+TEST_F(LookAtAttachTest, AnAxisChorePlaysItsDefaultAgentAtTheWeightsTime) {
+    CacheSway();
+    auto* nod = new Chore();  // the cache's
+    nod->mName = "nod";
+    nod->mLength = 2.0f;
+    nod->AddAgent("default");
+    const int index = nod->AddResource(Symbol("sway.anm"), GetTypeDescription<Animation>(), 0);
+    nod->GetAgent(0)->AddResourceIndex(index);
+    nod->GetResource(index)->mControlAnimation.ClearValues();  // no time or contribution curve
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("nod.chore")), nod,
+                                                                  GetTypeDescription<Chore>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    auto* lookAt = new Procedural_LookAt();
+    Procedural_LookAt_InstanceData* instance = Play(lookAt, "nod.look");
+    ASSERT_NE(instance, nullptr);
+    AnimOrChore axis;
+    axis.SetChore(cached);
+    mpResource->mResourceProperties.SetKeyValue(Symbol("X Axis Chore"), axis);
+    Reattach(lookAt, instance);
+    mpController->Play();
+    PlaybackController::ProcessPendingAll();
+    Procedural_AnimatedLookAt_Value* animated = instance->mpAnimatedValue.Get();
+    ASSERT_NE(animated, nullptr);
+    ChoreAgentInst* played = animated->mpXChoreAgentInst;
+    ASSERT_NE(played, nullptr);
+    ASSERT_EQ(played->mFollowingControllers.size(), 1u);
+    PlaybackController* resource = played->mFollowingControllers[0].Get();
+
+    ScratchMark mark;
+    SkeletonPoseBuffer pose;
+    pose.Init(Crab()->GetSkeleton());
+    ASSERT_TRUE(pose.AllocateValues(mark));
+    instance->mFadeTime = 0.0f;
+    const std::pair<Vector3, float> cases[] = {{Vector3(10, 0, 1), 2.0f}, {Vector3(0, 0, 10), 1.0f},
+                                               {Vector3(-10, 0, 1), 0.0f}};
+    for (const auto& [target, time] : cases) {
+        SCOPED_TRACE(time);
+        Find("lighthouse")->GetNode()->SetWorldPosition(target, true);
+        Step(0.1f);
+        pose.Reset(false);
+        animated->ComputeValue(&pose, instance->mpController, 0.0f, kFullContributionScale);
+        EXPECT_NEAR(resource->GetTime(), time, 1e-4f);
+        EXPECT_EQ(pose.mCoverage, ePoseCoverage_Partial);
+        EXPECT_FLOAT_EQ(pose.mpBoneContributions[1], 1.0f);
+        EXPECT_NEAR(pose.GetBone(1).mTrans.y, 1.0f, 1e-5f);
+        ChoreInst::UpdateAll();
+        EXPECT_NEAR(resource->GetTime(), time, 1e-4f);
+    }
 }
 
 // The eyes take their host and value names at attach and turn toward the bottom scene's
@@ -681,5 +747,6 @@ TEST_F(LookAtAttachTest, TheHeadsShareHoldsHoweverOftenTheSkeletonIsPosed) {
     EXPECT_NEAR(turn(), share, 0.05f);
     mpScene->PopCamera(camera);
 }
+
 
 }  // namespace lookat_attach_test
