@@ -331,6 +331,54 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_TRUE(manager->mRuntimeValues.empty());
 }
 
+// What an agent instance collects: a chore agent flagged 0x1 takes no mover or attachment
+// data, a resource flagged 0x20000 brings its "absoluteNode" as "relativeNode", and two
+// resources animating one key share its mixer, each under its own controller.
+TEST_F(ChoreInstTest, AgentInstancesCollectByTheirChoreAgentsAndResourcesFlags) {
+    struct Case {
+        int choreAgentFlags;
+        int resourceFlags;
+        std::vector<const char*> names;  // of the values collected, in order
+    };
+    const Case cases[] = {
+        {0, 0, {"Glow", "absoluteNode", "Latch"}},
+        {0x1, 0, {"Glow"}},
+        {0, 0x20000, {"Glow", "relativeNode", "Latch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.choreAgentFlags << " " << c.resourceFlags);
+        Chore* chore = MakeChore({"crab"});
+        chore->GetAgent(0)->mFlags.Set(c.choreAgentFlags);
+        ChoreResource& first = *chore->GetResource(0);
+        first.mFlags.Set(c.resourceFlags);
+        AddConstant(first.GetControlAnimation(), "absoluteNode", 1.0f, eValueKind_PathMover);
+        AddConstant(first.GetControlAnimation(), "Latch", 1.0f, eValueKind_Property);
+        first.GetControlAnimation().mValues[first.GetControlAnimation().mValues.GetSize() - 1]->mFlags |= 0x400000;
+        const int index = chore->AddResource(Symbol("glow again"), nullptr, eAddResource_AgentResource);
+        chore->GetResource(index)->mResLength = 4.0f;
+        AddConstant(chore->GetResource(index)->GetControlAnimation(), "Glow", 0.5f, eValueKind_Property);
+        chore->GetAgent(0)->AddResourceIndex(index);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance =
+            ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyProperties);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+        Animation& collected = instance->GetAgentInsts()[0]->GetAnimation();
+        ASSERT_EQ(collected.mValues.GetSize(), static_cast<int32_t>(c.names.size()));
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(collected.mValues[static_cast<int32_t>(i)]->mName, Symbol(c.names[i])) << c.names[i];
+        AnimationMixerBase* glow = collected.mValues[0]->QueryMixer();
+        ASSERT_NE(glow, nullptr);
+        std::vector<PlaybackController*> controllers;
+        for (const AnimationMixerValueList* list : {&glow->mActiveValues, &glow->mInactiveValues})
+            for (AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr; entry = entry->mpNext)
+                controllers.push_back(entry->mpController.Get());
+        ASSERT_EQ(controllers.size(), 2u);
+        EXPECT_NE(controllers[0], controllers[1]);
+        controller->Stop();
+    }
+}
+
 // A stored control curve of another type than float steers nothing: it is reported and the
 // resource plays as without it (a "time" of another type: on the chore's clock).
 TEST_F(ChoreInstTest, ControlCurvesOfAnotherTypeAreIgnored) {
