@@ -26,15 +26,16 @@ float Clamp(float value, float lo, float hi) {
     return std::min(std::max(value, lo), hi);
 }
 
-// The rotation that turns the engine's forward (+Z) from `from` towards `to`; `current` when
-// the two points coincide.
-Quaternion FacingRotation(const Vector3& from, const Vector3& to, const Quaternion& current) {
-    const Vector3 direction = to - from;
-    if (direction.LengthSquared() < kNormalizeMinLengthSquared)
-        return current;
-    Quaternion rotation;
-    rotation.SetDirection(direction.Normalized());
-    return rotation;
+// The facing rule: the camera node, stood at `position` for a moment, turns to face `look`
+// (Node::FacePos); its world rotation then is the goal, and the node gets its own place back.
+// So a camera under a parent faces in the parent's frame, and a static node keeps its turn.
+Quaternion FacingRotation(Node& node, const Vector3& position, const Vector3& look) {
+    const Transform saved = node.GetLocalTransform();
+    node.SetWorldPosition(position, false);
+    node.FacePos(look);
+    const Quaternion goal = node.GetWorldRot();
+    node.SetLocalTransform(saved, false);
+    return goal;
 }
 
 // The "Scene: Location Info" of the camera agent's scene set (parents searched), or null.
@@ -227,12 +228,12 @@ void NavCam::Update(float seconds) {
     switch (mMode.mVal) {
     case eLookAt:
         mpController->Play();
-        rotationGoal = FacingRotation(position, look, local.mRot);
+        rotationGoal = FacingRotation(*node, position, look);
         break;
     case eOrbit:
         if (targetNode != nullptr) {
             position = orbitPosition;  // orbit positions are not eased
-            rotationGoal = FacingRotation(position, look, local.mRot);
+            rotationGoal = FacingRotation(*node, position, look);
         }
         break;
     case eAnimation_Track:
@@ -248,7 +249,7 @@ void NavCam::Update(float seconds) {
             rotationGoal = location->mInitialLocalTransform.mRot;
         break;
     case eDynamicConversationCamera:
-        rotationGoal = FacingRotation(position, look, local.mRot);
+        rotationGoal = FacingRotation(*node, position, look);
         break;
     default:
         break;

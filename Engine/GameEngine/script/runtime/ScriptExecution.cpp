@@ -165,6 +165,15 @@ void QueuedScriptCall::AddArgument(const void* pValue, MetaClassDescription* pTy
     mArguments.AddElement(argument);
 }
 
+void QueuedScriptCall::Run(lua_State* L) const {
+    int index = 0;
+    if (L == nullptr || mFunctionName.empty() || !ScriptManager::PushGlobalFunction(L, mFunctionName, &index))
+        return;
+    for (const Argument& argument : mArguments)
+        ScriptManager::PushValue(L, argument.mpValue, argument.mpType);
+    ScriptManager::CallFunction(L, index);
+}
+
 CriticalSection& GetQueuedCallsLock() {
     static CriticalSection sLock;
     return sLock;
@@ -559,13 +568,7 @@ void ScriptManager::RunQueuedCalls(lua_State* L) {
     // Indexed, not iterated: a running call may queue another (the lock is recursive), which
     // can move the array's storage. Such a call runs in this same pass.
     for (int i = 0; i < calls.GetSize(); ++i) {
-        QueuedScriptCall* call = calls[i];
-        int index = 0;
-        if (L == nullptr || call->GetFunctionName().empty() || !PushGlobalFunction(L, call->GetFunctionName(), &index))
-            continue;
-        for (const QueuedScriptCall::Argument& argument : call->GetArguments())
-            PushValue(L, argument.mpValue, argument.mpType);
-        CallFunction(L, index);
+        calls[i]->Run(L);
     }
     DiscardQueuedCalls();
 }

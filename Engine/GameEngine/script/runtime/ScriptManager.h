@@ -44,6 +44,7 @@ struct TRange;
 // script update. The arguments are heap copies made through their type descriptions.
 class QueuedScriptCall {
 public:
+    QueuedScriptCall() = default;
     explicit QueuedScriptCall(const String& functionName) : mFunctionName(functionName) {}
     ~QueuedScriptCall();
     QueuedScriptCall(const QueuedScriptCall&) = delete;
@@ -51,6 +52,9 @@ public:
 
     // Appends a copy of the value `pValue` of type `pType`; a null value or type is ignored.
     void AddArgument(const void* pValue, MetaClassDescription* pType);
+    // Calls the named global function with the arguments in the order they were added; nothing
+    // without a name or a state, and a "ScriptError" report when the global is no function.
+    void Run(lua_State* L) const;
 
     struct Argument {
         void* mpValue = nullptr;

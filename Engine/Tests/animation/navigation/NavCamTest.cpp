@@ -283,6 +283,47 @@ TEST_F(NavCamTest, AnInactiveCameraWaitsAndSnapsWhenActiveAgain) {
     EXPECT_TRUE(mpNavCam->mpController->IsActive());
 }
 
+// Facing the look point turns the camera node itself: under a parent the camera faces in the
+// parent's frame (a parent rolled about the view axis rolls the goal), and a camera standing on
+// the look point has no direction to face and takes the identity.
+TEST_F(NavCamTest, FacingTurnsTheCameraNodeInItsParentsFrame) {
+    Key("NavCam - Mode", static_cast<int32_t>(NavCam::eLookAt));
+    Key("NavCam - Reset on Activate", true);
+    Key("NavCam - Target Agent", String("crab"));
+    Key("NavCam - Target Agent Node", String());
+    Key("NavCam - Target Offset", Vector3(0.0f, 0.0f, 0.0f));
+    Place("crab", Vector3(0.0f, 0.0f, 10.0f));
+    const Quaternion roll(Vector3(0.0f, 0.0f, 1.0f), kPi / 2.0f);
+    const Quaternion yaw(Vector3(0.0f, 1.0f, 0.0f), kPi / 2.0f);
+    struct Case {
+        const char* name;
+        bool parented;
+        Transform camera;
+        Quaternion expected;
+    };
+    const Case cases[] = {
+        {"under a rolled parent", true, Transform(Quaternion(), Vector3(0.0f, 0.0f, 4.0f)), roll},
+        {"on the look point", false, Transform(yaw, Vector3(0.0f, 0.0f, 10.0f)), Quaternion()},
+    };
+    Node* camNode = mpCamAgent->GetNode();
+    Node* parent = Find("lobster")->GetNode();
+    for (const Case& c : cases) {
+        parent->SetLocalTransform(Transform(c.parented ? roll : Quaternion(), Vector3()));
+        camNode->SetLocalTransform(c.camera);
+        if (c.parented)
+            camNode->AttachTo(parent, true, true);
+        const Transform before = camNode->GetLocalTransform();
+        mpNavCam->mbResetPending = true;
+        mpNavCam->Update(0.1f);
+        const Quaternion goal = mpNavCam->mpTransformValue->mValue.mRot;
+        EXPECT_NEAR(std::fabs(Quaternion::Dot(goal, c.expected)), 1.0f, 1e-4f) << c.name;
+        // The node got its own place back before the mover placed it from the output.
+        EXPECT_NEAR(mpNavCam->mpTransformValue->mValue.mTrans.z, before.mTrans.z, 1e-4f) << c.name;
+        if (c.parented)
+            camNode->Detach(true, true);
+    }
+}
+
 // The track-time search finds the time at which the look point is most centred, to 0.0001,
 // clamped into the path time bounds; a look point never in view gives the closest in front.
 TEST_F(NavCamTest, TheTrackSearchFramesTheLookPointBest) {
