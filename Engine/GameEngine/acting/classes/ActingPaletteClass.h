@@ -112,7 +112,8 @@ public:
     static void PurgeFinishedStatuses();
     static void DeleteAllStatuses();
     static void DeleteStatusesOfClass(const ActingPaletteClass* paletteClass);
-    // Drives every status by hand: the controllers advance, then each status updates.
+    // Drives every status by hand: in turn, each status's controller advances (no other
+    // controller does), then the status updates.
     static void AdvanceAllStatuses(float seconds);
     // Sets the ten style keys ("Style Idle", "Style Guide", ... "Style Guide5") to "".
     static void ClearStyleIdleKeys(const Handle<PropertySet>& props);

@@ -282,11 +282,14 @@ void ActingPaletteClass::DeleteStatusesOfClass(const ActingPaletteClass* palette
 }
 
 void ActingPaletteClass::AdvanceAllStatuses(float seconds) {
-    // Every controller advances once (a status's controller may be shared with nothing else,
-    // but advancing the whole set keeps their parents and children in step).
-    PlaybackController::UpdateAll(seconds, seconds);
-    RegistryForEachArray([](StatusArray& statuses) {
-        for (int index = 0; index < statuses.GetSize(); ++index)
-            statuses[index]->Update();
+    // Only the statuses' own controllers step (a chore idle's resource controllers follow
+    // their parent's time); every other controller is left to the frame.
+    RegistryForEachArray([seconds](StatusArray& statuses) {
+        for (int index = 0; index < statuses.GetSize(); ++index) {
+            Status* status = statuses[index].Get();
+            if (const Ptr<PlaybackController> controller = status->mpController)
+                controller->Advance(seconds, seconds);
+            status->Update();
+        }
     });
 }

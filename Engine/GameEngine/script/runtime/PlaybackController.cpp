@@ -665,6 +665,26 @@ void PlaybackController::SweepUnreferenced() {
     }
 }
 
+void PlaybackController::Advance(float seconds, float unscaledSeconds) {
+    const float step = mFlags.Test(ePlaybackTimeSyncDisabled) ? unscaledSeconds : seconds;
+    if (!(step > 0.0f))
+        return;
+    // Held while it steps: its callbacks may drop the last outside reference.
+    Ptr<PlaybackController> keep(this);
+    if (mFlags.Test(ePlaybackPendingStart)) {
+        mFlags.Clear(ePlaybackPendingStart);
+    } else if (mFlags.Test(ePlaybackPendingFinish)) {
+        CallWithSelf(mFinishCallbacks);
+        mFlags.Clear(ePlaybackPendingFinish);
+        if (IsPaused())
+            mFlags.Set(ePlaybackStopped);
+        else
+            Stop();
+    } else {
+        Update(seconds, unscaledSeconds);
+    }
+}
+
 void PlaybackController::UpdateAll(float seconds, float unscaledSeconds) {
     // Without time to step, only the deletion sweep.
     if (!(seconds > 0.0f) && !(unscaledSeconds > 0.0f)) {
@@ -675,23 +695,7 @@ void PlaybackController::UpdateAll(float seconds, float unscaledSeconds) {
     int deleted = 0;
     for (PlaybackController* controller = list.mpFirst; controller != nullptr;) {
         PrefetchForRead(controller->mpNextLive);  // its miss overlaps this one's update
-        const float step = controller->mFlags.Test(ePlaybackTimeSyncDisabled) ? unscaledSeconds : seconds;
-        if (step > 0.0f) {
-            // Held while it steps: its callbacks may drop the last outside reference.
-            Ptr<PlaybackController> keep(controller);
-            if (controller->mFlags.Test(ePlaybackPendingStart)) {
-                controller->mFlags.Clear(ePlaybackPendingStart);
-            } else if (controller->mFlags.Test(ePlaybackPendingFinish)) {
-                controller->CallWithSelf(controller->mFinishCallbacks);
-                controller->mFlags.Clear(ePlaybackPendingFinish);
-                if (controller->IsPaused())
-                    controller->mFlags.Set(ePlaybackStopped);
-                else
-                    controller->Stop();
-            } else {
-                controller->Update(seconds, unscaledSeconds);
-            }
-        }
+        controller->Advance(seconds, unscaledSeconds);
         PlaybackController* next = controller->mpNextLive;
         if (controller->GetRefCount() == 0) {
             delete controller;

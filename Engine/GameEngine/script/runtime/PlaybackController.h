@@ -177,6 +177,9 @@ public:
     // Advances every controller by the frame's scaled and unscaled seconds, handles pending
     // starts and finishes, then deletes the controllers nothing references.
     static void UpdateAll(float seconds, float unscaledSeconds);
+    // One controller's step of that pass (pending start or finish, else its time and fade);
+    // the sweep is left to the next UpdateAll.
+    void Advance(float seconds, float unscaledSeconds);
     // Only the deletion sweep.
     static void ProcessPendingAll() { UpdateAll(0.0f, 0.0f); }
     // Finishes and stops every controller, then sweeps.

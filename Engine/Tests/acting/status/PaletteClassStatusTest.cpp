@@ -133,6 +133,17 @@ TEST_F(PaletteClassStatusTest, AFirstIdleFadesInAndReplacesCrossFade) {
     EXPECT_EQ(Latest(), second);
 }
 
+TEST_F(PaletteClassStatusTest, DrivingStatusesByHandStepsOnlyTheirControllers) {
+    Ptr<PlaybackController> other(new PlaybackController());
+    other->SetLength(10.0f);
+    other->Play();
+    ASSERT_TRUE(Start(1, Class("calm", mIdleA)));
+    Frame(3);  // the first step of each only takes up its start
+    EXPECT_FLOAT_EQ(Latest()->mpController->GetTime(), 0.2f);
+    EXPECT_FLOAT_EQ(other->GetTime(), 0.0f);
+    other->Stop();
+}
+
 TEST_F(PaletteClassStatusTest, TransitionTimesFollowOverridesPreferencesAndInstantChanges) {
     struct Case {
         const char* what;
