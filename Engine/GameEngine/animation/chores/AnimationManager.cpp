@@ -95,7 +95,15 @@ AnimationManager::AnimatedPropertyValue::~AnimatedPropertyValue() {
     delete mpMixer;
 }
 
-AnimationManager::AnimationManager() {
+AnimationManager::AnimationManager() { Link(); }
+
+AnimationManager::AnimationManager(const AnimationManager& other)
+    : mpAgent(other.mpAgent), mAnimationSet(other.mAnimationSet), mControllers(other.mControllers),
+      mbTrace(other.mbTrace) {
+    Link();
+}
+
+void AnimationManager::Link() {
     mpPrev = gAnimManagerList.mpLast;
     if (mpPrev != nullptr)
         mpPrev->mpNext = this;
@@ -437,4 +445,9 @@ void AnimationManager::FinishAllControllers() {
 void Animation_RegisterAnimationManagerSteps() {
     Animation_InstallMeshTextureAnimationHooks();
     GameEngine::GetFrameSteps().Add("AnimationManager::UpdateAgents", [] { AnimationManager::UpdateAll(eUpdateFrame); });
+}
+
+MetaClassDescription* MetaTypeDescriptor<AnimationManager>::Get() {
+    return MetaBuildDescription<AnimationManager>(
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<AnimationManager>::kTable; });
 }

@@ -18,6 +18,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "script/runtime/PlaybackController.h"
 
@@ -61,7 +62,9 @@ public:
     using RecordSet = std::map<Symbol, AnimatedPropertyValue>;
 
     AnimationManager();
-    AnimationManager(const AnimationManager&) = delete;
+    // A copy binds the same agent, walk animation set and controllers and keeps the trace
+    // setting; it animates no key yet and takes its own place in the list of managers.
+    AnimationManager(const AnimationManager& other);
     AnimationManager& operator=(const AnimationManager&) = delete;
     // Halts and finishes every controller still bound here (removing each of this manager's callbacks
     // from it, whatever happens), then destroys the records.
@@ -112,6 +115,7 @@ public:
     RecordSet mTransientValues;
 
 private:
+    void Link();
     void BindPropertyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase> value,
                            const HandleBase& transitionMap);
     // Whether the agent's properties (parents searched) hold `key`: when they do not, the
@@ -126,6 +130,9 @@ private:
     AnimationManager* mpNext = nullptr;
     uint64_t mSlotSerial = 0;  // its place in the dense copy of the list
 };
+
+KV_META_CLASS_NAME(AnimationManager)
+KV_META_DECLARE_TYPE(AnimationManager)
 
 // Adds the frame step "AnimationManager::UpdateAgents".
 void Animation_RegisterAnimationManagerSteps();

@@ -161,6 +161,10 @@ void TimedText::Update() {
 void TimedText::ShowNextLine() {
     delete mpSubtitle;
     mpSubtitle = new Subtitle();
+    // The timer stopped at the end of the last line, and a stop marks it stopped after its
+    // callbacks ran; the sound system ends the sounds of a stopped controller at once, so the
+    // next line's voice would never start.
+    mpController->mFlags.Clear(ePlaybackStopped);
     mpController->SetTime(0.0f);
     const int32_t position = mLineCount - mLines.GetSize();
     uint32_t flags = 0;

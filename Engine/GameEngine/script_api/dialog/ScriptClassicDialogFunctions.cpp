@@ -221,9 +221,7 @@ int luaDialogUISetHook(lua_State* L) {
 int luaDialogUISetDlgTestCallback(lua_State* L) {
     const String name = ClassicDialogName(L, 1);
     lua_settop(L, 0);
-    if (!name.empty() && !ScriptManager::IsGlobalFunction(name))
-        ScriptManager::Report("ScriptOutput", "DialogUISetDlgTestCallback: %s is no function\n", name.c_str());
-    DialogUI::Get().SetDlgTestCallback(name);
+    DialogUI::Get().SetDlgTestCallback(name);  // taking the reference reports a name of no function
     return 0;
 }
 
@@ -876,8 +874,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallbac
 /// DialogUISetDlgTestCallback(functionName: string) -> nothing
 /// Keeps the named function as the dialog test function, which the engine never calls; kept so that
 /// games that call it run. "" forgets it.
-/// Bad: a name that holds no global function reports "DialogUISetDlgTestCallback: <name> is no
-/// function" (the name is taken all the same).
+/// Bad: a name that holds no global function reports "Callback '<name>' is no function" (the
+/// name is taken all the same).
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgTestCallback", luaDialogUISetDlgTestCallback);
 /// DialogSelectChoice(id: integer, choice: integer) -> bool
 /// Takes choice number `choice` (from 1) of those dialog `id` offers now; true when taken.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "animation/Animation.h"
@@ -93,6 +94,51 @@ TEST_F(AnimationManagerTest, PropertyValuesMoveByTheirContributionAndGoWithTheir
     EXPECT_EQ(half->mStopCallbacks.GetCount(), 0);
     manager->Update(eUpdateProperties);
     EXPECT_FLOAT_EQ(Runtime("Glow"), 0.875f);
+}
+
+// Object data of a node names its type: the manager's description makes and copies managers.
+TEST_F(AnimationManagerTest, ItsDescriptionMakesAndCopiesManagers) {
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    MetaClassDescription* type = GetTypeDescription<AnimationManager>();
+    EXPECT_STREQ(type->mpTypeInfoName, "class AnimationManager");
+    std::pair<void*, MetaClassDescription*> seen{manager, nullptr};
+    mpCrab->GetNode()->ForEachObjData(
+        [](void* object, MetaClassDescription* objectType, void* user) {
+            auto* found = static_cast<std::pair<void*, MetaClassDescription*>*>(user);
+            if (object == found->first)
+                found->second = objectType;
+        },
+        &seen);
+    EXPECT_EQ(seen.second, type);
+
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    Ptr<PlaybackController> playing = Play();
+    manager->ApplyAnimation(playing, &glow, eApplyAll, HandleBase());
+    manager->mAnimationSet.insert(String("wade"));
+    manager->mbTrace = true;
+    const int32_t managers = AnimationManager::GetManagerCount();
+    alignas(AnimationManager) unsigned char storage[sizeof(AnimationManager)];
+    type->mpLifecycle->mpCopyConstruct(storage, manager);
+    auto* copy = reinterpret_cast<AnimationManager*>(storage);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers + 1);
+    EXPECT_EQ(copy->GetAgent(), mpCrab);
+    EXPECT_EQ(copy->mAnimationSet.size(), 1u);
+    EXPECT_EQ(copy->mAnimationSet.count(String("wade")), 1u);
+    ASSERT_EQ(copy->mControllers.size(), 1u);
+    EXPECT_EQ(*copy->mControllers.begin(), playing);
+    EXPECT_TRUE(copy->mbTrace);
+    EXPECT_TRUE(copy->mRuntimeValues.empty());
+    EXPECT_TRUE(copy->mTransientValues.empty());
+    type->mpLifecycle->mpDestroy(copy);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers);
+
+    void* made = type->mpLifecycle->mpCreate();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers + 1);
+    EXPECT_TRUE(static_cast<AnimationManager*>(made)->mControllers.empty());
+    type->mpLifecycle->mpDelete(made);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers);
 }
 
 TEST_F(AnimationManagerTest, TransientKeysGoWhenTheirLastControllerStops) {

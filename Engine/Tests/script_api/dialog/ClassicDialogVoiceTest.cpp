@@ -1,6 +1,7 @@
 // A classic dialog's timed text heard through the loopback device: a voiced line's sound plays
 // under the line's own timer for the voice's length while its subtitle shows, the next line
-// (text only) is silent, and a stopped timed text lets the voice run out but shows no more.
+// is silent when it has no voice and heard on the same timer when it has one, and a stopped
+// timed text lets the voice run out but shows no more.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,17 +53,8 @@ protected:
         Localization::SetLanguageDatabase(String("English.langdb"));
         Record(*database, 1, "Ahoy there, sailor!");
         Record(*database, 2, "Aye.");
-        // The voice of line 1: a tone the back end reads from its file, whose length the
-        // loaded sound data knows.
-        char file[64];
-        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("ahoy.wav"));
-        LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::SineWav(static_cast<uint32_t>(kVoiceSeconds * 48000), 480.0);
-        auto* voice = new SoundData(Symbol("ahoy.wav"), nullptr);
-        voice->SetDuration(kVoiceSeconds);
-        const Symbol voiceName("ahoy.wav");
-        database->mLanguageResources[1].SetVoiceData(Handle<SoundData>(
-            HandleObjectCache::Get()->GetTable().AddGeneratedObject(voice, GetTypeDescription<SoundData>(), true,
-                                                                    &voiceName)));
+        mpDatabase = database;
+        Voice(1, "ahoy.wav", kVoiceSeconds);
 
         SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
         SoundSystem_InstallSoundDataHooks();
@@ -105,6 +97,19 @@ protected:
         Localization::Reset();
         GameEngine::Shutdown();
     }
+    // The voice of a line: a tone the back end reads from its file, whose length the loaded
+    // sound data knows.
+    void Voice(int32_t id, const char* name, float seconds) {
+        char file[64];
+        SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol(name));
+        LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::SineWav(static_cast<uint32_t>(seconds * 48000), 480.0);
+        auto* voice = new SoundData(Symbol(name), nullptr);
+        voice->SetDuration(seconds);
+        const Symbol voiceName(name);
+        mpDatabase->mLanguageResources[id].SetVoiceData(Handle<SoundData>(
+            HandleObjectCache::Get()->GetTable().AddGeneratedObject(voice, GetTypeDescription<SoundData>(), true,
+                                                                    &voiceName)));
+    }
     static void Record(LanguageDatabase& database, int32_t id, const char* text) {
         LanguageResource& record = database.mLanguageResources[id];
         record.SetId(id);
@@ -138,6 +143,7 @@ protected:
         return line != nullptr ? line->GetText().c_str() : "";
     }
 
+    LanguageDatabase* mpDatabase = nullptr;
     SoundSystemImplementation* mpImpl = nullptr;
     std::unique_ptr<SoundBackendSystem> mpBackend;
     DialogResource mResource;
@@ -174,6 +180,27 @@ TEST_F(ClassicVoiceTest, TheVoiceIsHeardForItsLengthWhileItsLineShows) {
     // Its second, and the frames until the timed text sees its controller stopped.
     EXPECT_GE(silentLine, 10);
     EXPECT_LE(silentLine, 12);
+}
+
+TEST_F(ClassicVoiceTest, EveryVoicedLineIsHeardOnTheLinesTimer) {
+    Voice(2, "aye.wav", 0.4f);
+    TimedText& text = Start();
+    int heard[2] = {}, frames[2] = {};
+    for (int i = 0; i < 30 && !text.IsDone(); ++i) {
+        const double level = Frame();
+        const std::string shown = Shown();
+        const int line = shown == "Ahoy there, sailor!" ? 0 : shown == "Aye." ? 1 : -1;
+        if (line < 0)
+            continue;
+        ++frames[line];
+        heard[line] += level > 0.05 ? 1 : 0;
+    }
+    ASSERT_TRUE(text.IsDone());
+    // The line's timer plays each voice, from the frame after its request, for its length:
+    // 6 frames of line 1, then 4 of line 2 on the same timer.
+    EXPECT_EQ(heard[0], 6);
+    EXPECT_EQ(heard[1], 4);
+    EXPECT_GE(frames[1], 4);
 }
 
 TEST_F(ClassicVoiceTest, AStoppedTextLetsItsVoiceRunOutAndShowsNoMore) {

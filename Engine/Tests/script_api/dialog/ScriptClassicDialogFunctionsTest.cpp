@@ -297,7 +297,8 @@ TEST_F(ScriptClassicDialogBindings, BranchAndExchangeHooksRunAndTheDialogTestFun
     {
         ConsoleCapture console;
         RunChunk("not_a_function = 3 DialogUISetDlgTestCallback('not_a_function')");
-        EXPECT_TRUE(console.Contains("DialogUISetDlgTestCallback: not_a_function is no function"));
+        EXPECT_EQ(console.CountContaining("not_a_function"), 1);  // reported once
+        EXPECT_TRUE(console.Contains("Callback 'not_a_function' is no function"));
     }
     EXPECT_EQ(RunChunk("return log").find("test;"), std::string::npos);
 }
