@@ -1,5 +1,7 @@
 #include "acting/style/StyleGuide.h"
 
+#include <algorithm>
+
 #include "acting/props/ActingPreferences.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/containers/ContainerDescriptions.h"
@@ -84,6 +86,9 @@ StyleGuide::~StyleGuide() {
 MetaClassDescription* StyleGuide::GetMetaClassDescription() const { return GetTypeDescription<StyleGuide>(); }
 
 ActingPaletteClass* StyleGuide::AppendClass() {
+    // A full class list grows by the larger of 4 and its capacity (an append alone takes 10).
+    if (mPaletteClassPtrs.GetSize() == mPaletteClassPtrs.GetCapacity())
+        mPaletteClassPtrs.Resize(std::max(4, mPaletteClassPtrs.GetCapacity()));
     auto* paletteClass = new ActingPaletteClass();
     mPaletteClassPtrs.AddElement(Ptr<ActingPaletteClass>(paletteClass));
     paletteClass->miUniqueID = GetNextUniqueID(true);
@@ -213,8 +218,9 @@ int StyleGuide::SerializeClassList(MetaStream* stream) {
     return result;
 }
 
-// Identifiers and the default after a read; true when the default had to be repaired.
-bool StyleGuide::RepairAfterRead() {
+// Identifiers and the default after a read or a write; true when the default had to be
+// repaired. A write repairs the guide in memory as a read of what it wrote would.
+bool StyleGuide::RepairIdsAndDefault() {
     for (Ptr<ActingPaletteClass>& paletteClass : mPaletteClassPtrs)
         if (paletteClass->miUniqueID <= 0)
             paletteClass->miUniqueID = GetNextUniqueID(true);
@@ -253,7 +259,7 @@ int StyleGuide::MetaOperation_Serialize(void* pObj, MetaClassDescription* pClass
         if (result != eMetaOp_Succeed)
             return result;
     }
-    if (stream->IsReading() && (guide.RepairAfterRead() || converted))
+    if (guide.RepairIdsAndDefault() || converted)
         stream->AddFlags(eMetaStreamFlag_Converted);
     return eMetaOp_Succeed;
 }

@@ -51,7 +51,8 @@ public:
     void CopyFrom(const StyleGuide& source);
     // Appends copies of the request's source classes (all, or the named moods), each with a
     // fresh id from this guide; a whole-guide merge also takes the source's overrides, default
-    // id and look-at flag. A default id left naming no class is repaired on the next read.
+    // id and look-at flag. A default id left naming no class is repaired by the next write or
+    // read.
     void MergeIn(const MergeInGuideInfo& request);
     // Deletes every class with `id`; a removed default passes to the first class left.
     void RemovePaletteClass(int32_t id);
@@ -84,7 +85,7 @@ private:
     ActingPaletteClass* AppendClass();
     bool ConvertEmbeddedClasses();
     int SerializeClassList(MetaStream* stream);
-    bool RepairAfterRead();
+    bool RepairIdsAndDefault();
 };
 
 KV_META_CLASS_NAME(StyleGuide)

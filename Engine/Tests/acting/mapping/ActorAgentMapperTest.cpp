@@ -113,6 +113,35 @@ TEST_F(ActorMappingTest, TheAgentMapHidesTheMapperWhenItHasEntries) {
     }
 }
 
+// The mapper as stored: the actor table (a property set whose flags carry 0x40, one String key
+// per actor) and the action actors (a set of names).
+TEST_F(ActorMappingTest, TheMapperIsStoredAsTheTableGivesIt) {
+    const Bytes keys = ByteWriter()
+                           .I32(0)  // no parents
+                           .I32(1)  // one group of keys: Strings
+                           .U64(GetTypeDescription<String>()->GetTypeNameSymbol().GetCRC())
+                           .I32(1)
+                           .U64(Symbol("Crab").GetCRC())
+                           .Str("lobster")
+                           .Get();
+    const Bytes expected = ByteWriter()
+                               .Append(Block(ByteWriter().I32(2).U32(0x40).Append(Block(keys)).Get()))  // mActorAgentMap
+                               .Append(Block(ByteWriter().I32(1).Str("Gull").Get()))  // mActionActors
+                               .Get();
+    ActorAgentMapper written;
+    ActorAgentMapper::SetAgent(written.mActorAgentMap, String("Crab"), String("lobster"));
+    written.mActionActors.insert(String("Gull"));
+    const StreamImage image = WriteImage(written);
+    EXPECT_EQ(image.mMain, expected);
+
+    auto* read = Cache("project.aam", new ActorAgentMapper());
+    ASSERT_EQ(ReadBytes(*read, image.With(expected)), eMetaOp_Succeed);
+    SetPreference("Actor to Agent Map", String("project.aam"));
+    EXPECT_EQ(ActorAgentMapper::ActorToAgent(String("CRAB")), String("lobster"));
+    EXPECT_TRUE(ActorAgentMapper::IsActionActor(String("gull")));
+    EXPECT_FALSE(ActorAgentMapper::IsActorMapped(String("Gull")));
+}
+
 TEST_F(ActorMappingTest, WithoutAMapperTheAnswersAreEmpty) {
     {
         ConsoleCapture console;

@@ -175,6 +175,33 @@ TEST_F(StyleGuideRefTest, ACopyTakesNoGroupAndAssignmentKeepsTheTargetsGroup) {
     EXPECT_EQ(fresh.mPaletteClassGroupUID, -1);
 }
 
+// The override map as stored: a count, then each key's and value's resource-name Symbol. A key
+// stored twice is one entry holding the value read last.
+TEST_F(StyleGuideRefTest, TheOverrideMapIsStoredAsTheTableGivesIt) {
+    const auto name = [](const char* text) { return Symbol(text).GetCRC(); };
+    StyleGuideMapper written;
+    written.mStyleGuideMap[GuideHandle("old.style")] = GuideHandle("new.style");
+    const StreamImage image = WriteImage(written);
+    const Bytes expected =
+        Block(ByteWriter().I32(1).U64(name("old.style")).U64(name("new.style")).Get());  // mStyleGuideMap
+    EXPECT_EQ(image.mMain, expected);
+
+    const Bytes twice = Block(ByteWriter()
+                                  .I32(2)
+                                  .U64(name("old.style"))
+                                  .U64(name("new.style"))
+                                  .U64(name("OLD.STYLE"))
+                                  .U64(name("other.style"))
+                                  .Get());
+    auto* read = new StyleGuideMapper();
+    ASSERT_EQ(ReadBytes(*read, image.With(twice)), eMetaOp_Succeed);
+    ASSERT_EQ(read->mStyleGuideMap.size(), 1u);
+    Cache("project.sgm", read);
+    SetPreference("Style Guide Override Map", String("project.sgm"));
+    EXPECT_EQ(GetStyleGuideOverride(GuideHandle("Old.Style")).GetObjectName(), Symbol("other.style"));
+    EXPECT_EQ(GetStyleGuideOverride(GuideHandle("new.style")).GetHandleObjectInfo(), nullptr);
+}
+
 // ---- Copying and merging ------------------------------------------------------------------
 
 TEST_F(StyleGuideRefTest, CopyKeepsIdsAndMergesTakeFreshOnes) {

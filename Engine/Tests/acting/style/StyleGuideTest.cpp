@@ -82,6 +82,44 @@ TEST_F(StyleGuideTest, RemovingTheDefaultPassesItOn) {
     EXPECT_TRUE(guide.mPaletteClassPtrs.IsEmpty());
 }
 
+// A full class list grows by the larger of 4 and its capacity, whoever appends: a new class,
+// a copy or a conversion.
+TEST_F(StyleGuideTest, TheClassListGrowsByFour) {
+    StyleGuide guide;
+    struct Case {
+        int classes;
+        int capacity;
+    };
+    int added = 0;
+    for (const Case& c : {Case{1, 4}, Case{4, 4}, Case{5, 8}, Case{9, 16}}) {
+        while (added < c.classes) {
+            guide.AddPaletteClass(false);
+            ++added;
+        }
+        EXPECT_EQ(guide.mPaletteClassPtrs.GetCapacity(), c.capacity) << c.classes;
+    }
+    StyleGuide copy;
+    copy.CopyFrom(guide);
+    EXPECT_EQ(copy.mPaletteClassPtrs.GetCapacity(), 16);
+}
+
+// The repairs of a read run on a write too, so the guide in memory is the one its file gives.
+TEST_F(StyleGuideTest, WritingRepairsIdsAndTheDefaultAsReadingDoes) {
+    StyleGuide written;
+    AddClasses(written, {"Calm", "Angry"});
+    written.mPaletteClassPtrs[1]->miUniqueID = 0;
+    written.mDefPaletteClassID = 9999;
+    const StreamImage image = WriteImage(written);
+    EXPECT_EQ(written.mDefPaletteClassID, 1);
+    EXPECT_EQ(written.mPaletteClassPtrs[1]->miUniqueID, 3);
+
+    StyleGuide read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mPaletteClassPtrs.GetSize(), 2);
+    EXPECT_EQ(read.mDefPaletteClassID, written.mDefPaletteClassID);
+    EXPECT_EQ(read.mPaletteClassPtrs[1]->miUniqueID, written.mPaletteClassPtrs[1]->miUniqueID);
+}
+
 TEST_F(StyleGuideTest, ASmallGuideIsStoredAsTheTableGivesIt) {
     StyleGuide guide;
     guide.GetOverrideProps()->ClearKeys(true);
