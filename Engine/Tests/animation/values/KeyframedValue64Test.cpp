@@ -28,13 +28,8 @@ struct Key {
 
 KeyframedValue<uint64_t> Track(const std::vector<Key>& keys) {
     KeyframedValue<uint64_t> track;
-    for (const Key& key : keys) {
-        auto* sample = track.mSamples.AddElement();
-        sample->mTime = key.time;
-        sample->mValue = key.value;
-        sample->mTangentMode = key.mode;
-    }
-    track.PrepareSamples();
+    for (const Key& key : keys)
+        track.AddSample(key.time, key.value, key.mode);
     return track;
 }
 
