@@ -43,6 +43,10 @@ bool ChoreWalk::Enter(const Chore* chore) {
     return true;
 }
 
+bool ChoreWalk::Follows(const ChoreResource& resource, const Chore* chore) const {
+    return !resource.mFlags.Test(eChoreResLinked) || std::find(mPath.begin(), mPath.end(), chore) == mPath.end();
+}
+
 // ---- Lifetime -----------------------------------------------------------------------------------
 
 Chore::Chore() = default;
@@ -385,10 +389,10 @@ void Chore::LoadDependantsWithin(ChoreWalk& walk) {
     for (int i = 0; i < mPtrResources.GetSize(); ++i) {
         ChoreResource& resource = *mPtrResources[i];
         Chore* sub = resource.mbEnabled ? ChoreOfHandle(resource.mhObject) : nullptr;
-        if (sub != nullptr)
-            sub->LoadDependantsWithin(walk);  // a sub-chore's walk continues on this path
-        else
+        if (sub == nullptr)
             resource.LoadDependants();
+        else if (walk.Follows(resource, sub))
+            sub->LoadDependantsWithin(walk);  // a sub-chore's walk continues on this path
     }
     if (own != nullptr)
         own->ModifyLockCount(-1);

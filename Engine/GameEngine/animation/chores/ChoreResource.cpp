@@ -282,7 +282,8 @@ bool ChoreResource::IsSilentWithin(ChoreWalk& walk) {
     if (sub.GetObject() == nullptr)
         sub.SetObject(mResName);
     Chore* chore = sub.GetObject();
-    if (chore == nullptr)
+    // A link back to a chore being tested already adds nothing to its answer.
+    if (chore == nullptr || !walk.Follows(*this, chore))
         return true;
     return chore->IsSilentWithin(walk, true);
 }

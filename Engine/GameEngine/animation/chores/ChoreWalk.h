@@ -2,8 +2,11 @@
 // ChoreWalk: the path of chores a walk over cuts, base chores and sub-chores has entered.
 // Entering a chore already on the path, or going deeper than kChoreMaxDepth, is refused
 // with a console message naming the walk, so that a chore that names itself, directly or
-// through a cut, ends the walk instead of exhausting the stack.
+// through a cut, ends the walk instead of exhausting the stack. A linked resource of a cut
+// that names the base chore (or another cut) being walked is a back reference by design: the
+// walks pass over it without a message (Follows).
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChoreResource.h"
 #include "containers/DCArray.h"
 
 class ChoreWalk {
@@ -18,6 +21,9 @@ public:
     void Leave() { mPath.Truncate(mPath.GetSize() - 1); }
     // Whether a cycle or the depth limit stopped the walk somewhere.
     bool WasRefused() const { return mbRefused; }
+    // Whether the walk goes on into `chore` through `resource`: not when the resource is
+    // linked (0x2000) and the chore is on the path already.
+    bool Follows(const ChoreResource& resource, const Chore* chore) const;
 
 private:
     const char* mpWhat;

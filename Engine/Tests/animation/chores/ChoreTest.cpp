@@ -362,6 +362,38 @@ TEST_F(ChoreModel, LinksTakeTheHandlesOfTheBaseChoreAndItsCuts) {
     EXPECT_EQ(cut->GetResource(nowhere)->mhObject.GetHandleObjectInfo(), nullptr);
 }
 
+// A cut whose linked resource names its base chore is how cuts are made, not a cycle: the
+// walks that go into sub-chores pass over the link without a message and still reach the
+// cut's own resources.
+TEST_F(ChoreModel, WalksPassOverLinksBackToTheBaseChore) {
+    using choretest::DependantCounter;
+    Cache("a.dep", new DependantCounter());
+    Cache("line.langres", new FakeLine());
+    Chore* base = CacheChore("base.chore", 5.0f);
+    Chore* cut = CacheChore("cut_a.chore", 2.0f);
+    const int cutIndex = base->AddResource(Symbol("cut_a.chore"), GetTypeDescription<Chore>(), 0);
+    base->GetResource(cutIndex)->mFlags.Set(eChoreResCut | eChoreResMasterCut);
+    base->RebuildCuts();
+    cut->mFlags.Set(eChoreIsCut);
+    cut->SetBaseChore(Ptr<Chore>(base));
+    HandleBase none;
+    cut->AddResource(Symbol("base.chore"), GetTypeDescription<Chore>(), eAddResource_Link, &none);
+    cut->AddResource(Symbol("a.dep"), GetTypeDescription<DependantCounter>(), 0);
+    cut->AddResource(Symbol("line.langres"), GetTypeDescription<FakeLine>(), 0);
+    cut->ResolveLinks();
+    ASSERT_EQ(cut->GetResource(0)->mhObject.GetHandleObjectPointer(), base);
+
+    ConsoleCapture console;
+    DependantCounter::sLoads = 0;
+    base->LoadDependants();
+    EXPECT_EQ(DependantCounter::sLoads, 1);
+    EXPECT_TRUE(base->IsSilent());
+    ChoreResource::SetVoiceDataQuery([](void*, MetaClassDescription*) { return true; });
+    EXPECT_FALSE(base->IsSilent());  // the cut's line speaks
+    ChoreResource::SetVoiceDataQuery(nullptr);
+    EXPECT_EQ(console.GetLineCount(), 0u);
+}
+
 TEST_F(ChoreModel, NextLanguageBlockAndSilence) {
     Cache("line.langres", new FakeLine());
     Cache("line2.langres", new FakeLine());
