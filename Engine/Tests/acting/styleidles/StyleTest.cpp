@@ -256,6 +256,41 @@ TEST_F(StyleModuleTest, ChoreDrivenKeysHoldTheirLayerWhileTheyPlay) {
     EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
 }
 
+// Through the animation manager: a value flagged for the style module (0x1000) takes its key;
+// every later application that animates the held key, by another controller or by the holder
+// again, is refused with the agent's name at console level 2.
+TEST_F(StyleModuleTest, AnAppliedStyleValueHoldsItsKeyAgainstEveryLaterApplication) {
+    Acting_InstallStyleModule();
+    Style* style = Style::Find(mpCrab);
+    Animation animation;
+    auto* guide = new KeyframedValue<String>();
+    guide->mName = Symbol("Style Guide2");
+    guide->mFlags |= 0x1000;
+    guide->AddSample(0.0f, String("crab"), 0);
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(guide));
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    manager->SetAgent(Ptr<Agent>(mpCrab));
+    const Ptr<PlaybackController> first(new PlaybackController());
+    const Ptr<PlaybackController> second(new PlaybackController());
+    ConsoleCapture console;
+    manager->ApplyAnimation(first, &animation, 0, HandleBase());
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    EXPECT_EQ(console.GetLineCount(), 0u);
+    for (const Ptr<PlaybackController>& later : {second, first}) {
+        console.Clear();
+        manager->ApplyAnimation(later, &animation, 0, HandleBase());
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mText, "crab");
+        EXPECT_EQ(lines[0].mLevel, 2);
+        EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    }
+    second->Stop();
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    first->Stop();
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), nullptr);
+}
+
 TEST_F(StyleModuleTest, ADialogsStopLeavesStyleIdlesOnUnderManualControl) {
     ActingPaletteClass::SetStyleIdlesOffHook([](PropertySet& props) { Style::SetStyleIdlesOn(props, false); });
     StyleGuide* guide = mpGuide;
