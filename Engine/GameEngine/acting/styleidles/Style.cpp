@@ -267,9 +267,9 @@ bool Style::OnStyleKeyAnimated(const Ptr<PlaybackController>& controller, const 
     const int layer = idleLayer != 0 ? idleLayer : guideLayer;
     Ptr<PlaybackController>& slot = idleLayer != 0 ? mpIdleKeyControllers[layer - 1] : mpGuideKeyControllers[layer - 1];
     if (slot) {
-        if (slot != controller)
-            ConsolePrintf("%s\n", mpAgent->GetName().c_str());
-        return slot == controller;
+        // Held, even by this controller applied again: the key keeps its first driver.
+        ConsoleBase::Get().PrintfAt(2, nullptr, "%s\n", mpAgent->GetName().c_str());
+        return false;
     }
     slot = controller;
     if (!props->HasKey(key, true))

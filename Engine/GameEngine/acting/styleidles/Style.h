@@ -72,7 +72,8 @@ public:
     void StopBaseIdle();
     String ResolveIdleName(const String& value) const;
 
-    // A value of `controller` animates `key`: false when another controller holds the key.
+    // A value of `controller` animates `key`: false, with the agent's name on the console (level
+    // 2), when a controller holds the key already (also `controller` itself, applied again).
     bool OnStyleKeyAnimated(const Ptr<PlaybackController>& controller, const Symbol& key);
     void OnAnimationStopped(PlaybackController* controller);
 

@@ -144,9 +144,9 @@ StyleIdleTransitionsResInst::~StyleIdleTransitionsResInst() {
     mpIdleTransRes = nullptr;
 }
 
-int StyleIdleTransitionsResInst::FirstIdleAfter(float time) const {
+int StyleIdleTransitionsResInst::FirstIdleAfter(float time, int from) const {
     const int count = mpIdleTrack->mSamples.GetSize();
-    for (int k = 1; k < count; ++k)
+    for (int k = from; k < count; ++k)
         if (mpIdleTrack->mSamples[k].mTime > time)
             return k;
     return count;
@@ -201,8 +201,9 @@ void StyleIdleTransitionsResInst::OnTransitionChanged(const String& text) {
     if (HasMarker(text, kStartMarker)) {
         if (mpManager == nullptr || mpIdleTrack == nullptr || !mpChoreController)
             return;
+        // The chore may not have reached its first idle key yet: that key counts too.
         const float now = mpChoreController->GetTime();
-        const int k = FirstIdleAfter(now);
+        const int k = FirstIdleAfter(now, 0);
         if (k >= mpIdleTrack->mSamples.GetSize() || mpTransitionTrack == nullptr)
             return;
         const float ahead = mpIdleTrack->mSamples[k].mTime + kMarkerLookAhead;

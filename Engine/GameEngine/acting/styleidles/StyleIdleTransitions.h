@@ -124,7 +124,8 @@ private:
     // else the idle current at `time`.
     String IdleForStart(float time, float before) const;
     String IdleCurrentAt(float time) const;
-    int FirstIdleAfter(float time) const;
+    // The first idle key from `from` on whose time is above `time`; the key count when none.
+    int FirstIdleAfter(float time, int from = 1) const;
 
     PropertySet* BoundProperties() const;
     // Replaces one idle's controller in the chore's contribution list.

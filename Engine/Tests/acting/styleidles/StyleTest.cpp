@@ -256,6 +256,41 @@ TEST_F(StyleModuleTest, ChoreDrivenKeysHoldTheirLayerWhileTheyPlay) {
     EXPECT_TRUE(*props.GetKeyValue<bool>(Symbol("Style Idles On"), true));
 }
 
+// Through the animation manager: a value flagged for the style module (0x1000) takes its key;
+// every later application that animates the held key, by another controller or by the holder
+// again, is refused with the agent's name at console level 2.
+TEST_F(StyleModuleTest, AnAppliedStyleValueHoldsItsKeyAgainstEveryLaterApplication) {
+    Acting_InstallStyleModule();
+    Style* style = Style::Find(mpCrab);
+    Animation animation;
+    auto* guide = new KeyframedValue<String>();
+    guide->mName = Symbol("Style Guide2");
+    guide->mFlags |= 0x1000;
+    guide->AddSample(0.0f, String("crab"), 0);
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(guide));
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    manager->SetAgent(Ptr<Agent>(mpCrab));
+    const Ptr<PlaybackController> first(new PlaybackController());
+    const Ptr<PlaybackController> second(new PlaybackController());
+    ConsoleCapture console;
+    manager->ApplyAnimation(first, &animation, 0, HandleBase());
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    EXPECT_EQ(console.GetLineCount(), 0u);
+    for (const Ptr<PlaybackController>& later : {second, first}) {
+        console.Clear();
+        manager->ApplyAnimation(later, &animation, 0, HandleBase());
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mText, "crab");
+        EXPECT_EQ(lines[0].mLevel, 2);
+        EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    }
+    second->Stop();
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), first.Get());
+    first->Stop();
+    EXPECT_EQ(style->mpGuideKeyControllers[1].Get(), nullptr);
+}
+
 TEST_F(StyleModuleTest, ADialogsStopLeavesStyleIdlesOnUnderManualControl) {
     ActingPaletteClass::SetStyleIdlesOffHook([](PropertySet& props) { Style::SetStyleIdlesOn(props, false); });
     StyleGuide* guide = mpGuide;
@@ -304,7 +339,8 @@ protected:
         animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(track));
         return track;
     }
-    Chore* MakeTransitionChore() {
+    using IdleKeys = std::initializer_list<std::pair<float, String>>;
+    Chore* MakeTransitionChore(IdleKeys idles = {{0.0f, String("a.anm")}, {1.5f, String("b.anm")}}) {
         auto* chore = new Chore();
         mChores.push_back(chore);
         chore->mName = "crab_idles";
@@ -312,8 +348,7 @@ protected:
         chore->AddAgent("crab");
         const int own = chore->AddResource(Symbol("crab"), nullptr, eAddResource_AgentResource);
         chore->GetResource(own)->mResLength = 4.0f;
-        AddTrack<String>(chore->GetResource(own)->GetControlAnimation(), "Style Idle",
-                         {{0.0f, String("a.anm")}, {1.5f, String("b.anm")}}, eTangentStepped);
+        AddTrack<String>(chore->GetResource(own)->GetControlAnimation(), "Style Idle", idles, eTangentStepped);
         chore->GetAgent(0)->AddResourceIndex(own);
         const int trans = chore->AddResource(Symbol("crab.trans"), GetTypeDescription<StyleIdleTransitionsRes>(), 0);
         Ptr<ChoreResource> resource = chore->GetResource(trans);
@@ -390,6 +425,27 @@ TEST_F(StyleTransitionChoreTest, AChorePlayingTransDrivesTheCrossFade) {
     EXPECT_EQ(mpAuthored->mSamples[0].mValue, String(":Start Transition"));
     controller->Stop();
     EXPECT_EQ(manager.GetTransition(StyleIdleManager::GuideKey(1)), transition);
+}
+
+// The chore's idle track starts after the start marker: its first key names the idle that the
+// marker's transition starts.
+TEST_F(StyleTransitionChoreTest, AStartMarkerBeforeTheFirstIdleKeyStartsThatIdle) {
+    Set("Style Guide", String("crab"));
+    SetOn(true);
+    Set("Style Idle", String("a.anm"));
+    Chore* chore = MakeTransitionChore({{1.5f, String("b.anm")}});
+    const Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    StyleIdleTransitionsResInst* transition =
+        Style::Find(mpCrab)->GetManager().GetTransition(StyleIdleManager::GuideKey(1));
+    ASSERT_NE(transition, nullptr);
+    controller->Play();
+    for (int frame = 0; frame < 40 && controller->GetTime() < 1.2f; ++frame)
+        Step();
+    EXPECT_EQ(transition->mTransitionValue, String("b.anm:Start Transition"));
+    EXPECT_TRUE(transition->mTransitioning);
+    EXPECT_EQ(Current()->GetName(), Symbol("b.anm"));
+    controller->Stop();
 }
 
 // The chore's instance goes while a transition runs: the transition instance, on a resource
