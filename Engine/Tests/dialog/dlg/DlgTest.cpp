@@ -412,6 +412,35 @@ TEST_F(DlgTest, AnUnknownNodeTypeEndsTheLoadAfterTheEarlierNodes) {
     EXPECT_EQ(other.mNodes.GetSize(), 2);
 }
 
+TEST_F(DlgTest, AFolderThatFailsStopsTheLoadAndKeepsTheChildrenReadBeforeIt) {
+    Dlg written;
+    DlgTestGraph graph(written);
+    AddChild<DlgFolderChild>(*graph.mpFolder, "second", nullptr, "second");
+    StreamImage image = WriteImage(written);
+    // The second folder child's type Symbol is replaced by one no type has.
+    const uint64_t childType = Symbol("DlgFolderChild").GetCRC();
+    Bytes main = image.mMain;
+    std::vector<size_t> found;
+    for (size_t at = 0; at + 8 <= main.size(); ++at) {
+        if (std::memcmp(main.data() + at, &childType, 8) == 0)
+            found.push_back(at);
+    }
+    ASSERT_EQ(found.size(), 2u);
+    const uint64_t unknown = Symbol("DlgFolderNobody").GetCRC();
+    std::memcpy(main.data() + found[1], &unknown, 8);
+    Dlg dlg;
+    ConsoleCapture console;
+    // The folder's later members are left unread, so the nodes cannot be found: the load stops
+    // at the folder instead of reading them from the wrong place.
+    EXPECT_EQ(ReadBytes(dlg, image.With(main)), eMetaOp_Fail);
+    EXPECT_TRUE(console.Contains("folder 0 could not be read"));
+    EXPECT_FALSE(console.Contains("stored node type"));
+    EXPECT_EQ(dlg.mNodes.GetSize(), 0);
+    ASSERT_EQ(dlg.mFolders.GetSize(), 1);
+    ASSERT_EQ(dlg.mFolders[0]->GetNumChildren(), 1);
+    EXPECT_EQ(dlg.mFolders[0]->GetChild(0)->mDlgObjID, ID("chain"));
+}
+
 TEST_F(DlgTest, TruncatedAndOverlongDialogsFailWithAMessage) {
     Dlg written;
     DlgTestGraph graph(written);
