@@ -265,7 +265,32 @@ TEST_F(DlgTest, ReadDialogsAnswerLookups) {
     ASSERT_EQ(path.GetSize(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(path[i], expectedPath[i]) << i;
+    // Onward from a path given: from the choice, and left as given when the target is not ahead.
+    path.Truncate(0);
+    path.AddElement(ID("ask"));
+    ASSERT_TRUE(dlg.FindPath(path, ID("jump")));
+    EXPECT_EQ(path.GetSize(), 3);
+    EXPECT_EQ(path[1], ID("text"));
+    EXPECT_FALSE(dlg.FindPath(path, ID("start")));
+    EXPECT_EQ(path.GetSize(), 3);
+    path.Truncate(0);
     EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
+    ASSERT_EQ(path.GetSize(), 1);
+    EXPECT_EQ(path[0], dlg.mDlgObjID);
+
+    // The reference search: a reachable node or one of its children is the one sought.
+    const struct {
+        const char* mpSought;
+        int32_t mHit;
+    } kSearches[] = {{"ask", 1}, {"jump", 1}, {"chain", 0}, {"nowhere", 0}};
+    for (const auto& search : kSearches) {
+        dlg.mSearchTargetID = ID(search.mpSought);
+        dlg.mbSearchHit = 0;
+        dlg.ForEachReachableNode(ID("start"), [&](const DlgObjID& id) { dlg.NoteSearchHit(id); });
+        EXPECT_EQ(dlg.mbSearchHit, search.mHit) << search.mpSought;
+    }
+    dlg.ForEachInSubtree(ID("folder"), [&](const DlgObjID& id) { dlg.NoteVisited(id); });
+    EXPECT_EQ(dlg.mVisitedIDs.size(), expectedOrder.size());
 }
 
 TEST_F(DlgTest, DuplicateNamesWarnOncePerNamePerProcess) {
