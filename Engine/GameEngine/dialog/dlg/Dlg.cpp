@@ -322,10 +322,17 @@ int DlgRead(Dlg& dlg, MetaStream* stream, MetaClassDescription* pClassDesc, Meta
         DlgFolder* folder = dlg.AddFolder(Symbol(), DlgObjID(), false);
         if (folder == nullptr)
             return eMetaOp_OutOfMemory;
-        Meta_RunOperation(eMetaOperation_Serialize, folder, GetTypeDescription<DlgFolder>(), nullptr, stream);
+        // A folder that fails leaves its later members unread, so what follows it cannot be
+        // found: the load stops (the folder keeps the children read before the failure).
+        const int folderResult =
+            Meta_RunOperation(eMetaOperation_Serialize, folder, GetTypeDescription<DlgFolder>(), nullptr, stream);
         if (stream->HasReadError()) {
             ConsolePrintf("Dialog %s: the file ends inside folder %d\n", dlg.mName.c_str(), i);
             return eMetaOp_Fail;
+        }
+        if (folderResult != eMetaOp_Succeed) {
+            ConsolePrintf("Dialog %s: folder %d could not be read; the load stops here\n", dlg.mName.c_str(), i);
+            return folderResult == eMetaOp_OutOfMemory ? eMetaOp_OutOfMemory : eMetaOp_Fail;
         }
     }
     int32_t nodeCount = 0;

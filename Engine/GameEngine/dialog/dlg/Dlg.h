@@ -137,8 +137,15 @@ public:
     void ForEachInSubtree(const DlgObjID& id, const IDCallback& callback);
     // Every node reachable from node `startID`, each once, first successors first.
     void ForEachReachableNode(const DlgObjID& startID, const IDCallback& callback) const;
-    // A path from the dialog to `targetID` (see the .cpp); true when found.
+    // A path to `targetID`: from the dialog when `path` is empty, else onward from its last
+    // object (see the .cpp); true when found. Otherwise `path` is left as given (an empty one
+    // holds the dialog's own identifier).
     bool FindPath(DCArray<DlgObjID>& path, const DlgObjID& targetID) const;
+    // Callbacks for the walks: the reference search sets mbSearchHit to 1 when the visited
+    // node or one of its children is mSearchTargetID; the other inserts each visited
+    // identifier into mVisitedIDs.
+    void NoteSearchHit(const DlgObjID& nodeID);
+    void NoteVisited(const DlgObjID& id) { mVisitedIDs.insert(id); }
     // 2 when the last reachable node with a kind decides action, 3 data, else 1.
     int32_t ClassifyChainFrom(const DlgObjID& nodeID);
     // The same after resolving a child to its owning node or its chain's first node.

@@ -369,15 +369,17 @@ void Dlg::ForEachReachableNode(const DlgObjID& startID, const IDCallback& callba
 }
 
 bool Dlg::FindPath(DCArray<DlgObjID>& path, const DlgObjID& targetID) const {
-    // Depth first from the dialog through its folders, each object entered once: the path is
-    // the route of the first visit, so diamonds and cycles cost one visit per object.
+    // Depth first from the dialog through its folders (or onward from the path given), each
+    // object entered once: the path is the route of the first visit, so diamonds and cycles
+    // cost one visit per object.
     struct Frame {
         std::vector<DlgObjID> mNext;
         size_t mIndex = 0;
     };
-    path.Truncate(0);
-    path.AddElement(mDlgObjID);
-    if (mDlgObjID == targetID)
+    const bool fromDialog = path.GetSize() == 0;
+    if (fromDialog)
+        path.AddElement(mDlgObjID);
+    if (path[path.GetSize() - 1] == targetID)
         return true;
     Set<DlgObjID> visited;
     const auto successorsOf = [this](const DlgObjID& id, bool top) {
@@ -404,12 +406,16 @@ bool Dlg::FindPath(DCArray<DlgObjID>& path, const DlgObjID& targetID) const {
         return next;
     };
     std::vector<Frame> frames;
-    frames.push_back({successorsOf(mDlgObjID, true), 0});
+    // A path that ends at the dialog (as one a failed search left) goes on through its folders.
+    const DlgObjID& base = path[path.GetSize() - 1];
+    frames.push_back({successorsOf(base, fromDialog || base == mDlgObjID), 0});
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.mIndex >= frame.mNext.size()) {
+            // Each frame but the first stands for the object appended before it.
             frames.pop_back();
-            path.RemoveElement(path.GetSize() - 1);
+            if (!frames.empty())
+                path.RemoveElement(path.GetSize() - 1);
             continue;
         }
         const DlgObjID id = frame.mNext[frame.mIndex++];
@@ -420,8 +426,19 @@ bool Dlg::FindPath(DCArray<DlgObjID>& path, const DlgObjID& targetID) const {
             return true;
         frames.push_back({successorsOf(id, false), 0});
     }
-    path.Truncate(0);
     return false;
+}
+
+void Dlg::NoteSearchHit(const DlgObjID& nodeID) {
+    DlgNode* node = FindNode(nodeID);
+    if (node == nullptr)
+        return;
+    Set<DlgObjID> ids;
+    ids.insert(node->mDlgObjID);
+    for (const Ptr<DlgChildSet>& set : DlgLookupChildSets(*node))
+        set->CollectChildIDs(ids);
+    if (ids.contains(mSearchTargetID))
+        mbSearchHit = 1;
 }
 
 int32_t Dlg::ClassifyChainFrom(const DlgObjID& nodeID) {

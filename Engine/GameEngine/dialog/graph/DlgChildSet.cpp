@@ -145,9 +145,10 @@ int DlgChildSetSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, v
     KV_FAIL_COND_V_MSG(count < 0, eMetaOp_Fail, "Child set: negative child count %d", count);
     if (!MetaCountFits(stream, count, kDlgChildSetMinChildBytes, "dialog children"))
         return eMetaOp_Fail;
-    const int firstNew = set.mChildren.GetSize();
     if (!set.mChildren.Resize(count))
         return eMetaOp_OutOfMemory;
+    // The read stops at the first child that fails, which is deleted; the children read whole
+    // before it stay (a folder whose set fails keeps its earlier chains).
     int result = eMetaOp_Succeed;
     for (int32_t i = 0; i < count && result == eMetaOp_Succeed; ++i) {
         DlgChild* child = DlgChildSetReadChild(set, stream, &result);
@@ -155,15 +156,6 @@ int DlgChildSetSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, v
             delete child;
             result = eMetaOp_OutOfMemory;
         }
-    }
-    if (result != eMetaOp_Succeed) {
-        // A refused set keeps nothing this read made.
-        for (int i = set.mChildren.GetSize() - 1; i >= firstNew; --i) {
-            DlgChild* child = set.mChildren[i].Get();
-            set.mChildren[i] = nullptr;
-            delete child;
-        }
-        set.mChildren.Truncate(firstNew);
     }
     return result;
 }

@@ -4,8 +4,8 @@
 //
 // Stored form (its own operation 74): int32 count, then per child the Symbol of its class's
 // type name and the child in its class's layout. A stored type must be the child class the set
-// holds, and the count must fit in the bytes left; otherwise the read is refused and nothing
-// it made is kept. mParent is described but not stored.
+// holds, and the count must fit in the bytes left. A read stops at the first child that fails
+// (deleted); the children read before it stay. mParent is described but not stored.
 #include <cstdint>
 
 #include "containers/DCArray.h"

@@ -265,7 +265,32 @@ TEST_F(DlgTest, ReadDialogsAnswerLookups) {
     ASSERT_EQ(path.GetSize(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(path[i], expectedPath[i]) << i;
+    // Onward from a path given: from the choice, and left as given when the target is not ahead.
+    path.Truncate(0);
+    path.AddElement(ID("ask"));
+    ASSERT_TRUE(dlg.FindPath(path, ID("jump")));
+    EXPECT_EQ(path.GetSize(), 3);
+    EXPECT_EQ(path[1], ID("text"));
+    EXPECT_FALSE(dlg.FindPath(path, ID("start")));
+    EXPECT_EQ(path.GetSize(), 3);
+    path.Truncate(0);
     EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
+    ASSERT_EQ(path.GetSize(), 1);
+    EXPECT_EQ(path[0], dlg.mDlgObjID);
+
+    // The reference search: a reachable node or one of its children is the one sought.
+    const struct {
+        const char* mpSought;
+        int32_t mHit;
+    } kSearches[] = {{"ask", 1}, {"jump", 1}, {"chain", 0}, {"nowhere", 0}};
+    for (const auto& search : kSearches) {
+        dlg.mSearchTargetID = ID(search.mpSought);
+        dlg.mbSearchHit = 0;
+        dlg.ForEachReachableNode(ID("start"), [&](const DlgObjID& id) { dlg.NoteSearchHit(id); });
+        EXPECT_EQ(dlg.mbSearchHit, search.mHit) << search.mpSought;
+    }
+    dlg.ForEachInSubtree(ID("folder"), [&](const DlgObjID& id) { dlg.NoteVisited(id); });
+    EXPECT_EQ(dlg.mVisitedIDs.size(), expectedOrder.size());
 }
 
 TEST_F(DlgTest, DuplicateNamesWarnOncePerNamePerProcess) {
@@ -410,6 +435,35 @@ TEST_F(DlgTest, AnUnknownNodeTypeEndsTheLoadAfterTheEarlierNodes) {
     Dlg other;
     EXPECT_EQ(ReadBytes(other, image.With(main)), eMetaOp_Fail);
     EXPECT_EQ(other.mNodes.GetSize(), 2);
+}
+
+TEST_F(DlgTest, AFolderThatFailsStopsTheLoadAndKeepsTheChildrenReadBeforeIt) {
+    Dlg written;
+    DlgTestGraph graph(written);
+    AddChild<DlgFolderChild>(*graph.mpFolder, "second", nullptr, "second");
+    StreamImage image = WriteImage(written);
+    // The second folder child's type Symbol is replaced by one no type has.
+    const uint64_t childType = Symbol("DlgFolderChild").GetCRC();
+    Bytes main = image.mMain;
+    std::vector<size_t> found;
+    for (size_t at = 0; at + 8 <= main.size(); ++at) {
+        if (std::memcmp(main.data() + at, &childType, 8) == 0)
+            found.push_back(at);
+    }
+    ASSERT_EQ(found.size(), 2u);
+    const uint64_t unknown = Symbol("DlgFolderNobody").GetCRC();
+    std::memcpy(main.data() + found[1], &unknown, 8);
+    Dlg dlg;
+    ConsoleCapture console;
+    // The folder's later members are left unread, so the nodes cannot be found: the load stops
+    // at the folder instead of reading them from the wrong place.
+    EXPECT_EQ(ReadBytes(dlg, image.With(main)), eMetaOp_Fail);
+    EXPECT_TRUE(console.Contains("folder 0 could not be read"));
+    EXPECT_FALSE(console.Contains("stored node type"));
+    EXPECT_EQ(dlg.mNodes.GetSize(), 0);
+    ASSERT_EQ(dlg.mFolders.GetSize(), 1);
+    ASSERT_EQ(dlg.mFolders[0]->GetNumChildren(), 1);
+    EXPECT_EQ(dlg.mFolders[0]->GetChild(0)->mDlgObjID, ID("chain"));
 }
 
 TEST_F(DlgTest, TruncatedAndOverlongDialogsFailWithAMessage) {

@@ -111,7 +111,7 @@ TEST_F(DlgChildSetLayout, WrittenAndReadBackByteForByte) {
     }
 }
 
-TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsAreRefusedWithNothingMade) {
+TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsStopAtTheFirstBadChild) {
     DlgChildSetChoice set;
     set.AddChild(new DlgChoice());
     set.AddChild(new DlgChoice());
@@ -130,21 +130,22 @@ TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsAreRefusedWithNothingMade) {
         const char* mpCase;
         Bytes mMain;
         const char* mpMessage;
+        int mKept;  // the children read whole before the failure
     } kBad[] = {
         // A type the set cannot hold fails quietly: the load that reads the set reports it (a
         // dialog of the other dialog system meets this for every set it holds).
-        {"a type no class has", stored(2, {choiceType, Symbol("NoSuchChild").GetCRC()}), nullptr},
-        {"a child class of another set", stored(2, {choiceType, Symbol("DlgConditionalCase").GetCRC()}), nullptr},
-        {"a registered type that is no child", stored(1, {Symbol("DlgNodeText").GetCRC()}), nullptr},
-        {"more children than bytes", stored(100000, {choiceType}), ""},
-        {"a negative count", stored(-3, {choiceType}), "negative"},
-        {"a child cut short", Bytes(image.mMain.begin(), image.mMain.end() - 9), ""},
+        {"a type no class has", stored(2, {choiceType, Symbol("NoSuchChild").GetCRC()}), nullptr, 1},
+        {"a child class of another set", stored(2, {choiceType, Symbol("DlgConditionalCase").GetCRC()}), nullptr, 1},
+        {"a registered type that is no child", stored(1, {Symbol("DlgNodeText").GetCRC()}), nullptr, 0},
+        {"more children than bytes", stored(100000, {choiceType}), "", 0},
+        {"a negative count", stored(-3, {choiceType}), "negative", 0},
+        {"a child cut short", Bytes(image.mMain.begin(), image.mMain.end() - 9), "", 0},  // the set's block is short
     };
     for (const auto& bad : kBad) {
         ConsoleCapture console;
         DlgChildSetChoice read;
         EXPECT_NE(ReadBytes(read, image.With(bad.mMain)), eMetaOp_Succeed) << bad.mpCase;
-        EXPECT_EQ(read.GetNumChildren(), 0) << bad.mpCase << ": nothing made is kept";
+        EXPECT_EQ(read.GetNumChildren(), bad.mKept) << bad.mpCase;
         if (bad.mpMessage != nullptr)
             EXPECT_TRUE(console.Contains(bad.mpMessage)) << bad.mpCase;
         else
