@@ -109,6 +109,7 @@ int KeyframedValueSerialize(void* pObj, MetaClassDescription* desc, MetaMemberRe
     value.mSamples.Truncate(0);
     if (KeyframedValueReadsDirectly(stream, desc))
         return ReadKeyframedValueDirect(value, stream);
+    // The member walk's failure is passed on: answering success would hide a damaged value.
     const int result = MetaOperation_Serialize(pObj, desc, member, pUserData);
     value.PrepareSamples();
     return result;
