@@ -1,8 +1,8 @@
 #pragma once
 // Steps a set of running dialog instances once per frame. An instance gets at most 25
 // request-driven passes in one frame (a pass ends waiting, finished, or with a request taken,
-// which earns another); one that takes them all, or more node steps in one update than its
-// dialog has nodes, is ended with a console warning and its own end callbacks are called, so
+// which earns another); one that takes them all, or more node steps along one chain in one
+// update than the chain's dialog has nodes, is ended with a console warning and its own end callbacks are called, so
 // that scripts waiting on it resume.
 //
 // Flags decide which requests instances act on: 1 or 2 allow jumps, 1 or 4 allow stops, 2

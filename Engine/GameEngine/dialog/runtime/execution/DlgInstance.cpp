@@ -54,15 +54,21 @@ void DlgInstance::Start() {
         RunNextPendingNode();
 }
 
-int32_t DlgInstance::GetStepCap() {
-    Dlg* dlg = mhDlg.GetObject();
-    const int32_t nodes = dlg != nullptr ? dlg->mNodes.GetSize() : 0;
-    return nodes + static_cast<int32_t>(mPendingNodes.size()) + 1;
+namespace {
+
+// A walk along the chains of `dlg` that passes more nodes than the dialog has has come back to
+// a node it passed: without a cap it would go round for ever.
+int32_t DlgInstanceNodeCount(const Handle<Dlg>& dlg) {
+    const Dlg* resource = dlg.GetObject();
+    return resource != nullptr ? resource->mNodes.GetSize() : 0;
 }
+
+}  // namespace
 
 int32_t DlgInstance::Update() {
     RunVisitorsOnce();
-    const int32_t stepCap = GetStepCap();
+    // Steps along the chain now running; a pending chain starts a new count. The cap is the
+    // node count of the dialog the chain runs in (after a jump, that dialog), not this one's.
     int32_t steps = 0;
     while (mpCurrentNodeInstance) {
         Ptr<DlgNodeInstance> current = mpCurrentNodeInstance;
@@ -101,8 +107,11 @@ int32_t DlgInstance::Update() {
             StopAfterNode();
             return mState;
         }
+        const size_t pending = mPendingNodes.size();
         AdvanceToNextNode();
-        if (++steps > stepCap)
+        if (mPendingNodes.size() != pending)
+            steps = 0;
+        else if (mpCurrentNodeInstance && ++steps > DlgInstanceNodeCount(Handle<Dlg>(mpCurrentNodeInstance->mhDlg)))
             return kStepCapReached;
     }
     mState = eFinished;
@@ -126,7 +135,11 @@ void DlgInstance::AdvanceToNextNode() {
     if (IsHaltRequested())
         return;
     Dlg* resource = dlg.GetObject();
-    while (node != nullptr && resource != nullptr) {
+    // Invisible nodes passed; a chain whose nodes are all invisible round a cycle (died off,
+    // say) ends like one with no next node instead of being walked for ever.
+    int32_t passed = 0;
+    const int32_t nodes = DlgInstanceNodeCount(dlg);
+    while (node != nullptr && resource != nullptr && passed++ <= nodes) {
         DlgNode* next = resource->FindNode(node->mNext.GetID());
         if (next == nullptr)
             break;

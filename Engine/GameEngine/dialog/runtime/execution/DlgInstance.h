@@ -8,8 +8,9 @@
 // instance.
 //
 // Update answers 1 finished, 2 waiting for a later frame, 4 stopped after a node, or
-// kStepCapReached when it took more node steps in one update than its dialog has nodes (a
-// cycle of nodes that complete at once would never return): its executor ends it then.
+// kStepCapReached when one chain took more node steps in one update than the dialog it runs
+// in has nodes (a cycle of nodes that complete at once would never return): its executor ends
+// it then. The walk past invisible nodes stops the same way, as at a chain's end.
 #include <cstdint>
 
 #include "containers/Deque.h"
@@ -73,7 +74,6 @@ public:
 private:
     // A new current node instance for `node` of `dlg` when the budget allows; false otherwise.
     bool MakeCurrent(DlgNode* node, const Handle<Dlg>& dlg);
-    int32_t GetStepCap();
 };
 
 KV_META_STRUCT_NAME(DlgStructs::DlgObjIDAndDlg)

@@ -671,6 +671,68 @@ TEST_F(DlgRunTest, TwentyFivePassesInOneFrameEndTheInstance) {
     EXPECT_EQ(EndedIDs(), std::vector<int32_t>{id});
 }
 
+// A short dialog that jumps into a longer one: the target's chain of nodes that complete at
+// once runs to its end in the same frame, however few nodes the jumping dialog has.
+TEST_F(DlgRunTest, AJumpIntoALongerDialogRunsItsChainToTheEnd) {
+    Handle<Dlg> other;
+    other.SetObject(Symbol("other.dlog"));
+    Dlg* longer = new Dlg();
+    other.GetHandleObjectInfo()->SetHandleObjectPointer(longer);
+    DlgFolder* folder = longer->AddFolder(Symbol("g"), ID("g"), false);
+    std::vector<DlgNode*> chain;
+    for (const char* name : {"o1", "o2", "o3", "o4", "o5", "o6"})
+        chain.push_back(AddNode<DlgNodeText>(*longer, name, name));
+    AddChild<DlgFolderChild>(*folder, "oc", chain.front());
+    DlgNode* previous = nullptr;
+    for (DlgNode* node : chain) {
+        if (previous != nullptr)
+            previous->mNext.SetID(node->mDlgObjID);
+        previous = node;
+    }
+    longer->RebuildParentIndex();
+    auto* jump = Node<DlgNodeJump>("j");
+    jump->mJumpToName = Symbol("o1");
+    jump->mhJumpToDlg = other;
+    MakeChain("c", {Node<DlgNodeStart>("s"), jump});
+
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NameRecorderFactory factory;
+    root->AddVisitor(factory);
+    const int32_t id = executor.RunByNode(root, ID("s"), false);
+    ConsoleCapture console;
+    executor.Update();
+    EXPECT_FALSE(console.Contains("appears to be in an infinite loop"));
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"s", "j", "o1", "o2", "o3", "o4", "o5", "o6"}));
+    EXPECT_NE(id, -1);
+    other.Clear();
+}
+
+// Nodes that die off round a cycle: once both have played, the walk past them ends like a
+// chain's end, in the same frame.
+TEST_F(DlgRunTest, ACycleOfDiedOffNodesEndsTheChain) {
+    DlgNodeText* a = Node<DlgNodeText>("a");
+    DlgNodeText* b = Node<DlgNodeText>("b");
+    a->mVisCond.mbDiesOff = true;
+    b->mVisCond.mbDiesOff = true;
+    MakeChain("c", {Node<DlgNodeStart>("s"), a, b});
+    b->mNext.SetID(a->mDlgObjID);
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    root->SetNodeBudget(1000);  // without a cap the walk would end only with the budget
+    executor.RunByNode(root, ID("s"), false);
+    ConsoleCapture console;
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_FALSE(console.Contains("appears to be in an infinite loop"));
+    EXPECT_EQ(Count("a"), 1);
+    EXPECT_EQ(Count("b"), 1);
+    EXPECT_GT(root->GetNodeBudget(), 990) << "the walk stops after passing the dialog's nodes";
+}
+
 }  // namespace dlg_instance_test
 
 namespace dlg_instance_test {
