@@ -65,6 +65,21 @@ InverseKinematicsBase::~InverseKinematicsBase() {
     if (SkeletonInstance* instance = mpSkeletonInstance.Get())
         instance->RemoveIKModules(mpController.Get());
     InverseKinematicsBase::Release();
+    for (AnimationValueInterfaceBase* value : mRetiredValues)
+        delete value;
+}
+
+void InverseKinematicsBase::RetireValues() {
+    for (int32_t i = 0; i < mAnimation.mValues.GetSize(); ++i) {
+        AnimationValueInterfaceBase* value = mAnimation.mValues[i].Get();
+        mAnimation.mValues[i] = nullptr;
+        if (value == nullptr)
+            continue;
+        if (auto* ik = dynamic_cast<IKAnimatedValue*>(value))
+            ik->mWeight = 0.0f;
+        mRetiredValues.push_back(value);
+    }
+    mAnimation.ClearValues();
 }
 
 SkeletonInstance* InverseKinematicsBase::GetSkeletonInstance() const {
@@ -106,6 +121,10 @@ int InverseKinematicsBase::AddToChoreInst(ChoreResourceContext& context) {
     SkeletonInstance* instance = SkeletonInstance::FindOnAgent(agent);
     if (instance == nullptr || context.mpController == nullptr || context.mpResource == nullptr)
         return eMetaOp_Succeed;  // stays unattached
+    // The binding moves here: the instance of an earlier play, still playing, lets go of the
+    // module, or it would keep running (and later point at) a module bound elsewhere.
+    if (SkeletonInstance* previous = mpSkeletonInstance.Get())
+        previous->RemoveIKModule(this);
     Release();
     mpSkeletonInstance = instance;
     mpController = context.mpController;
@@ -130,7 +149,7 @@ void InverseKinematicsDerived::SetChainSolver(IKChainSolver* solver) {
 }
 
 void InverseKinematicsDerived::PrepareForChoreInst() {
-    mAnimation.ClearValues();
+    RetireValues();
     SetChainSolver(nullptr);
 }
 

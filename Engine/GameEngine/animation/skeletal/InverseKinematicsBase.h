@@ -19,6 +19,7 @@
 // on the particle skeleton's constraints instead. Attached on the main thread; run inside
 // the instance's evaluation.
 #include <cstdint>
+#include <vector>
 
 #include "animation/Animation.h"
 #include "core/base/Ptr.h"
@@ -82,9 +83,13 @@ public:
     Animation mAnimation;
 
 protected:
+    // Empties the module's animation for a new binding. The values go to weight 0 and are kept
+    // until the module goes: the agent an earlier play handed them to may still be mixing them.
+    void RetireValues();
     WeakPtr<SkeletonInstance> mpSkeletonInstance;
     Ptr<PlaybackController> mpController;
     PropertySet* mpResourceProperties = nullptr;  // the chore resource's; it outlives the binding
+    std::vector<AnimationValueInterfaceBase*> mRetiredValues;  // owned
 };
 
 // The resolve entry of the module descriptions: the complete module and its own description.

@@ -56,7 +56,7 @@ void ParticleInverseKinematics::BuildConstraints() {
     SkeletonInstance* instance = mpSkeletonInstance.Get();
     if (instance == nullptr || !instance->mbUseAnimationConstraints)
         return;
-    mAnimation.ClearValues();
+    RetireValues();
     // The IK skeleton goes with the instance's last IK module: a later play makes a new one.
     if (auto* particles = dynamic_cast<ParticleIKSkeleton*>(instance->GetOrCreateIKSkeleton())) {
         particles->SetSkeleton(instance);

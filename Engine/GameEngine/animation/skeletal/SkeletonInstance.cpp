@@ -369,6 +369,28 @@ void SkeletonInstance::RemoveIKModules(PlaybackController* controller) {
         SkeletonInstanceIKStop probe(this, &SkeletonInstance::OnIKControllerStopped);
         controller->mStopCallbacks.RemoveCallback(&probe);
     }
+    RemarkIKJoints();
+}
+
+void SkeletonInstance::RemoveIKModule(InverseKinematicsBase* module) {
+    const auto found = std::find(mIKModules.begin(), mIKModules.end(), module);
+    if (found == mIKModules.end())
+        return;
+    mIKModules.erase(found);
+    // The controller's stop callback goes with its last module here: nothing else would take
+    // it away before this instance goes.
+    PlaybackController* controller = module->GetController();
+    const auto sameController = [controller](InverseKinematicsBase* other) {
+        return other->GetController() == controller;
+    };
+    if (controller != nullptr && std::none_of(mIKModules.begin(), mIKModules.end(), sameController)) {
+        SkeletonInstanceIKStop probe(this, &SkeletonInstance::OnIKControllerStopped);
+        controller->mStopCallbacks.RemoveCallback(&probe);
+    }
+    RemarkIKJoints();
+}
+
+void SkeletonInstance::RemarkIKJoints() {
     for (int32_t i = 0; i < mNodes.GetSize(); ++i)
         mNodes[i].mFlags &= ~SklNodeData::kDrivenByIK;
     for (InverseKinematicsBase* module : mIKModules)

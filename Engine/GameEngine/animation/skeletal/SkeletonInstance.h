@@ -190,6 +190,8 @@ public:
     // remaining modules mark theirs again.
     void AddIKModule(InverseKinematicsBase* module);
     void RemoveIKModules(PlaybackController* controller);
+    // Takes `module` out of the list without releasing it (its binding moves elsewhere).
+    void RemoveIKModule(InverseKinematicsBase* module);
     int32_t GetIKModuleCount() const { return static_cast<int32_t>(mIKModules.size()); }
     // The instance's IK skeleton, a ParticleIKSkeleton made on the first request; it goes when
     // the last IK module is removed, or with the instance. A full evaluation lets it read and
@@ -313,6 +315,9 @@ private:
     // The mixed transforms of the additional nodes' mixers onto their records, in list order.
     void ApplyAdditionalNodes();
     void OnIKControllerStopped(PlaybackController* controller);
+    // Clears every joint's IK mark, lets the listed modules mark theirs again and drops the IK
+    // skeleton when no module is left.
+    void RemarkIKJoints();
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;

@@ -77,6 +77,7 @@ protected:
         Scene reef;
         reef.mName = "reef";
         AddRecord(reef, "crab", {"module_skeleton.prop"})->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), crab);
+        AddRecord(reef, "crab2", {"module_skeleton.prop"})->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), crab);
         AddRecord(reef, "rock", {});
         WriteScene(reef, "reef.scene");
         Scene::RequestOpen(ResourceAddress(String("reef.scene")), SceneScript(), Scene::kDefaultAgentPriority);
@@ -91,6 +92,20 @@ protected:
         PlaybackController::ProcessPendingAll();
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine("module_skeleton.prop", 0, nullptr);
+    }
+    // A chore playing the module cached as "reach.ik" on `agent`, its resource at full
+    // contribution.
+    static void AddReach(Chore& chore, const char* agent) {
+        chore.mName = "reach";
+        chore.AddAgent(agent);
+        const int index = chore.AddResource(Symbol("reach.ik"), GetTypeDescription<InverseKinematicsAttach>(), 0);
+        chore.GetAgent(0)->AddResourceIndex(index);
+        if (AnimationValueInterfaceBase* curve = chore.GetResource(index)->FindControlValue(Symbol("contribution"), 0))
+            static_cast<KeyframedValue<float>*>(curve)->AddSample(0.0f, 1.0f, 0);
+        PropertySet& props = chore.GetResource(index)->mResourceProperties;
+        props.SetKeyValue(Symbol("Target Node"), Symbol("claw"));
+        props.SetKeyValue(Symbol("Chain Length"), 2);
+        props.SetKeyValue(Symbol("Attach Agent"), Symbol("rock"));
     }
     Ptr<PlaybackController> mpController;
 };
@@ -185,6 +200,48 @@ TEST_F(IKChainDriverTest, ModulesRunInOrderAndRestartAfterAJumpBack) {
     idle->Stop();
     instance->RemoveIKModules(idle.Get());
     EXPECT_EQ(instance->GetIKModuleCount(), 0);
+}
+
+// One module object played on a second agent while the first still plays it binds to the
+// second: the first agent's skeleton lets go of it, so no skeleton keeps a module that is no
+// longer bound to it (and would be left pointing at it once the resource goes).
+TEST_F(IKChainDriverTest, AModulePlayedOnASecondAgentLeavesTheFirst) {
+    auto* attach = new InverseKinematicsAttach();
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("reach.ik")), attach,
+                                                                  GetTypeDescription<InverseKinematicsAttach>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    SkeletonInstance* first = SkeletonInstance::FindOnAgent(Find("crab"));
+    SkeletonInstance* second = SkeletonInstance::FindOnAgent(Find("crab2"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Chore onFirst;
+    Chore onSecond;
+    AddReach(onFirst, "crab");
+    AddReach(onSecond, "crab2");
+    mpController = new PlaybackController();
+    const Ptr<PlaybackController> later(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(&onFirst, nullptr, 5, nullptr, mpController.Get(), false, true, eApplyAll), nullptr);
+    mpController->Play();
+    Frame();
+    EXPECT_EQ(first->GetIKModuleCount(), 1);
+    const Ptr<PlaybackController> firstResource(attach->GetController());
+    ASSERT_NE(firstResource, nullptr);
+    ASSERT_NE(ChoreInst::Create(&onSecond, nullptr, 5, nullptr, later.Get(), false, true, eApplyAll), nullptr);
+    later->Play();
+    Frame();
+    EXPECT_EQ(first->GetIKModuleCount(), 0);
+    EXPECT_EQ(second->GetIKModuleCount(), 1);
+    EXPECT_EQ(attach->GetSkeletonInstance(), second);
+    // Nor does the first controller keep a stop callback into the first skeleton.
+    EXPECT_EQ(firstResource->mStopCallbacks.RemoveCallbacksForObject(first), 0);
+    // The first controller's end takes nothing from the second agent.
+    mpController->Stop();
+    Frame();
+    EXPECT_EQ(second->GetIKModuleCount(), 1);
+    later->Stop();
+    Frame();
+    EXPECT_EQ(second->GetIKModuleCount(), 0);
+    EXPECT_EQ(first->GetIKModuleCount(), 0);
 }
 
 }  // namespace ik_chain_driver_test
