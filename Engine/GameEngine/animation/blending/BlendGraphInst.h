@@ -108,7 +108,9 @@ public:
     void OnControllerStopped(PlaybackController* controller);
 
     Ptr<PlaybackController> mpController;
-    HandleBase mhBlendGraph;
+    // Locked while the instance lives: a reclaim of the heap would otherwise unload the graph
+    // whose entries and points the instance reads every frame.
+    HandleLock<BlendGraph> mhBlendGraph;
     BlendGraph* mpGraph = nullptr;  // mhBlendGraph's object, held by its lock
     DCArray<Ptr<BlendEntryInst>> mEntries;
     Ptr<Agent> mpAgent;

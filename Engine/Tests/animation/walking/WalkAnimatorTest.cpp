@@ -825,6 +825,20 @@ TEST_F(WalkAnimatorLocomotion, AGraphIsBoundToTheAgentOnlyWhenEveryEntryCanPlay)
     }
 }
 
+// A playing graph instance holds a lock on its graph, so a reclaim of the heap cannot unload
+// the graph under it.
+TEST_F(WalkAnimatorLocomotion, AGraphInstanceKeepsItsGraphLockedWhileItLives) {
+    OpenWith([](PropertySet&) {});
+    BlendGraph graph;
+    OneEntryGraph(graph, mWalk, true, {{0.0f, 0}, {1.0f, 0}});
+    auto* info = new HandleObjectInfo(ResourceAddress("crab_walk.bgh"), GetTypeDescription<BlendGraph>(), nullptr, true);
+    graph.SetOwnHandle(HandleBase(info));
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(BlendGraphInst::Create(graph, mpCrab, controller.Get()), nullptr);
+    EXPECT_EQ(info->GetLockCount(), 1);
+    controller->Stop();
+}
+
 // A stop requested while the loop plays waits for the loop's "Ease Out" span, then cross-fades
 // over the transition time into the stop graph started at the same phase; when the fade ends
 // the mover recaptures its reference, and when the stop graph ends the movement is no longer
