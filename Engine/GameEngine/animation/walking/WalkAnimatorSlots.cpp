@@ -281,12 +281,9 @@ void WalkAnimator::SetBlendGraphManager(const Handle<BlendGraphManager>& handle)
 }
 
 void WalkAnimator::OnAgentHiddenChanged(bool hidden) {
-    if (mpAgent) {
-        const String shadowName = mpAgent->GetName() + String("_shadow");
-        Ptr<Agent> shadow = Agent::FindAgentInScene(Symbol(shadowName), mpAgent->GetScene(), false);
-        if (shadow && shadow.Get() != mpAgent.Get())
-            shadow->SetHidden(hidden);
-    }
+    Ptr<Agent> shadow = FindShadowAgent();
+    if (shadow && shadow.Get() != mpAgent.Get())
+        shadow->SetHidden(hidden);
     if (hidden) {
         Halt(mpEyeController);
         Halt(mpIdleController);
