@@ -139,6 +139,8 @@ int luaDlgStop(lua_State* L) {
 // from now on. The arguments stay on the stack as the results.
 int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
     LanguageDB::SetAllowEndlessAliasChain(true);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->mBehaviorFlags |= 1;
     return lua_gettop(L);
 }
 
