@@ -139,6 +139,8 @@ int luaDlgStop(lua_State* L) {
 // from now on. The arguments stay on the stack as the results.
 int luaDlgSetBehaviorAllowEndlessLangAliasChain(lua_State* L) {
     LanguageDB::SetAllowEndlessAliasChain(true);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->mBehaviorFlags |= 1;
     return lua_gettop(L);
 }
 
@@ -636,8 +638,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPause", ScriptDialogBindings::lua
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgResume", ScriptDialogBindings::luaDlgResume);
 /// DlgClearRuntimeState(...) -> ...
 /// Forgets what graph dialogs have recorded (visit counts and node states, kept in
-/// "all_dlg_state.prop"), so that every node counts as never played. Any arguments are given back
-/// unchanged as the results.
+/// "all_dlg_state.prop"; its keys and the sets it inherits from go), so that every node counts as
+/// never played. Any arguments are given back unchanged as the results.
 /// Bad: arguments are not read.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgClearRuntimeState", ScriptDialogBindings::luaDlgClearRuntimeState);
 /// DlgSetTrace(...) -> nothing

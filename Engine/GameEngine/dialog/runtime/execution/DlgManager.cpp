@@ -157,17 +157,19 @@ void DlgManager::Update() {
 }
 
 void DlgManager::FlushDeferred() {
-    // Stops first, in arrival order; a stop may end instances and so add notifications.
-    DCArray<StopCommand> stops(mStopCommands);
-    mStopCommands.Truncate(0);
-    for (const StopCommand& stop : stops)
-        StopInstance(stop.mInstanceID, stop.mbRemoveNow, stop.mbNotify);
+    // The notifications of the update come first: the runs that began or finished within it
+    // are heard before the runs whose stop it asked for. Then the stops, in arrival order (the
+    // update is over, so the runs they end are heard at once).
     while (!mDeferredNotifications.empty()) {
         std::vector<Notification> pending;
         pending.swap(mDeferredNotifications);
         for (const Notification& notification : pending)
             Notify(notification);
     }
+    DCArray<StopCommand> stops(mStopCommands);
+    mStopCommands.Truncate(0);
+    for (const StopCommand& stop : stops)
+        StopInstance(stop.mInstanceID, stop.mbRemoveNow, stop.mbNotify);
 }
 
 void DlgManager::StopInstance(int32_t id, bool removeNow, bool callEndCallbacks) {
@@ -288,8 +290,10 @@ Handle<PropertySet> DlgManager::GetAllDlgStateProps() {
 
 void DlgManager::ClearRuntimeState() {
     Handle<PropertySet> state = GetAllDlgStateProps();
-    if (PropertySet* set = state.GetObject())
+    if (PropertySet* set = state.GetObject()) {
+        set->ReleaseParentHooks(0);
         set->ClearKeys(true);
+    }
 }
 
 MetaClassDescription* MetaTypeDescriptor<DlgManager::StopCommand>::Get() {

@@ -34,22 +34,27 @@ void OnEnd(int32_t id) { Log().mEnded.push_back(id); }
 
 const PropertySet* NoSettingsFile() { return nullptr; }
 
-// Stops its run from inside the manager's update, as a script node calling DlgStop would.
+// Stops a run (its own when no target is given) from inside the manager's update, as a script
+// node calling DlgStop would.
 class StoppingVisitor : public DlgContextVisitor {
 public:
+    explicit StoppingVisitor(int32_t target) : mTarget(target) {}
     void VisitInstance(const Ptr<DlgInstance>& context) override {
         DlgManager* manager = DlgManager::GetManager();
         if (manager == nullptr || mbStopped)
             return;
         mbStopped = true;
-        manager->StopInstance(context->miUniqueID, true, true);
+        manager->StopInstance(mTarget >= 0 ? mTarget : context->miUniqueID, true, true);
         Log().mInstancesDuringStop = manager->GetInstanceCount();
     }
+    int32_t mTarget;
     bool mbStopped = false;
 };
 class StoppingFactory : public DlgContextVisitorFactory {
 public:
-    Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(new StoppingVisitor()); }
+    explicit StoppingFactory(int32_t target = -1) : mTarget(target) {}
+    Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(new StoppingVisitor(mTarget)); }
+    int32_t mTarget;
 };
 
 class DlgManagerTest : public DlgResourceTest {
@@ -148,6 +153,38 @@ TEST_F(DlgManagerTest, StopsDuringTheUpdateWaitUntilItEnds) {
     EXPECT_EQ(manager->GetInstanceCount(), 0);
     EXPECT_EQ(Log().mEnded.size(), 2u) << "each run ends once";
     EXPECT_NE(first, second);
+}
+
+// A run that finishes during the update is announced before the runs whose stop that update
+// asked for: the stops wait for the end of the update, the finished run ends within it.
+TEST_F(DlgManagerTest, RunsThatFinishEndBeforeTheStopsAskedDuringTheUpdate) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    const int32_t waiting = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    manager->Pause(waiting);
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive);
+    StoppingFactory factory(waiting);
+    root->AddVisitor(factory);
+    const int32_t finishing = manager->RunByNode(root, ID("s"), false);
+    manager->Update();
+    EXPECT_EQ(manager->GetInstanceCount(), 0);
+    EXPECT_EQ(Log().mEnded, (std::vector<int32_t>{finishing, waiting}));
+}
+
+// Emptying the dialog state removes its keys and its parents.
+TEST_F(DlgManagerTest, ClearingTheRuntimeStateRemovesKeysAndParents) {
+    ASSERT_NE(Start(), nullptr);
+    auto* parent = new PropertySet();
+    parent->SetKeyValue<int32_t>(Symbol("inherited"), 1);
+    const Handle<PropertySet> parentHandle(HandleObjectCache::Get()->AddGeneratedObject(
+        parent, GetTypeDescription<PropertySet>(), Symbol("state_parent.prop"), false));
+    PropertySet* state = DlgManager::GetAllDlgStateProps().GetObject();
+    ASSERT_NE(state, nullptr);
+    state->AddParent(parentHandle, false, false, false, false);
+    state->SetKeyValue<int32_t>(Symbol("own"), 2);
+    DlgManager::ClearRuntimeState();
+    EXPECT_EQ(state->GetNumKeys(true), 0);
+    EXPECT_FALSE(state->HasParent(parentHandle, true));
 }
 
 // Removing every scene stops the running dialogs at once (the runs' own end callbacks are not
