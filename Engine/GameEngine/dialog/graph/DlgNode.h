@@ -69,7 +69,8 @@ public:
     virtual int32_t* GetNodeTypeFlags() const = 0;
     virtual int32_t GetClassID() const = 0;
     virtual DlgNodeClassInfo* GetClassInfo() const = 0;
-    // Appends the node's child sets in the class's order; answers how many it appended.
+    // Appends the node's child sets in the class's order and answers the array's size after
+    // that; a class without child sets appends nothing and answers 0.
     virtual int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& /*pOutSets*/) { return 0; }
     // The class's main child set, or null.
     virtual Ptr<DlgChildSet> GetPrimaryChildSet() { return nullptr; }

@@ -344,7 +344,7 @@ int32_t DlgNodeChoices::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {
     DlgClassesAppendSet(pOutSets, mPreChoice);
     DlgClassesAppendSet(pOutSets, mChoices);
     DlgClassesAppendSet(pOutSets, mPostChoice);
-    return 3;
+    return pOutSets.GetSize();
 }
 
 MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
@@ -376,7 +376,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
     }                                                                                           \
     int32_t Class::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {                          \
         DlgClassesAppendSet(pOutSets, member);                                                  \
-        return 1;                                                                               \
+        return pOutSets.GetSize();                                                              \
     }
 
 // ... stored as the node base, the set, then the class's own members.

@@ -156,6 +156,33 @@ TEST_F(DlgFlowTest, FlowControlNodesHaveTheirDefaultsAndLayouts) {
     std::memcpy(&group, cancelImage.mMain.data() + nodePart.size(), 4);
     EXPECT_EQ(group, 5);
 
+    // A jump by hand: its node part, then each member in its order, enumerations as int32.
+    DlgNodeJump storedJump;
+    storedJump.mJumpToLink = DlgNodeLink(DlgObjID(Symbol(uint64_t{0x51})), 2);
+    storedJump.mJumpToName = Symbol(uint64_t{0x52});
+    storedJump.mJumpTargetClass = DlgNodeJump::eToNodeAfterParentWaitNode;
+    storedJump.mJumpBehavior = DlgNodeJump::eJumpExecuteAndReturn;
+    storedJump.mChoiceTransparency = 7;
+    storedJump.mVisibilityBehavior = DlgNodeJump::eVisibilityReturn;
+    const Bytes jumpBytes = ByteWriter()
+                                .Append(nodePart)
+                                .Append(Block(ByteWriter().Append(Block(Block(ByteWriter().U64(0x51).Get()))).I32(2).Get()))
+                                .U64(0x52)
+                                .I32(3)  // mJumpTargetClass
+                                .I32(2)  // mJumpBehavior
+                                .I32(7)  // mChoiceTransparency
+                                .I32(3)  // mVisibilityBehavior
+                                .Append(Block(ByteWriter().U64(0).Get()))  // mhJumpToDlg, empty
+                                .Get();
+    const StreamImage jumpImage = WriteImage(storedJump);
+    EXPECT_EQ(jumpImage.mMain, jumpBytes);
+    DlgNodeJump readJump;
+    ASSERT_EQ(ReadBytes(readJump, jumpImage.With(jumpBytes)), eMetaOp_Succeed);
+    EXPECT_EQ(readJump.mJumpToLink.mDlgObjID, storedJump.mJumpToLink.mDlgObjID);
+    EXPECT_EQ(readJump.mJumpToLink.mRequiredCCType, 2);
+    EXPECT_EQ(readJump.mJumpTargetClass, 3);
+    EXPECT_EQ(readJump.mVisibilityBehavior, 3);
+
     // A sequence and a wait node read back with their data.
     sequence.mPlaybackMode = 2;
     auto* stored = new DlgNodeSequence::Element();

@@ -188,6 +188,17 @@ TEST_F(DlgClassesTest, ChildSetsOfNodes) {
     EXPECT_EQ(script.GetChildSets(sets), 0);
     EXPECT_EQ(sets.GetSize(), 3) << "left as it was";
     EXPECT_FALSE(script.GetPrimaryChildSet());
+    // Into an array that already holds sets: the answer is the array's size afterwards.
+    DlgNodeSequence sequence;
+    DlgNodeStats stats;
+    const struct {
+        DlgNode* mpNode;
+        int32_t mSize;
+    } kFilled[] = {{&sequence, 4}, {&choices, 7}, {&stats, 8}, {&script, 0}};
+    for (const auto& c : kFilled)
+        EXPECT_EQ(c.mpNode->GetChildSets(sets), c.mSize) << c.mpNode->GetClassID();
+    EXPECT_EQ(sets[3].Get(), &sequence.mElements);
+    sets.Truncate(3);
 
     // A copy owns copies of the sets and their children.
     auto* choice = new DlgChoice();
