@@ -117,22 +117,12 @@ TEST_F(IKChainDriverTest, TheClawReachesTheRock) {
     ASSERT_NE(crab, nullptr);
     Find("rock")->GetNode()->SetWorldPosition(Vector3(0, 3, 3), true);  // 3 from "arm", above it
     Chore chore;
-    chore.mName = "reach";
-    chore.AddAgent("crab");
     auto* attach = new InverseKinematicsAttach();
     HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("reach.ik")), attach,
                                                                   GetTypeDescription<InverseKinematicsAttach>());
     cached.GetHandleObjectInfo()->SetNonPurgable(true);
-    const int index = chore.AddResource(Symbol("reach.ik"), GetTypeDescription<InverseKinematicsAttach>(), 0);
-    chore.GetAgent(0)->AddResourceIndex(index);
-    // The module's resource at full contribution (its "contribution" curve keyed at 1).
-    if (AnimationValueInterfaceBase* curve = chore.GetResource(index)->FindControlValue(Symbol("contribution"), 0))
-        static_cast<KeyframedValue<float>*>(curve)->AddSample(0.0f, 1.0f, 0);
-    PropertySet& props = chore.GetResource(index)->mResourceProperties;
-    props.SetKeyValue(Symbol("Target Node"), Symbol("claw"));
-    props.SetKeyValue(Symbol("Chain Length"), 2);
-    props.SetKeyValue(Symbol("Attach Agent"), Symbol("rock"));
-    props.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
+    AddReach(chore, "crab");
+    chore.GetResource(0)->mResourceProperties.SetKeyValue(Symbol("Attach Node"), Symbol("default"));
     mpController = new PlaybackController();
     ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, mpController.Get(), false, true, eApplyAll), nullptr);
     mpController->Play();
