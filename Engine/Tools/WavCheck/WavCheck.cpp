@@ -61,7 +61,10 @@ struct Stretch {
     double mHertz = 0.0;
 };
 
+// The reason goes after the stretch lines already printed: a log that merges both streams
+// shows it beside them.
 bool Fail(const std::string& reason) {
+    std::fflush(stdout);
     std::fprintf(stderr, "wav-check: %s\n", reason.c_str());
     return false;
 }
