@@ -10,8 +10,9 @@
 //   DlgConditionInput  Baseclass_DlgCondition (0x10)
 //   DlgConditionSet    (its own operation 74) int32 count, then per condition the Symbol of its
 //                      class's type name and the condition. A count that the bytes left cannot
-//                      hold is refused; a condition of a type that is not a condition class is
-//                      skipped with a console line, so the set never holds an empty entry.
+//                      hold is refused; a condition of a type that is not a condition class
+//                      ends the read with a console line (nothing tells its size), so the set
+//                      never holds an empty entry.
 #include <cstdint>
 
 #include "containers/DCArray.h"
