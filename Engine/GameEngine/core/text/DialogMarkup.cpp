@@ -22,14 +22,15 @@ void MarkupAppendRange(std::vector<TRange<int32_t>>& ranges, int32_t start, int3
     ranges.push_back(TRange<int32_t>{start, end});
 }
 
-// Reads a whole trimmed decimal integer; false for anything else (or out of int32 range).
+// Reads the decimal integer the trimmed text starts with ("12 sec" reads 12); a 0 counts only
+// for the text "0" itself, since anything that does not start with digits also reads 0.
+// A number beyond int32 is refused rather than wrapped.
 bool MarkupReadInt(const String& text, int32_t* pOut) {
-    if (text.empty())
-        return false;
     errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value < INT32_MIN || value > INT32_MAX)
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value == 0 && text != "0")
+        return false;
+    if (errno != 0 || value < INT32_MIN || value > INT32_MAX)
         return false;
     *pOut = static_cast<int32_t>(value);
     return true;

@@ -38,8 +38,8 @@ String& StripBracketMarkup(String& text);
 String& StripBraceMarkup(String& text);
 String& StripDialogMarkup(String& text);
 // The integer of the one tag `key` (ignoring case) among the spans: -1 without one, for a value
-// that is not a number, or when the key appears twice (the last two go to the console on the
-// "Dialog System" channel with the whole text). "0" alone reads as 0.
+// that does not start with a number ("0" alone reads as 0), or when the key appears twice (the
+// last two go to the console on the "Dialog System" channel with the whole text).
 int32_t GetTagValue(const String& text, const String& key, const char* open, const char* close);
 
 }  // namespace DialogMarkup

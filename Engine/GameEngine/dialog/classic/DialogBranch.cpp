@@ -141,6 +141,44 @@ const DArray<int>* DialogBranch::GetItemList(int role) const {
     }
 }
 
+Ptr<DialogItem> DialogBranch::GetItem(int role, int index) const {
+    const DArray<int>* list = GetItemList(role);
+    if (list == nullptr || mpOwner == nullptr || index < 0 || index >= list->GetSize())
+        return Ptr<DialogItem>();
+    return mpOwner->GetResItem((*list)[index]);
+}
+
+int DialogBranch::IndexOfItem(int role, const DialogItem* item) const {
+    const DArray<int>* list = GetItemList(role);
+    if (list == nullptr || mpOwner == nullptr || item == nullptr)
+        return -1;
+    for (int i = 0; i < list->GetSize(); ++i)
+        if (mpOwner->GetResItem((*list)[i]).Get() == item)
+            return i;
+    return -1;
+}
+
+bool DialogBranch::RemoveItemAt(int role, int index) {
+    DArray<int>* list = GetItemList(role);
+    if (list == nullptr || index < 0 || index >= list->GetSize())
+        return false;
+    const int id = (*list)[index];
+    DialogRemoveAt(*list, index);
+    if (mpOwner != nullptr)
+        mpOwner->RemoveResItem(id);
+    return true;
+}
+
+bool DialogBranch::RemoveItem(int role, const DialogItem* item) {
+    const int at = IndexOfItem(role, item);
+    return at >= 0 && RemoveItemAt(role, at);
+}
+
+bool DialogBranch::PopItem(int role) {
+    const DArray<int>* list = GetItemList(role);
+    return list != nullptr && !list->IsEmpty() && RemoveItemAt(role, list->GetSize() - 1);
+}
+
 Ptr<DialogItem> DialogBranch::FindItemByName(int role, const String& name) const {
     const DArray<int>* list = GetItemList(role);
     if (list == nullptr || mpOwner == nullptr)

@@ -49,6 +49,17 @@ public:
     // The list of a role; null for a number that names none.
     DArray<int>* GetItemList(int role);
     const DArray<int>* GetItemList(int role) const;
+    // The item at `index` of the role's list; empty outside the list.
+    Ptr<DialogItem> GetItem(int role, int index) const;
+    // The position of that very item in the role's list; -1 when absent.
+    int IndexOfItem(int role, const DialogItem* item) const;
+    // Takes the id at `index` out of the role's list (later ids move down) and the item out of
+    // the resource; false outside the list.
+    bool RemoveItemAt(int role, int index);
+    // The same for the item found by pointer; false when the role's list does not hold it.
+    bool RemoveItem(int role, const DialogItem* item);
+    // Removes the last item of the role's list; false when the list is empty.
+    bool PopItem(int role);
     // The first item of the role's list named `name` (ignoring case); empty when none.
     Ptr<DialogItem> FindItemByName(int role, const String& name) const;
     // A new item at the end of the role's list, named "item N", "Enter N" or "Exit N" with the

@@ -52,7 +52,7 @@ public:
     const String& GetName(int) const override { return mName; }
     bool IsValid() const override;
     // An authored name; for an automatic one ("item 3", or none) the display text, else the
-    // first exchange's display text, else its first line without markup.
+    // first exchange's display text, else its first line's text as stored.
     String GetDisplayName(bool refresh) override;
     // Whether the name is one the tools gave: empty, or "item " and a digit 1 to 9 in it
     // (ignoring case).

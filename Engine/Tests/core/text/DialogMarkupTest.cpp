@@ -101,7 +101,8 @@ TEST(DialogMarkup, KeyValueTextAndTags) {
     } tags[] = {
         {"[id:12] text", 12, false}, {"[ID: 12 ]", 12, false}, {"[id:x]", -1, true},  {"[id:0]", 0, false},
         {"[id:1][id:2]", -1, true},  {"no tag", -1, false},    {"[other:3]", -1, false}, {"[id:-4]", -4, false},
-        {"[id:99999999999]", -1, true},
+        {"[id:99999999999]", -1, true}, {"[id:12x]", 12, false}, {"[id:2.5]", 2, false}, {"[id:00]", -1, true},
+        {"[id:0x]", -1, true},
     };
     for (const Tag& t : tags) {
         SCOPED_TRACE(t.mpText);

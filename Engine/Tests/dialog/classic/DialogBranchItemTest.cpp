@@ -291,6 +291,34 @@ TEST_F(DialogBranchItemTest, ItemsLeaveWhicheverListHoldsThem) {
     EXPECT_EQ(Names(Role::eRoleNormal), std::vector<std::string>{"n"});
 }
 
+TEST_F(DialogBranchItemTest, ItemsOfAListAreFoundAndRemovedByPosition) {
+    Ptr<DialogItem> a = Named(Role::eRoleExit, "a");
+    Ptr<DialogItem> b = Named(Role::eRoleExit, "b");
+    Ptr<DialogItem> c = Named(Role::eRoleExit, "c");
+    Ptr<DialogItem> normal = Named(Role::eRoleNormal, "n");
+    EXPECT_EQ(mBranch->GetItem(Role::eRoleExit, 1).Get(), b.Get());
+    EXPECT_FALSE(mBranch->GetItem(Role::eRoleExit, 3));
+    EXPECT_FALSE(mBranch->GetItem(Role::eRoleExit, -1));
+    EXPECT_EQ(mBranch->IndexOfItem(Role::eRoleExit, c.Get()), 2);
+    EXPECT_EQ(mBranch->IndexOfItem(Role::eRoleExit, normal.Get()), -1);  // another list's item
+    EXPECT_EQ(mBranch->IndexOfItem(Role::eRoleExit, nullptr), -1);
+
+    const int bID = mResource.GetResItemID(b.Get());
+    const int cID = mResource.GetResItemID(c.Get());
+    EXPECT_TRUE(mBranch->RemoveItemAt(Role::eRoleExit, 1));
+    EXPECT_FALSE(mResource.GetResItem(bID));
+    EXPECT_EQ(Names(Role::eRoleExit), (std::vector<std::string>{"a", "c"}));
+    EXPECT_FALSE(mBranch->RemoveItemAt(Role::eRoleExit, 2));
+    EXPECT_FALSE(mBranch->RemoveItem(Role::eRoleExit, normal.Get()));
+    EXPECT_TRUE(mResource.GetResItem(mResource.GetResItemID(normal.Get())));
+    EXPECT_TRUE(mBranch->PopItem(Role::eRoleExit));
+    EXPECT_FALSE(mResource.GetResItem(cID));
+    EXPECT_TRUE(mBranch->RemoveItem(Role::eRoleExit, a.Get()));
+    EXPECT_FALSE(mBranch->PopItem(Role::eRoleExit));
+    EXPECT_TRUE(mBranch->mExitItems.IsEmpty());
+    EXPECT_EQ(Names(Role::eRoleNormal), std::vector<std::string>{"n"});
+}
+
 TEST_F(DialogBranchItemTest, BranchCopiesTakeTheirItemsUnderNewIds) {
     Named(Role::eRoleEnter, "hello");
     Exchange(*Named(Role::eRoleNormal, "ask"), 20, {21});
