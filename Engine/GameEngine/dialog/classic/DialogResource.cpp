@@ -9,6 +9,7 @@
 #include "dialog/classic/DialogLine.h"
 #include "meta/containers/ContainerMetaSupport.h"
 #include "meta/containers/DArrayDescription.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -334,6 +335,9 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);
     MetaAddOperation(desc, sOperations[3], eMetaOperation_SerializeFinish, &DialogResourceSerializeFinish);
     MetaAddOperation(desc, sOperations[4], eMetaOperation_CollectByType, &DialogResourceCollectByType);
+    // The element arrays the editing tools name dialogs and texts with exist with the resource.
+    GetTypeDescription<DCArray<Ptr<DialogDialog>>>();
+    GetTypeDescription<DCArray<Ptr<DialogText>>>();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "meta/containers/MapDescription.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
+#include "voice/language/LanguageDatabase.h"
 #include "voice/language/LoadIfPresent.h"
 #include "voice/language/LocalizationRegistry.h"
 
@@ -363,9 +364,8 @@ void GetLanguageSelection(LocalizeInfo& selection, const LocalizationRegistry* r
     selection = LocalizeInfo();
     if (!LocGraphDialogSystem()) {
         // The classic dialog system names its language by its database file.
-        PropertySet* prefs = GameEngine::GetPreferenceSet();
-        const String* database = prefs != nullptr ? prefs->GetKeyValue<String>(kSymGameLanguageDatabase, true) : nullptr;
-        LocSetLanguageByte(selection, Symbol(database != nullptr ? database->c_str() : "english.langdb"));
+        const String database = GetGameLanguageDatabaseName();
+        LocSetLanguageByte(selection, database.empty() ? Symbol() : Symbol(database.c_str()));
         return;
     }
     if (registry == nullptr)

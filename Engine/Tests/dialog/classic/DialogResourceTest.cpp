@@ -288,6 +288,11 @@ TEST_F(DialogResourceTest, TheDescriptionListsTheSixMapsUnstored) {
     EXPECT_EQ(member, nullptr);
     EXPECT_EQ(GetTypeDescription<DialogResource>()->FindMember("mResLines")->mpMemberDesc,
               (GetTypeDescription<Map<int, Ptr<DialogLine>>>()));
+    // The arrays of dialogs and of texts are found by name once the resource is described.
+    for (const char* name : {"DCArray<Ptr<DialogDialog>>", "DCArray<Ptr<DialogText>>"})
+        EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol(name)), nullptr) << name;
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("DCArray<Ptr<DialogText>>")),
+              (GetTypeDescription<DCArray<Ptr<DialogText>>>()));
     // The stored form is the hand-written one of EmptyResourceWritesItsMembersAndSixZeroCounts
     // also with elements: a dialog's bytes follow the six counts, nothing of the maps before.
     DialogResource resource;

@@ -201,6 +201,23 @@ TEST_F(LocalizationFixture, SelectionFlagsAndRightToLeft) {
     EXPECT_FALSE(Localization::IsGameLanguageRightToLeft());
 }
 
+TEST_F(LocalizationFixture, TheClassicSelectionAsksTheGameLanguageDatabaseName) {
+    GetEnginePreferenceValuesVersion() = 1;
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    prefs->RemoveKey(kSymGameLanguageDatabase);
+    LocalizeInfo selection;
+    Localization::GetLanguageSelection(selection, nullptr);
+    // Asking for the name stores its default, as every reader of the database name does.
+    const String* stored = prefs->GetKeyValue<String>(kSymGameLanguageDatabase, true);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored, String("english.langdb"));
+    EXPECT_EQ(selection.GetWord(), 0u);
+    Register("german.langdb", 2, 0);
+    prefs->SetKeyValue<String>(kSymGameLanguageDatabase, String("german.langdb"));
+    Localization::GetLanguageSelection(selection, nullptr);
+    EXPECT_EQ(selection.GetWord(), 2u);
+}
+
 TEST_F(LocalizationFixture, InitializeReadsTheProjectsLanguages) {
     Map<Symbol, Language> languages;
     Localization::AddLanguageToMap(languages, "english", "English");
