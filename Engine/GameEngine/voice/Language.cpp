@@ -17,6 +17,7 @@ MetaClassDescription* MetaTypeDescriptor<Language>::Get() {
         members.Add(sMembers[2], "mIndex", KV_META_OFFSET_OF(Language, mIndex), GetTypeDescription<uint32_t>());
         MetaMemberRecord& flags = members.Add(sMembers[3], "mFlags", KV_META_OFFSET_OF(Language, mFlags),
                                               GetTypeDescription<Flags>(), kMetaMember_FlagBitNames);
+        // Listed "Bidirectional" first, then "Right To Left".
         MetaMemberList::AddValueName(flags, sFlagNames[0], "Right To Left", Language::kRightToLeft);
         MetaMemberList::AddValueName(flags, sFlagNames[1], "Bidirectional", Language::kBidirectional);
     });
