@@ -15,7 +15,6 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
-#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 
@@ -276,19 +275,6 @@ int DialogResourceSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, 
 
 int DialogResourceDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
 
-// 72: the resource system attaches a loaded resource to its record here, and nothing else
-// names it: the resource takes the record's name (as its location stores it) unless it has
-// one. Its rows, notes and owner lookups carry that name.
-int DialogResourceAttach(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
-    const int result = Meta_GetDefaultOperation(eMetaOperation_RegisterEmbedded)(pObj, pClassDesc, pMember, pUserData);
-    auto* record = static_cast<HandleObjectInfo*>(pUserData);
-    if (pObj != nullptr && record != nullptr && static_cast<DialogResource*>(pObj)->mName.empty()) {
-        String name = record->GetObjectNameText();
-        Meta_RunOperation(eMetaOperation_SetName, pObj, pClassDesc, nullptr, &name);
-    }
-    return result;
-}
-
 template <class T>
 void DialogCollectInKind(const Map<int, Ptr<T>>& map, void* pUserData) {
     for (const auto& [id, element] : map)
@@ -312,7 +298,7 @@ int DialogResourceCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
 void DialogResourceDescribe(MetaClassDescription* desc) {
     using R = DialogResource;
     static MetaMemberRecord sMembers[19];
-    static MetaOperationEntry sOperations[6];
+    static MetaOperationEntry sOperations[5];
     desc->mpLifecycle = &DialogLifecycle<R>::kTable;
     desc->mpExt = "dlg";
     MetaMemberList members(desc);
@@ -349,7 +335,6 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);
     MetaAddOperation(desc, sOperations[3], eMetaOperation_SerializeFinish, &DialogResourceSerializeFinish);
     MetaAddOperation(desc, sOperations[4], eMetaOperation_CollectByType, &DialogResourceCollectByType);
-    MetaAddOperation(desc, sOperations[5], eMetaOperation_RegisterEmbedded, &DialogResourceAttach);
     // The element arrays the editing tools name dialogs and texts with exist with the resource.
     GetTypeDescription<DCArray<Ptr<DialogDialog>>>();
     GetTypeDescription<DCArray<Ptr<DialogText>>>();

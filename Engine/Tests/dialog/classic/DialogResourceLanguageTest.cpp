@@ -155,11 +155,6 @@ TEST_F(DialogResourceLanguageTest, OperationsOverEveryDialogResourceVisitEachOnc
     EXPECT_EQ(std::vector<int>(lists[String("pier.dlg")].begin(), lists[String("pier.dlg")].end()),
               std::vector<int>({6}));
     EXPECT_EQ(lists[String("quay.dlg")].GetSize(), 3);
-    // A loaded resource carries its name.
-    Handle<DialogResource> loaded;
-    loaded.SetObject(Symbol("pier.dlg"));
-    ASSERT_NE(loaded.GetObject(), nullptr);
-    EXPECT_EQ(loaded.GetObject()->mName, String("pier.dlg"));
     // An item's own display text is renumbered like the others.
     pier.ReplaceLangResID(8, 7);
     EXPECT_EQ(item->mDispTextProxy.mLangID, 7);
