@@ -75,13 +75,9 @@ void DialogInstance::StartDialog(const String& name, const String& branch) {
         CreateDialogInstance(name, branch)->Enter();
         return;
     }
-    if ((*found)->IsEnterPending()) {
-        (*found)->Enter();  // its branch was set since: it starts there
-        return;
-    }
-    (*found)->Resume();
-    if ((*found)->GetStackSize() == 0)
-        (*found)->End();
+    // Started again, it keeps its stack and enters it anew: the top branch (or one set since)
+    // offers its choices again; an empty stack ends it.
+    (*found)->Enter();
 }
 
 bool DialogInstance::SetActiveBranch(const String& dialog, const String& branch) {

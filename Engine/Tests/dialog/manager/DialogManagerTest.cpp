@@ -6,6 +6,7 @@
 // outside, and classic lines hidden while their dialog plays an item that is not spoken.
 #include "dialog/play/DialogPlayTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -418,6 +419,27 @@ TEST_F(DialogManagerTest, SetActiveBranchPutsTheNamedBranchAloneOnItsDialog) {
     EXPECT_EQ(instance->GetActiveDialogName(), String("Quay"));
     instance->StartDialog(String("Pier"), String());
     EXPECT_EQ(instance->GetChoiceName(0), String("P1"));
+}
+
+// A dialog continued to again keeps its branch stack and enters it anew: its top branch
+// offers its choices again, and the new-choice hook tells the game.
+TEST_F(DialogManagerTest, ADialogContinuedToAgainOffersItsChoicesAnew) {
+    AddDialog("Quay", {"C1"});
+    AddDialog("Pier", {"P1"});
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(mpManager->Continue(id, String("Pier"), String()));
+    mpManager->Update();
+    ASSERT_EQ(instance->GetChoiceName(0), String("P1"));
+    sEvents.clear();
+    ASSERT_TRUE(mpManager->Continue(id, String("Quay"), String()));
+    mpManager->Update();
+    EXPECT_EQ(instance->GetActiveDialogName(), String("Quay"));
+    ASSERT_EQ(instance->GetNumChoices(), 1);
+    EXPECT_EQ(instance->GetChoiceName(0), String("C1"));
+    EXPECT_EQ(std::count(sEvents.begin(), sEvents.end(), "choices " + std::to_string(id)), 1);
 }
 
 TEST_F(DialogManagerTest, AClassicLineHidesWhileItsDialogPlaysAnItemThatIsNotSpoken) {
