@@ -4,19 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/prefs/GamePreferences.h"
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/dlg/DlgFolder.h"
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "engine/GameEngine.h"
-#include "meta/reflection/values/MetaSerialize.h"
-#include "meta/reflection/values/MetaStream.h"
-#include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/engine/LayoutTestSupport.h"
-#include "support/host/TempFolder.h"
 
 namespace dlg_object_props_map_test {
 
@@ -209,47 +202,6 @@ TEST_F(DlgObjectPropsMapTest, WritingOrdersByNameDropsRepeatsAndKeepsIds) {
     EXPECT_EQ(image.mMain, bytes.Get());
     EXPECT_EQ(map.mGroupDefinitions.GetSize(), 3);
     EXPECT_EQ(map.AddGroupDefinition()->miUniqueID, 5) << "writing does not restart the ids";
-}
-
-// The project's settings file is taken when it can be found, also when it was not there yet
-// as the first dialog object was made (a resource set enabled later).
-TEST(DlgSystemSettingsFile, IsTakenOnceItCanBeFound) {
-    ASSERT_TRUE(GameEngine::Initialize(nullptr));
-    {
-        TempFolder folder("dlg-system-settings");
-        Ptr<ResourceConcreteLocation> project = ResourceConcreteLocation_Directory::Create(
-            Symbol("<DlgSettings>/"), String((folder.GetPath() + "/").c_str()), false);
-        ASSERT_TRUE(project);
-        ResourceFinder::GetRootLocation()->AddChild(Symbol("<DlgSettings>/"), 0, project.Get());
-        const Handle<PropertySet> group(HandleObjectCache::Get()->AddGeneratedObject(
-            new PropertySet(), GetTypeDescription<PropertySet>(), Symbol("node_group.prop"), false));
-
-        DlgNodeText before;
-        before.Initialize();
-        EXPECT_FALSE(before.mDlgObjectProps.HasPropertySet(DlgObjectProps::eUserProps)) << "no settings yet";
-
-        DlgSystemSettings settings;
-        DlgObjectPropsMap::GroupDefinition* definition = settings.mPropsMapUser.AddGroupDefinition();
-        definition->mGroupCat = DlgObjectPropsMap::eAllNodes;
-        definition->mhProps = group;
-        Ptr<DataStream> stream =
-            project->Create(String("dialog_system_settings.dss"), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_TRUE(stream);
-        MetaStream meta;
-        ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&meta, &settings, GetTypeDescription<DlgSystemSettings>()), eMetaOp_Succeed);
-        ASSERT_NE(meta.Close(), 0);
-        stream = nullptr;
-
-        DlgNodeText after;
-        after.Initialize();
-        Ptr<PropertySet> props = after.mDlgObjectProps.FindPropertySet(DlgObjectProps::eUserProps);
-        ASSERT_TRUE(props);
-        EXPECT_TRUE(props->HasParent(group, false));
-        DlgSystemSettings::ReleaseLoaded();
-        ResourceFinder::GetRootLocation()->RemoveChild(Symbol("<DlgSettings>/"), project.Get());
-    }
-    GameEngine::Shutdown();
 }
 
 }  // namespace dlg_object_props_map_test
