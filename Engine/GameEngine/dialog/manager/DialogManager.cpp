@@ -184,7 +184,10 @@ bool DialogManager::Continue(int32_t id, const String& name, const String& branc
     DialogInstance* instance = found->second;
     if (id == mActiveID && instance->GetActiveDialogInstance() != nullptr &&
         instance->GetActiveDialogName().EqualsIgnoreCase(name)) {
-        ConsoleBase::Get().PrintfAt(0, kManagerChannel, "Dialog \"%s\" already plays in %d\n", name.c_str(), id);
+        // It plays already: nothing changes and nothing is printed.
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(0);
+        console.SetChannel(kManagerChannel);
         return true;
     }
     DiscardStartRequest();

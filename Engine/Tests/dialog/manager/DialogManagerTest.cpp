@@ -3,7 +3,8 @@
 // resumed), end callbacks while the instance is still found, the dialog UI's begin and end,
 // background chores shared and stacked by priority, the choice queries, kept state tidied, the
 // repeated-exchange line, the idle manager under the graph dialog system, a branch set from
-// outside, and classic lines hidden while their dialog plays an item that is not spoken.
+// outside, repeated or refused starts that print nothing, and classic lines hidden while their
+// dialog plays an item that is not spoken.
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include <cstdio>
@@ -212,6 +213,28 @@ TEST_F(DialogManagerTest, StopsOfUnstartedRequestsAndClearAllResumeWaitersWithou
     EXPECT_EQ(sEvents, std::vector<std::string>({"resumed 3", "resumed 4"}));
     EXPECT_FALSE(mpManager->IsAnyRunning());
     EXPECT_EQ(mpManager->GetActiveID(), -1);
+}
+
+// Continuing the dialog that plays, or starting a dialog where a solo item plays, changes
+// nothing and prints nothing.
+TEST_F(DialogManagerTest, ARepeatedOrRefusedStartChangesNothingAndPrintsNothing) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    sEvents.clear();
+    ConsoleCapture console;
+    EXPECT_TRUE(mpManager->Continue(id, String("QUAY"), String()));
+    mpManager->Update();
+    EXPECT_TRUE(sEvents.empty());
+    EXPECT_EQ(mpManager->GetActiveID(), id);
+    DialogInstance solo(mhRes);
+    solo.SetInstanceID(40);
+    solo.PlaySoloItem(String("wave"));
+    ASSERT_NE(solo.GetSoloItemInstance(), nullptr);
+    solo.StartDialog(String("Quay"), String());
+    EXPECT_EQ(solo.CountDialogInstances(), 0);
+    EXPECT_EQ(console.GetLineCount(), 0u) << console.GetLines()[0].mText;
 }
 
 TEST_F(DialogManagerTest, EndCallbacksRunWhileTheInstanceIsFoundAndASilentItemEndsWithoutDialogEnd) {
