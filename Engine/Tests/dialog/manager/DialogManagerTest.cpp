@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "acting/styleidles/Style.h"
 #include "animation/chores/Chore.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "dialog/manager/DialogInstance.h"
@@ -235,6 +236,22 @@ TEST_F(DialogManagerTest, ARepeatedOrRefusedStartChangesNothingAndPrintsNothing)
     solo.StartDialog(String("Quay"), String());
     EXPECT_EQ(solo.CountDialogInstances(), 0);
     EXPECT_EQ(console.GetLineCount(), 0u) << console.GetLines()[0].mText;
+}
+
+// Style idles started while a solo item plays beside the active dialog belong to the dialog,
+// also while the solo item's chore is being made.
+TEST_F(DialogManagerTest, TheActiveDialogSpeaksBesideASoloItem) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    const int32_t dialog = Run("Quay");
+    mpManager->Update();
+    const int32_t solo = Run("wave");
+    mpManager->Update();
+    ASSERT_EQ(mpManager->CountSoloItemInstances(), 1);
+    EXPECT_EQ(Style::CurrentDialogID(), dialog);
+    mpManager->SetChoreOwnerID(solo);
+    EXPECT_EQ(Style::CurrentDialogID(), dialog);
+    mpManager->SetChoreOwnerID(-1);
 }
 
 TEST_F(DialogManagerTest, EndCallbacksRunWhileTheInstanceIsFoundAndASilentItemEndsWithoutDialogEnd) {
