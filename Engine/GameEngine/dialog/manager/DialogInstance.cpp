@@ -24,6 +24,14 @@ namespace {
 
 constexpr const char* kDialogChannel = "Dialog System";
 
+// A request the instance turns down (a dialog where a solo item plays, or the reverse): the
+// console is only put on the dialog channel, nothing is printed.
+void PointConsoleAtDialogChannel() {
+    ConsoleBase& console = ConsoleBase::Get();
+    console.SetLevel(0);
+    console.SetChannel(kDialogChannel);
+}
+
 Chore* OpenBackgroundChore(const String& name) {
     Handle<Chore> chore;
     chore.SetObjectByName(name.c_str());
@@ -56,8 +64,7 @@ DialogResource* DialogInstance::EnsureResource() const {
 
 void DialogInstance::StartDialog(const String& name, const String& branch) {
     if (mpSoloItemInstance != nullptr) {
-        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "A solo item plays in dialog %d: \"%s\" not started\n",
-                                    mInstanceID, name.c_str());
+        PointConsoleAtDialogChannel();
         return;
     }
     DialogResource* resource = EnsureResource();
@@ -118,8 +125,7 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& name, c
 
 void DialogInstance::PlaySoloItem(const String& name) {
     if (!mDialogInstances.empty()) {
-        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "Dialog %d plays dialogs: solo item \"%s\" not played\n",
-                                    mInstanceID, name.c_str());
+        PointConsoleAtDialogChannel();
         return;
     }
     DialogResource* resource = EnsureResource();
