@@ -154,6 +154,10 @@ DlgSystemSettings* DlgSystemSettings::GetCurrent() {
             return nullptr;
         gDlgObjectPropsMapCache = cache;
         gDlgObjectPropsMapLoaded = new Handle<DlgSystemSettings>();
+    }
+    // Looked for again while not found: a resource set enabled after the first dialog object
+    // was made may bring the project's file.
+    if (gDlgObjectPropsMapLoaded->GetHandleObjectInfo() == nullptr) {
         const Symbol name(kDialogSystemSettingsDss.c_str());
         if (ResourceFinder::LocateConcrete(name))
             gDlgObjectPropsMapLoaded->SetObject(ResourceAddress(name), GetTypeDescription<DlgSystemSettings>());

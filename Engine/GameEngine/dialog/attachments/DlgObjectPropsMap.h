@@ -79,8 +79,8 @@ public:
     const DlgObjectPropsMap* GetPropsMap(int32_t kind) const;
 
     // The settings in force, or null: then no group applies. Unless set by hand, the project's
-    // "dialog_system_settings.dss" is loaded on first use when the resource locations hold one
-    // (a project without one is not an error and says nothing).
+    // "dialog_system_settings.dss" is loaded on the first use at which the resource locations
+    // hold one (a project without one is not an error and says nothing).
     static DlgSystemSettings* GetCurrent();
     // Settings set by hand take the place of the project's; null goes back to the project's.
     static void SetCurrent(DlgSystemSettings* settings);

@@ -24,6 +24,14 @@ namespace {
 
 constexpr const char* kDialogChannel = "Dialog System";
 
+// A request the instance turns down (a dialog where a solo item plays, or the reverse): the
+// console is only put on the dialog channel, nothing is printed.
+void PointConsoleAtDialogChannel() {
+    ConsoleBase& console = ConsoleBase::Get();
+    console.SetLevel(0);
+    console.SetChannel(kDialogChannel);
+}
+
 Chore* OpenBackgroundChore(const String& name) {
     Handle<Chore> chore;
     chore.SetObjectByName(name.c_str());
@@ -56,8 +64,7 @@ DialogResource* DialogInstance::EnsureResource() const {
 
 void DialogInstance::StartDialog(const String& name, const String& branch) {
     if (mpSoloItemInstance != nullptr) {
-        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "A solo item plays in dialog %d: \"%s\" not started\n",
-                                    mInstanceID, name.c_str());
+        PointConsoleAtDialogChannel();
         return;
     }
     DialogResource* resource = EnsureResource();
@@ -75,13 +82,9 @@ void DialogInstance::StartDialog(const String& name, const String& branch) {
         CreateDialogInstance(name, branch)->Enter();
         return;
     }
-    if ((*found)->IsEnterPending()) {
-        (*found)->Enter();  // its branch was set since: it starts there
-        return;
-    }
-    (*found)->Resume();
-    if ((*found)->GetStackSize() == 0)
-        (*found)->End();
+    // Started again, it keeps its stack and enters it anew: the top branch (or one set since)
+    // offers its choices again; an empty stack ends it.
+    (*found)->Enter();
 }
 
 bool DialogInstance::SetActiveBranch(const String& dialog, const String& branch) {
@@ -122,8 +125,7 @@ DialogDialogInstance* DialogInstance::CreateDialogInstance(const String& name, c
 
 void DialogInstance::PlaySoloItem(const String& name) {
     if (!mDialogInstances.empty()) {
-        ConsoleBase::Get().PrintfAt(0, kDialogChannel, "Dialog %d plays dialogs: solo item \"%s\" not played\n",
-                                    mInstanceID, name.c_str());
+        PointConsoleAtDialogChannel();
         return;
     }
     DialogResource* resource = EnsureResource();

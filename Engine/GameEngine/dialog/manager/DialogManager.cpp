@@ -36,7 +36,8 @@ Callbacks* ClassicDialogEndCallbacks(int32_t id) {
 
 int32_t ClassicDialogChoreOwner() { return spWaitManager != nullptr ? spWaitManager->GetCurrentInstanceID() : -1; }
 
-int32_t ClassicDialogCurrentID() { return spWaitManager != nullptr ? spWaitManager->GetCurrentDialogID() : -1; }
+// The dialog the style idles started now belong to.
+int32_t ClassicDialogCurrentID() { return spWaitManager != nullptr ? spWaitManager->GetSpeakingInstanceID() : -1; }
 
 // A running instance shows its lines while the item it began last is spoken.
 bool ClassicDialogShowsLines(int32_t id) {
@@ -91,12 +92,6 @@ DialogManager::~DialogManager() {
         Subtitle::SetClassicDialogShownSource(nullptr);
         Style::SetCurrentDialogIDSource(nullptr);
     }
-}
-
-int32_t DialogManager::GetCurrentDialogID() const {
-    if (mChoreOwnerID > 0)
-        return mChoreOwnerID;
-    return mInstances.size() == 1 ? mInstances.begin()->first : -1;
 }
 
 DialogManager& DialogManager::Get() {
@@ -184,7 +179,10 @@ bool DialogManager::Continue(int32_t id, const String& name, const String& branc
     DialogInstance* instance = found->second;
     if (id == mActiveID && instance->GetActiveDialogInstance() != nullptr &&
         instance->GetActiveDialogName().EqualsIgnoreCase(name)) {
-        ConsoleBase::Get().PrintfAt(0, kManagerChannel, "Dialog \"%s\" already plays in %d\n", name.c_str(), id);
+        // It plays already: nothing changes and nothing is printed.
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(0);
+        console.SetChannel(kManagerChannel);
         return true;
     }
     DiscardStartRequest();

@@ -75,15 +75,14 @@ public:
     bool IsAnyRunning() const;
     int32_t CountSoloItemInstances() const;
     void CollectSoloItemInstanceIDs(DArray<int>& ids) const;
+    // The dialog that speaks now (the style idles started now belong to it): the active one,
+    // else the only running solo item, else -1.
     int32_t GetSpeakingInstanceID() const;
     bool IsPendingSoloItem(int32_t id) const { return mPendingItems.count(id) != 0; }
     // The solo item a pending solo-item request names, when it is available; null otherwise.
     Ptr<DialogItem> GetPendingSoloItem(int32_t id) const;
     // The dialog instance whose chore is being made right now (voice playback reads it); -1.
     int32_t GetCurrentInstanceID() const { return mChoreOwnerID; }
-    // The dialog the style idles started now belong to: the instance whose chore is being
-    // made when there is one, else the only running instance, else -1.
-    int32_t GetCurrentDialogID() const;
     void AdvanceLine(int32_t id);
     void AdvanceAllLines();
 

@@ -30,7 +30,6 @@ public:
     // Empties the stack and puts a new instance of `branch` on it; nothing plays before the
     // dialog is entered or updated next (which enters it).
     void SetBranch(const Ptr<DialogBranch>& branch);
-    bool IsEnterPending() const { return mbEnterPending; }
     DialogBranchInstance* GetTop() const;
     void Pop();
     void End();

@@ -56,10 +56,11 @@ bool DlgNodeTextLookupFindClassicText(const HandleBase& dialog, const String& na
 
 const Subtitle::DisplayTextAccess kDlgNodeTextLookupDisplayAccess{&DlgNodeTextLookupSetSubtitleController};
 
-// The dialog texts lay their node's line out again; the legacy texts build again from their
-// dialog or node text.
+// The dialog texts lay their node's line out again; the legacy texts find their dialog or
+// node text again and build again from it.
 void DlgNodeTextLookupOnGameLanguage(const void*, MetaClassDescription*) {
     Scene::RefreshAllAgentTexts();
+    RenderObject_Text::MarkTextSourcesDirty();
     RenderObject_Text::SetTextRefreshFrame(EngineFrameCounters::GetFrameNumber());
 }
 

@@ -178,6 +178,8 @@ yajl_alloc_funcs gJsonAllocFuncs = {&JsonMalloc, &JsonRealloc, &JsonFree, nullpt
 String Base64Encode(const uint8_t* bytes, size_t count) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     String text;
+    // One allocation of the final size: four characters for every three bytes begun.
+    text.reserve((count + 2) / 3 * 4);
     for (size_t i = 0; i < count; i += 3) {
         const size_t left = count - i;
         const uint32_t group = (uint32_t{bytes[i]} << 16) | (left > 1 ? uint32_t{bytes[i + 1]} << 8 : 0) |

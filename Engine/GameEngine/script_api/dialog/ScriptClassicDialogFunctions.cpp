@@ -766,8 +766,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRun", luaDialogRun);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogRunAndWait", luaDialogRunAndWait);
 /// DialogContinue(id: integer, name: string, [branch: string]) -> bool
 /// Makes the running dialog instance `id` go on with its dialog `name` (at `branch`, or its start
-/// branch) from the next frame; true when asked. When that dialog already plays in the active
-/// instance it prints "Dialog "<name>" already plays in <id>" and answers true, changing nothing.
+/// branch) from the next frame; true when asked. A dialog the instance played before goes on where
+/// it stood (`branch` is then not used): its current branch offers its choices again. When that
+/// dialog already plays in the active instance it prints "Dialog "<name>" already plays in <id>"
+/// and answers true, changing nothing.
 /// Bad: an id that names no running instance (a request not started yet included) gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogContinue", luaDialogContinue);
 /// DialogContinueAndWait(id: integer, name: string, [branch: string]) -> nothing

@@ -3,12 +3,15 @@
 // resumed), end callbacks while the instance is still found, the dialog UI's begin and end,
 // background chores shared and stacked by priority, the choice queries, kept state tidied, the
 // repeated-exchange line, the idle manager under the graph dialog system, a branch set from
-// outside, and classic lines hidden while their dialog plays an item that is not spoken.
+// outside, repeated or refused starts that print nothing, classic lines hidden while their
+// dialog plays an item that is not spoken, and a loaded resource reported by its name.
 #include "dialog/play/DialogPlayTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "acting/styleidles/Style.h"
 #include "animation/chores/Chore.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "dialog/manager/DialogInstance.h"
@@ -95,6 +98,22 @@ protected:
         const Symbol symbol(name);
         HandleObjectCache::Get()->GetTable().AddGeneratedObject(chore, GetTypeDescription<Chore>(), true, &symbol);
         return chore;
+    }
+
+    // A folder location under the root, holding `object` stored as the file `file`.
+    template <class T>
+    static void StoreInFolder(const TempFolder& folder, const char* location, const char* file, T& object) {
+        Ptr<ResourceConcreteLocation> folderLocation = ResourceConcreteLocation_Directory::Create(
+            Symbol(location), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(folderLocation);
+        ResourceFinder::GetRootLocation()->AddChild(Symbol(location), 0, folderLocation.Get());
+        Ptr<DataStream> stream = folderLocation->Create(String(file), ResourceConcreteLocation::eStreamMode_Write);
+        MetaStream meta;
+        ASSERT_TRUE(stream && meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&meta, &object, GetTypeDescription<T>()), eMetaOp_Succeed);
+        ASSERT_NE(meta.Close(), 0u);
+        stream = nullptr;
+        static_cast<ResourceConcreteLocation_Directory*>(folderLocation.Get())->Rescan();
     }
 
     std::unique_ptr<DialogManager> mpManager;
@@ -214,6 +233,44 @@ TEST_F(DialogManagerTest, StopsOfUnstartedRequestsAndClearAllResumeWaitersWithou
     EXPECT_EQ(mpManager->GetActiveID(), -1);
 }
 
+// Continuing the dialog that plays, or starting a dialog where a solo item plays, changes
+// nothing and prints nothing.
+TEST_F(DialogManagerTest, ARepeatedOrRefusedStartChangesNothingAndPrintsNothing) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    sEvents.clear();
+    ConsoleCapture console;
+    EXPECT_TRUE(mpManager->Continue(id, String("QUAY"), String()));
+    mpManager->Update();
+    EXPECT_TRUE(sEvents.empty());
+    EXPECT_EQ(mpManager->GetActiveID(), id);
+    DialogInstance solo(mhRes);
+    solo.SetInstanceID(40);
+    solo.PlaySoloItem(String("wave"));
+    ASSERT_NE(solo.GetSoloItemInstance(), nullptr);
+    solo.StartDialog(String("Quay"), String());
+    EXPECT_EQ(solo.CountDialogInstances(), 0);
+    EXPECT_EQ(console.GetLineCount(), 0u) << console.GetLines()[0].mText;
+}
+
+// Style idles started while a solo item plays beside the active dialog belong to the dialog,
+// also while the solo item's chore is being made.
+TEST_F(DialogManagerTest, TheActiveDialogSpeaksBesideASoloItem) {
+    AddDialog("Quay", {"C1"});
+    AddSoloItem("wave");
+    const int32_t dialog = Run("Quay");
+    mpManager->Update();
+    const int32_t solo = Run("wave");
+    mpManager->Update();
+    ASSERT_EQ(mpManager->CountSoloItemInstances(), 1);
+    EXPECT_EQ(Style::CurrentDialogID(), dialog);
+    mpManager->SetChoreOwnerID(solo);
+    EXPECT_EQ(Style::CurrentDialogID(), dialog);
+    mpManager->SetChoreOwnerID(-1);
+}
+
 TEST_F(DialogManagerTest, EndCallbacksRunWhileTheInstanceIsFoundAndASilentItemEndsWithoutDialogEnd) {
     AddDialog("Quay", {"C1"});
     spManager = mpManager.get();
@@ -288,21 +345,9 @@ TEST_F(DialogManagerTest, BackgroundChoresAreSharedAndFollowThePriorityOfTheLast
 // loads the chore resource by its name from where it lies, and plays it while the dialog runs.
 TEST_F(DialogManagerTest, ADialogsStoredBackgroundChoreLoadsByNameAndPlays) {
     TempFolder folder("dialog-bg-chore");
-    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation_Directory::Create(
-        Symbol("<DialogBgChore>/"), String((folder.GetPath() + "/").c_str()), false);
-    ASSERT_TRUE(location);
-    ResourceFinder::GetRootLocation()->AddChild(Symbol("<DialogBgChore>/"), 0, location.Get());
-    {
-        Chore stored;
-        stored.mFlags = Flags(eChoreBackgroundLoop);
-        Ptr<DataStream> stream =
-            location->Create(String("harbour_bg.chore"), ResourceConcreteLocation::eStreamMode_Write);
-        MetaStream meta;
-        ASSERT_TRUE(stream && meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&meta, &stored, GetTypeDescription<Chore>()), eMetaOp_Succeed);
-        ASSERT_NE(meta.Close(), 0u);
-    }
-    static_cast<ResourceConcreteLocation_Directory*>(location.Get())->Rescan();
+    Chore stored;
+    stored.mFlags = Flags(eChoreBackgroundLoop);
+    StoreInFolder(folder, "<DialogBgChore>/", "harbour_bg.chore", stored);
     const Symbol name("harbour_bg.chore");
     AddDialog("Quay", {"C1"})->mhBackgroundChore.SetObject(name);
 
@@ -420,6 +465,27 @@ TEST_F(DialogManagerTest, SetActiveBranchPutsTheNamedBranchAloneOnItsDialog) {
     EXPECT_EQ(instance->GetChoiceName(0), String("P1"));
 }
 
+// A dialog continued to again keeps its branch stack and enters it anew: its top branch
+// offers its choices again, and the new-choice hook tells the game.
+TEST_F(DialogManagerTest, ADialogContinuedToAgainOffersItsChoicesAnew) {
+    AddDialog("Quay", {"C1"});
+    AddDialog("Pier", {"P1"});
+    const int32_t id = Run("Quay");
+    mpManager->Update();
+    DialogInstance* instance = mpManager->GetDialogInstance(id);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(mpManager->Continue(id, String("Pier"), String()));
+    mpManager->Update();
+    ASSERT_EQ(instance->GetChoiceName(0), String("P1"));
+    sEvents.clear();
+    ASSERT_TRUE(mpManager->Continue(id, String("Quay"), String()));
+    mpManager->Update();
+    EXPECT_EQ(instance->GetActiveDialogName(), String("Quay"));
+    ASSERT_EQ(instance->GetNumChoices(), 1);
+    EXPECT_EQ(instance->GetChoiceName(0), String("C1"));
+    EXPECT_EQ(std::count(sEvents.begin(), sEvents.end(), "choices " + std::to_string(id)), 1);
+}
+
 TEST_F(DialogManagerTest, AClassicLineHidesWhileItsDialogPlaysAnItemThatIsNotSpoken) {
     Record(9, "Psst.");
     AddSoloItem("whisper");
@@ -512,6 +578,21 @@ TEST_F(DialogManagerTest, ANewGameStopsEveryClassicDialog) {
     AddSoloItem("wave");
     EXPECT_EXIT(StartANewGameDuringAClassicDialog(mhRes), ::testing::ExitedWithCode(0),
                 "before: running requested\nafter the new game \\(reset\\): none none\n");
+}
+
+// A resource loaded through its handle is known by the name it was loaded under: the refusal
+// of a name it does not hold names it.
+TEST_F(DialogManagerTest, AResourceLoadedThroughItsHandleIsReportedByItsName) {
+    TempFolder folder("dialog-loaded-name");
+    DialogResource stored;
+    StoreInFolder(folder, "<DialogLoadedName>/", "reef.dlg", stored);
+    Handle<DialogResource> reef;
+    reef.SetObjectByName("reef.dlg");
+    ConsoleCapture console;
+    EXPECT_EQ(mpManager->Run(reef, String("nothing"), String()), -1);
+    EXPECT_TRUE(console.Contains("\"reef.dlg\" has nothing \"nothing\""));
+    ASSERT_NE(reef.GetObject(), nullptr);
+    EXPECT_EQ(reef->mName, String("reef.dlg"));
 }
 
 }  // namespace dialog_manager_test

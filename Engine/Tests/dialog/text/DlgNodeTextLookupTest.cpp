@@ -20,6 +20,7 @@
 #include "render/overlay/K3OverlayObject.h"
 #include "render/text/layout/DialogTextLookup.h"
 #include "render/text/layout/TextLayout.h"
+#include "render/text/legacy/RenderObject_Text.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
@@ -211,6 +212,30 @@ TEST_F(DlgNodeTextLookupTest, TheLoadedGreetingFollowsTheLanguageSwitch) {
         layout.SetDialogNodeName("greeting");
         EXPECT_EQ(layout.GetText(), String(s.mpGreeting)) << s.mpLanguage;
         EXPECT_FALSE(layout.IsRightToLeft());
+    }
+    GameEngine::RemovePreferenceCallbacks(prefs);
+}
+
+// A legacy text object that shows the greeting shows it in each language the game switches
+// to, through the dialog area's own follower of "Game Language".
+TEST_F(DlgNodeTextLookupTest, ALegacyTextShowsTheGreetingInTheNewLanguage) {
+    PropertySet& prefs = *GameEngine::GetPreferenceSet();
+    Dlg::AttachToPreferences(prefs);
+    DlgNodeTextLookup::AttachToPreferences(prefs);
+    SetLanguage("english");
+    PropertySet::FlushPendingCallbacks();
+    const Handle<Dlg> intro = LoadIntro("demo_intro.dlog");
+    ASSERT_NE(intro.GetObject(), nullptr) << PLAYHOST_DEMO_ARCHIVE;
+    RenderObject_Text text(nullptr);
+    text.OnString(String("plain"));
+    text.OnDlgFile(intro);
+    text.OnDlgNodeName(String("greeting"));
+    EXPECT_EQ(text.GetText(), String("Welcome to the harbour."));
+    for (const auto& [language, greeting] : {std::pair{"french", "Bienvenue au port."},
+                                             std::pair{"english", "Welcome to the harbour."}}) {
+        SetLanguage(language);
+        PropertySet::FlushPendingCallbacks();
+        EXPECT_EQ(text.GetText(), String(greeting)) << language;
     }
     GameEngine::RemovePreferenceCallbacks(prefs);
 }

@@ -17,8 +17,8 @@ protected:
     }
 };
 
-// The project's "dialog_system_settings.dss" is read on first use; a project without one says
-// nothing and no group applies.
+// The project's "dialog_system_settings.dss" is read at the first use that finds it (also when
+// it was not there at an earlier one); a project without one says nothing and no group applies.
 TEST_F(DlgSettingsFile, TheProjectFileIsLoadedOnFirstUseAndItsAbsenceIsSilent) {
     DlgNodeText text;
     DCArray<Handle<PropertySet>> groups;
@@ -36,8 +36,6 @@ TEST_F(DlgSettingsFile, TheProjectFileIsLoadedOnFirstUseAndItsAbsenceIsSilent) {
     definition->mhProps.SetObject(ResourceAddress(Symbol("nodes.prop")), GetTypeDescription<PropertySet>());
     const layouttest::StreamImage image = layouttest::WriteImage(written);
     WriteBytes("dialog_system_settings.dss", image.With(image.mMain));
-    EXPECT_EQ(DlgSystemSettings::GetCurrent(), nullptr) << "looked for once";
-    DlgSystemSettings::ReleaseLoaded();
     DlgSystemSettings* loaded = DlgSystemSettings::GetCurrent();
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->mPropsMapUser.mGroupDefinitions.GetSize(), 1);

@@ -10,6 +10,9 @@ namespace {
 constexpr int32_t kDlgChildInstanceMaxLookAheadDepth = 8;
 int32_t gDlgChildInstanceLookAheadDepth = 0;
 
+constexpr int32_t kDlgChildInstanceFolderChildClassID = 105;
+constexpr int32_t kDlgChildInstanceCohortClassID = 107;
+
 }  // namespace
 
 DlgChildInstance::DlgChildInstance(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, DlgNode* node,
@@ -50,9 +53,14 @@ Ptr<DlgChildInstance> DlgCreateChildInstance(DlgNode* node, const DlgObjID& chil
                                              const Handle<Dlg>& dlg) {
     if (node == nullptr || !parent)
         return nullptr;
-    Ptr<DlgChildInstance> instance(new DlgChildInstance(parent, dlg, node, childID));
-    if (!instance->GetChild())
+    int index = -1;
+    Ptr<DlgChildSet> set = node->FindChild(childID, nullptr, &index);
+    Ptr<DlgChild> child = set && index >= 0 ? set->GetChild(index) : nullptr;
+    // A stats node's cohorts and a folder's chain entries are never run as children.
+    if (!child || child->GetClassID() == kDlgChildInstanceCohortClassID ||
+        child->GetClassID() == kDlgChildInstanceFolderChildClassID)
         return nullptr;
+    Ptr<DlgChildInstance> instance(new DlgChildInstance(parent, dlg, node, childID));
     instance->RegisterStateKeys();
     return instance;
 }

@@ -31,7 +31,8 @@ public:
 };
 
 // Makes the instance of child `childID` of `node` for a run, with its state keys registered;
-// null when the node has no such child.
+// null when the node has no such child, or the child is a cohort or a folder child (which
+// make no instance).
 Ptr<DlgChildInstance> DlgCreateChildInstance(DlgNode* node, const DlgObjID& childID, Ptr<DlgContext> parent,
                                              const Handle<Dlg>& dlg);
 

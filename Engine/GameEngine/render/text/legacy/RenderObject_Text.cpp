@@ -66,6 +66,9 @@ constexpr float kWrapThreshold = 10.0f;
 constexpr float kShadowThreshold = 0.1f;
 
 RenderObject_Text::FindClassicTextFunction sFindClassicText = nullptr;
+// Counts the requests to find every text's dialog text again; each text keeps the count it
+// resolved at.
+uint32_t sTextSourceGeneration = 0;
 bool sRenderEmptyChars = false;
 
 template <class E>
@@ -135,6 +138,8 @@ MetaClassDescription* RenderObject_Text::GetMetaClassDescription() const { retur
 // ---- Module ----
 
 void RenderObject_Text::SetClassicTextFinder(FindClassicTextFunction find) { legacytext::sFindClassicText = find; }
+
+void RenderObject_Text::MarkTextSourcesDirty() { ++legacytext::sTextSourceGeneration; }
 void RenderObject_Text::SetRenderEmptyChars(bool on) { legacytext::sRenderEmptyChars = on; }
 bool RenderObject_Text::GetRenderEmptyChars() { return legacytext::sRenderEmptyChars; }
 
@@ -408,6 +413,7 @@ void RenderObject_Text::OnDlgNodeName(const String& value) {
 
 void RenderObject_Text::ResolveText() {
     mbTextSourceDirty = false;
+    mTextSourceGeneration = legacytext::sTextSourceGeneration;
     mResolvedText = String();
     // A classic dialog that loads is the only source consulted, found text or not.
     if (legacytext::sFindClassicText != nullptr && mhDialogResource.GetHandleObjectInfo() != nullptr &&
@@ -421,6 +427,9 @@ void RenderObject_Text::ResolveText() {
 }
 
 const String& RenderObject_Text::GetText() {
+    // The dialog text of the old language is laid out again in the new one.
+    if (mTextSourceGeneration != legacytext::sTextSourceGeneration)
+        mbTextSourceDirty = mbGeometryDirty = true;
     if (mbTextSourceDirty)
         ResolveText();
     return mResolvedText.empty() ? mTextValue : mResolvedText;

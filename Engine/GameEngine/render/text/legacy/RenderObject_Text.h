@@ -82,6 +82,9 @@ public:
     // are asked.
     using FindClassicTextFunction = bool (*)(const HandleBase& dialog, const String& name, String* pOut);
     static void SetClassicTextFinder(FindClassicTextFunction find);
+    // Every legacy text finds its dialog or node text again at its next use (the game's
+    // language changed).
+    static void MarkTextSourcesDirty();
 
     // The module's 36 keys and their defaults.
     static void CreateModuleProps(PropertySet& set);
@@ -270,6 +273,7 @@ private:
     String mResolvedText;
     String mTextValue;
     bool mbTextSourceDirty = false;
+    uint32_t mTextSourceGeneration = 0;  // of MarkTextSourcesDirty, when the text was resolved
     bool mbGeometryDirty = false;
     bool mbToldNoFont = false;  // the console said once that it has no font
     uint32_t mFlags = 0;

@@ -545,6 +545,21 @@ TEST_F(DlgRunTest, AChainOfAChildRunsAndADyingChildDiesOff) {
     EXPECT_FALSE(DlgCreateChildInstance(choices, ID("missing"), root, Handle<Dlg>()));
 }
 
+// A stats node's cohort makes no runtime instance, so its chain is not run as a child's.
+TEST_F(DlgRunTest, ACohortMakesNoInstanceAndItsChainDoesNotRun) {
+    MakeChain("c", {Node<DlgNodeStart>("s")});
+    auto* stats = Node<DlgNodeStats>("st");
+    DlgNodeText* answer = Node<DlgNodeText>("a");
+    Chain({answer}, ID("co"));
+    AddChild<DlgNodeStats::Cohort>(*stats->GetPrimaryChildSet(), "co", answer);
+    mpDlg->RebuildParentIndex();
+    DlgExecutor executor;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    EXPECT_FALSE(DlgCreateChildInstance(stats, ID("co"), root, Handle<Dlg>()));
+    EXPECT_EQ(executor.RunByChain(root, ID("st"), ID("co"), false), -1);
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+}
+
 TEST_F(DlgRunTest, AChildLooksAheadForTheClassesItRequires) {
     MakeChain("c", {Node<DlgNodeStart>("s")});
     auto* choices = Node<DlgNodeChoices>("ch");
