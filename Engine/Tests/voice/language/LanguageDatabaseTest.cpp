@@ -15,6 +15,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
+#include "support/engine/ConsoleCapture.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/LanguageResourceProxy.h"
 #include "voice/language/Localization.h"
@@ -136,8 +137,12 @@ TEST_F(LanguageDatabaseSwitch, TheCurrentDatabaseSetsTheGameLanguage) {
     Localization::SetLanguageDatabase(String("French.langdb"));
     EXPECT_EQ(Localization::GetGameLanguage(), String("english"));
     Handle<LanguageDatabase> french = LanguageDatabase::GetCurrent();
-    Localization::SetLanguageDatabase(String("Gullish.langdb"));
-    EXPECT_EQ(LanguageDatabase::GetCurrent().GetObject(), nullptr);
+    {
+        ConsoleCapture console;
+        Localization::SetLanguageDatabase(String("Gullish.langdb"));
+        EXPECT_EQ(LanguageDatabase::GetCurrent().GetObject(), nullptr);
+        EXPECT_EQ(console.GetLineCount(), 0u) << "a missing database is no console line";
+    }
     EXPECT_FALSE(french.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
     EXPECT_STREQ(LanguageDatabase::GetCurrentLocaleName(), "french");
 }
