@@ -148,9 +148,12 @@ void DescribeLanguageResource(MetaClassDescription* desc) {
     MetaMemberRecord& flags = members.Add(sMembers[9], "mFlags", KV_META_OFFSET_OF(LanguageResource, mFlags),
                                           GetTypeDescription<Flags>(), kMetaMember_FlagBitNames);
     AddFlagNames(flags, sFlagNames, 5);
-    static MetaOperationEntry sOps[2];
+    static MetaOperationEntry sOps[3];
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &LangResourceSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &LangResourceLength);
+    // A chore plays the line by its own time: no "time" or "contribution" curves, which,
+    // left empty, would hold the line at its start with no weight.
+    MetaAddOperation(desc, sOps[2], eMetaOperation_SetupChoreResource, &MetaOperation_AnswerDone);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
-#include "voice/language/LoadIfPresent.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -146,14 +146,28 @@ bool LanguageDatabase::IsCurrentDatabasePresent() {
 namespace Localization {
 
 void SetLanguageDatabase(const String& name) {
+    // Asked before the handle makes a cache record of the name, which would count as present:
+    // a game without classic databases names the default one, and a database that is missing
+    // is current and empty without a failed load or a console line.
+    const Symbol symbol(name.c_str());
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const HandleBase cached = cache != nullptr ? cache->FindHandle(ResourceAddress(symbol)) : HandleBase();
+    const HandleObjectInfo* cachedRecord = cached.GetHandleObjectInfo();
+    const bool held = cachedRecord != nullptr && cachedRecord->PeekHandleObject() != nullptr;
+    const bool present = !symbol.IsEmpty() && (held || ResourceFinder::LocateConcrete(symbol));
     Handle<LanguageDatabase> handle;
     handle.SetObjectByName(name.c_str());
-    if (handle.GetHandleObjectInfo() == nullptr || handle == shLangDbCurrent)
+    if (handle == shLangDbCurrent)
         return;
     LanguageDatabase::ReleaseCurrent();
     shLangDbCurrent = handle;
-    // A game without classic databases names the default one: no failed load for it.
-    if (LoadIfPresent<LanguageDatabase>(Symbol(name.c_str())).GetHandleObjectInfo() == nullptr)
+    if (!present) {
+        if (HandleObjectInfo* record = handle.GetHandleObjectInfo())
+            if (record->PeekHandleObject() == nullptr)
+                record->SetLoadFailed();
+        return;
+    }
+    if (handle.GetObject() == nullptr)
         return;
     const String base = name.GetFileNameWithoutExtension();
     spLangDbLocale = "english";

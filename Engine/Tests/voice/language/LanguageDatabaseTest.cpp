@@ -5,6 +5,8 @@
 #include <clocale>
 #include <string>
 
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreResource.h"
 #include "engine/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
@@ -13,6 +15,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
+#include "support/engine/ConsoleCapture.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/LanguageResourceProxy.h"
 #include "voice/language/Localization.h"
@@ -134,8 +137,12 @@ TEST_F(LanguageDatabaseSwitch, TheCurrentDatabaseSetsTheGameLanguage) {
     Localization::SetLanguageDatabase(String("French.langdb"));
     EXPECT_EQ(Localization::GetGameLanguage(), String("english"));
     Handle<LanguageDatabase> french = LanguageDatabase::GetCurrent();
-    Localization::SetLanguageDatabase(String("Gullish.langdb"));
-    EXPECT_EQ(LanguageDatabase::GetCurrent().GetObject(), nullptr);
+    {
+        ConsoleCapture console;
+        Localization::SetLanguageDatabase(String("Gullish.langdb"));
+        EXPECT_EQ(LanguageDatabase::GetCurrent().GetObject(), nullptr);
+        EXPECT_EQ(console.GetLineCount(), 0u) << "a missing database is no console line";
+    }
     EXPECT_FALSE(french.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
     EXPECT_STREQ(LanguageDatabase::GetCurrentLocaleName(), "french");
 }
@@ -265,4 +272,17 @@ TEST_F(LanguageDatabaseSwitch, ProxiesFollowTheCurrentDatabaseWhenAskedToRefresh
     EXPECT_EQ(proxy.mLangID, -1);
     EXPECT_TRUE(proxy.IsDetached());
     EXPECT_EQ(proxy.GetCache().mText, String("Salut"));
+}
+
+// A chore that plays a line drives it by the chore's time only: the line gets no "time" or
+// "contribution" curves of its own, which, empty, would hold it at its start with no weight.
+TEST_F(LanguageDatabaseSwitch, ALineInAChoreHasNoControlCurves) {
+    AddDatabase("English.langdb", "Hello");
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    Chore chore;
+    const int index = chore.AddResource(Symbol("123.langres"), GetTypeDescription<LanguageResource>(), 0);
+    Ptr<ChoreResource> resource = chore.GetResource(index);
+    ASSERT_TRUE(resource);
+    ASSERT_NE(resource->mhObject.GetHandleObjectPointer(), nullptr);
+    EXPECT_EQ(resource->GetControlAnimation().mValues.GetSize(), 0);
 }
