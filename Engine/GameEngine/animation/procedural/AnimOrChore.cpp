@@ -72,8 +72,12 @@ int AnimOrChoreLoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecor
     }
     const int result = Meta_RunOperation(eMetaOperation_LoadDependants, handle, type, nullptr, pUserData);
     if (result == eMetaOp_Fail) {
-        String name;
-        Meta_RunOperation(eMetaOperation_GetName, handle, type, nullptr, &name);
+        // The console names the resource by its text; a handle's own name operation gives
+        // the Symbol's number.
+        const HandleObjectInfo* info = handle->GetHandleObjectInfo();
+        String name = info != nullptr ? info->GetObjectNameText() : String();
+        if (name.empty())
+            Meta_RunOperation(eMetaOperation_GetName, handle, type, nullptr, &name);
         if (!name.empty())
             ConsolePrintf("\"%s\": Failed to load all dependant resources.\n", name.c_str());
     }

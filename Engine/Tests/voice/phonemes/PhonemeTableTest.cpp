@@ -1,8 +1,8 @@
 // Phoneme tables: a new table lists the twelve phonemes; entries take an animation or a chore
 // (the other emptied) and answer their name, length and validity; a phoneme resolves to its
 // animation, or to what a chore instance the controller owns builds for the chore agent of the
-// agent's name, else of "default", else nothing; a dependant that does not load names the
-// table; the stored form is the three members, then each entry's three.
+// agent's name, else of "default", else nothing; a dependant that does not load names itself
+// by its text, not the table; the stored form is the three members, then each entry's three.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreInst.h"
 #include "containers/Set.h"
+#include "core/text/SymbolTable.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/SetDescription.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -122,7 +123,9 @@ TEST_F(PhonemeTables, APhonemeResolvesToItsAnimationOrTheChoreAgentOfTheAgentsNa
 TEST_F(PhonemeTables, ADependantThatDoesNotLoadFailsTheTableWithoutALineOfItsOwn) {
     PhonemeTable table;
     Handle<Animation> missing;
-    missing.SetObject(ResourceAddress(Symbol("no_such_mouth.anm")), GetTypeDescription<Animation>());
+    // Named as a game names a resource it asks for: the engine's table records its text.
+    const bool ownTable = !SymbolTable::Exists() && SymbolTable::Create();
+    missing.SetObject(ResourceAddress(SymbolTable::Named("no_such_mouth.anm")), GetTypeDescription<Animation>());
     table.SetEntryAnimation(Symbol("MM"), missing);
     String name("crab.ptable");
     ASSERT_EQ(Meta_RunOperation(eMetaOperation_SetName, &table, GetTypeDescription<PhonemeTable>(), nullptr, &name),
@@ -133,6 +136,11 @@ TEST_F(PhonemeTables, ADependantThatDoesNotLoadFailsTheTableWithoutALineOfItsOwn
                                 nullptr),
               eMetaOp_Fail);
     EXPECT_FALSE(console.Contains("crab.ptable"));
+    // The entry's own line names the animation by its text, never the Symbol's number.
+    EXPECT_TRUE(console.Contains("\"no_such_mouth.anm\": Failed to load all dependant resources."));
+    EXPECT_FALSE(console.Contains(std::to_string(Symbol("no_such_mouth.anm").GetCRC()).c_str()));
+    if (ownTable)
+        SymbolTable::Destroy();
 }
 
 // The stored form, written by hand: the name in its block, the scaler, then the map in its
