@@ -66,16 +66,21 @@ protected:
         return level;
     }
 
+    // The bank's looping hum, played at once.
+    static SoundPlayResult PlayTheHum() {
+        SoundEventName<0> name;
+        name.mEventGuid = kRenderHum;
+        SoundPlayParams params;
+        params.mbAutoPlay = true;
+        params.mbLooping = true;
+        return SoundSystem::PlayEventByName(name, params);
+    }
+
     std::unique_ptr<SoundBackendSystem> mpBackend;
 };
 
 TEST_F(SoundSystemRenderTest, AnEventIsHeardAsItsControllerSays) {
-    SoundEventName<0> name;
-    name.mEventGuid = kRenderHum;
-    SoundPlayParams params;
-    params.mbAutoPlay = true;
-    params.mbLooping = true;
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    const SoundPlayResult result = PlayTheHum();
     EXPECT_FLOAT_EQ(result.mpController->GetLength(), 1.0f);  // the event's own length
     ASSERT_GE(result.mChannelId, 0);
     EXPECT_LT(Frame(0.1), 0.01);  // the request reaches the audio thread; the event starts
@@ -159,12 +164,7 @@ TEST_F(SoundSystemRenderTest, ARenderKeepsTheMainThreadsTimeWhileTheAudioThreadI
         SoundSystemInternal::AudioThread::Tick(context);
         backend.Update();
     };
-    SoundEventName<0> name;
-    name.mEventGuid = kRenderHum;
-    SoundPlayParams params;
-    params.mbAutoPlay = true;
-    params.mbLooping = true;
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    const SoundPlayResult result = PlayTheHum();
     ASSERT_GE(result.mChannelId, 0);
     for (int i = 0; i < 4; ++i) {  // the sound starts; 0.3 s of it
         mainFrame(0.1);
