@@ -139,8 +139,10 @@ function AnswerGraphDialog()
     -- The line's four keys at least (its track starts and ends at the neutral key).
     assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)
     Say("the crab's lip sync took the line's phoneme keys while it spoke")
-    -- The line's voice again, as a voice play the stage waits for (its 2 s).
-    Sleep(0.3)
+    -- The line's voice again, as a voice play the stage waits for (its 2 s). When the chore's
+    -- stop found less than half a second of the voice left, the voice ended by itself: the
+    -- wait outlasts that, so that silence parts the two plays.
+    Sleep(0.6)
     VoicePlayAndWait("demo_light", 1, true)
     Say("voice played and waited for")
     Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))

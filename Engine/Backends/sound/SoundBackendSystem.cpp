@@ -368,10 +368,17 @@ void SoundBackendSystem::Update() {
     if (mDevice == SoundDeviceKind::eDefault) {
         PollDevice();
         StepChannels(elapsed);
-    } else if (!mSettings.mbManualClock) {
+    } else if (!mSettings.mbManualClock && !mbClockByCaller) {
         AdvanceClock(elapsed);
     }
     RemoveEndedChannels();
+}
+
+void SoundBackendSystem::RenderAhead(double seconds) {
+    if (!mbInitialized || mDevice == SoundDeviceKind::eDefault || mSettings.mbManualClock)
+        return;
+    mbClockByCaller = true;
+    AdvanceClock(seconds);
 }
 
 void SoundBackendSystem::AdvanceClock(double seconds) {

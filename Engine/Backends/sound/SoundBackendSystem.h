@@ -8,7 +8,8 @@
 // Clock: with the default device OpenAL plays in real time. With loopback the system renders,
 // at each update, the time that passed since the last one (or what AdvanceClock is given with
 // a manual clock) into its capture buffer and / or a WAV file. With none, the same time moves
-// the channels' positions, so one-shots end and their channels go, and nothing is heard.
+// the channels' positions, so one-shots end and their channels go, and nothing is heard. Once
+// the caller moves the clock itself (RenderAhead), updates no longer do.
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,11 @@ public:
     void Update();
     // Manual clock: moves time on by `seconds` (loopback renders it, none moves positions).
     void AdvanceClock(double seconds);
+    // Loopback and none with the automatic clock: moves time on by `seconds` now, and from
+    // then on only through here, so that the caller can keep the render in step with the
+    // clock of whoever sends it commands rather than with the moments it takes them.
+    // Nothing with the default device (it plays in real time) or a manual clock.
+    void RenderAhead(double seconds);
     // Loopback: renders `frames` frames into the capture buffer and the WAV file.
     void RenderFrames(uint32_t frames);
     // Mixer suspend and resume: nothing is rendered or advanced while suspended.
@@ -228,6 +234,7 @@ private:
     struct sf_private_tag* mpWav = nullptr;  // the loopback render's WAV file, open while written
     double mClockCarry = 0.0;          // fraction of a frame not yet rendered
     uint64_t mLastUpdateTicks = 0;     // steady clock at the last update, for the automatic clock
+    bool mbClockByCaller = false;      // RenderAhead moves the automatic clock, not Update
     uint32_t mUpdatesSinceDeviceScan = 0;
     std::string mDeviceList;
 };

@@ -61,6 +61,13 @@ void AudioThreadHeartbeat(void* owner, const uint8_t*) {
     static_cast<AudioThread::Context*>(owner)->mLastHeartbeat.store(Timer::ReadCycles(), std::memory_order_relaxed);
 }
 
+// "MainClock" {channel clock double}: the commands before it were sent by then.
+void AudioThreadMainClock(void* owner, const uint8_t* payload) {
+    double clock = 0.0;
+    std::memcpy(&clock, payload, sizeof(clock));
+    static_cast<AudioThread::Context*>(owner)->RenderUntil(clock);
+}
+
 void AudioThreadShutdownTemporarily(void* owner, const uint8_t* payload) {
     AudioThread::ShutdownTemporarily(*static_cast<AudioThread::Context*>(owner));
     ReplySlot::Answer<uint8_t>(payload, 1);
@@ -225,6 +232,7 @@ struct AudioThreadHandlerRow {
 const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUpdateListener, &AudioThreadUpdateListener},
     {&SoundMessage::kHeartbeat, &AudioThreadHeartbeat},
+    {&SoundMessage::kMainClock, &AudioThreadMainClock},
     {&SoundMessage::kChangeReverb, &AudioThreadChangeReverb},
     {&SoundMessage::kQueryAsyncSoundDataLength, &AudioThreadQueryAsyncLength},
     {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
@@ -282,6 +290,21 @@ AudioThread::Context::~Context() {
         Stop(*this);
     }
     ReplySlot::FreeAbandoned(&mQueueB);
+}
+
+void AudioThread::Context::RenderUntil(double clock) {
+    if (mpStudioSystem == nullptr)
+        return;
+    if (mRenderedClock < 0.0) {
+        mRenderedClock = clock;
+        mpStudioSystem->RenderAhead(0.0);  // from here on the readings move the clock
+        return;
+    }
+    if (!(clock > mRenderedClock))
+        return;
+    TickChannels();
+    mpStudioSystem->RenderAhead(clock - mRenderedClock);
+    mRenderedClock = clock;
 }
 
 double AudioThread::Context::ChannelClock() const {
@@ -851,6 +874,8 @@ void AudioThread::Tick(Context& context) {
         context.mReverbFade.Step(context.ChannelClock(), context.mpLowLevelSystem);
     context.RetryLengthQueries();
     context.TickChannels();
+    if (context.mRenderedClock >= 0.0)
+        context.RenderUntil(context.ChannelClock() - Context::kRenderTrailSeconds);
     context.mPasses.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -182,6 +182,15 @@ public:
         // The channels' clock in seconds: a steady clock unless tests give their own.
         double (*mpChannelClock)() = nullptr;
         double ChannelClock() const;
+        // Loopback and none: the render follows the main thread's clock. Queue A carries the
+        // channel clock at the end of each main-thread frame ("MainClock"), and the back end
+        // renders up to each reading before the commands sent after it apply, so commands
+        // sound at the frame that sent them, however late this thread takes them. Without
+        // readings (the main thread held up) the render goes on, this far behind the clock.
+        static constexpr double kRenderTrailSeconds = 1.0;
+        double mRenderedClock = -1.0;  // the channel clock the render has reached; -1 before a reading
+        // The channels take the commands handled so far, then the render moves up to `clock`.
+        void RenderUntil(double clock);
         // Where a 3D sound at `position` is given to the back end: unchanged unless the
         // listener uses its reference point and the caller does not ignore it; then the sound
         // keeps its bearing from the listener and takes its distance from the reference point.

@@ -50,6 +50,7 @@ inline constexpr Symbol kUnloadDialogSoundBank{"UnloadDialogSoundBank"};
 inline constexpr Symbol kQueryAsyncSoundDataLength{"QueryAsyncSoundDataLength"};
 inline constexpr Symbol kPreloadEventFolders{"PreloadEventFolders"};
 inline constexpr Symbol kHeartbeat{"Heartbeat"};
+inline constexpr Symbol kMainClock{"MainClock"};
 inline constexpr Symbol kWaitForPreloads{"WaitForPreloads"};
 inline constexpr Symbol kMuteSystem{"MuteSystem"};
 inline constexpr Symbol kPauseSystem{"PauseSystem"};

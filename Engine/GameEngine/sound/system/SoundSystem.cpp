@@ -276,6 +276,32 @@ void SoundSystemImplementation::FlushQueueA() {
     }
 }
 
+// The audio thread renders up to this reading of the clock before it takes what is sent after
+// it (AudioThread::Context::RenderUntil); only a render by the clock needs it (the default
+// device plays in real time). While the audio thread has not taken the last batch, the frame
+// sends nothing else: the reading at the end of the write buffer is moved on rather than
+// another one added.
+void SoundSystemImplementation::PostClockReading() {
+    if (mContext.mDevice == SoundDeviceKind::eDefault || mContext.mbManualClock)
+        return;
+    const double clock = mContext.ChannelClock();
+    SoundSystemInternal::MessageBuffer* buffer = mContext.mQueueA.WriteBuffer();
+    const uint64_t used = buffer->GetUsed();
+    constexpr uint64_t kRecord = SoundSystemInternal::MessageBuffer::kHeaderSize + sizeof(clock);
+    if (used >= kRecord) {
+        uint8_t* last = const_cast<uint8_t*>(buffer->GetData()) + used - kRecord;
+        uint64_t id = 0;
+        uint64_t length = 0;
+        std::memcpy(&id, last, sizeof(id));
+        std::memcpy(&length, last + 8, sizeof(length));
+        if (id == SoundMessage::kMainClock.GetCRC() && length == sizeof(clock)) {
+            std::memcpy(last + SoundSystemInternal::MessageBuffer::kHeaderSize, &clock, sizeof(clock));
+            return;
+        }
+    }
+    PostA(SoundMessage::kMainClock, &clock, sizeof(clock));
+}
+
 void SoundSystemImplementation::PostHeartbeat() {
     if (!mbHeartbeatWaiting)
         mbHeartbeatWaiting = PostA(SoundMessage::kHeartbeat, nullptr, 0);
@@ -866,8 +892,10 @@ void SoundSystem::Update() {
     impl->PostHeartbeat();
     impl->ProcessBankRequests();
     // The audio thread has not taken the last batch: the rest waits, kept in the change bits.
-    if (!impl->mContext.mQueueA.IsIdle())
+    if (!impl->mContext.mQueueA.IsIdle()) {
+        impl->PostClockReading();
         return;
+    }
     impl->CorrectUnknownLengths();
     impl->UpdatePlaybackModules();
     impl->UpdateBankMaps();
@@ -884,6 +912,7 @@ void SoundSystem::Update() {
     impl->UpdateUserControlVolumes();
     const std::vector<int32_t> failed = impl->PostChannelMessages(changed);
     impl->FlushQueueA();
+    impl->PostClockReading();
     if (impl->mbResetRequested) {
         impl->mbResetRequested = false;
         CriticalSection* hold = impl->BeginHold();

@@ -63,6 +63,7 @@ public:
     // mix); a bus keeps what did not fit for a later frame.
     void FlushBusParameters();
     void FlushQueueA();
+    void PostClockReading();
     // The frame's steps that a later part of the sound system fills: the pending playback
     // modules, and the ambience and music systems.
     void UpdatePlaybackModules();

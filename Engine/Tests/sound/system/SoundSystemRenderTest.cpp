@@ -66,16 +66,21 @@ protected:
         return level;
     }
 
+    // The bank's looping hum, played at once.
+    static SoundPlayResult PlayTheHum() {
+        SoundEventName<0> name;
+        name.mEventGuid = kRenderHum;
+        SoundPlayParams params;
+        params.mbAutoPlay = true;
+        params.mbLooping = true;
+        return SoundSystem::PlayEventByName(name, params);
+    }
+
     std::unique_ptr<SoundBackendSystem> mpBackend;
 };
 
 TEST_F(SoundSystemRenderTest, AnEventIsHeardAsItsControllerSays) {
-    SoundEventName<0> name;
-    name.mEventGuid = kRenderHum;
-    SoundPlayParams params;
-    params.mbAutoPlay = true;
-    params.mbLooping = true;
-    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    const SoundPlayResult result = PlayTheHum();
     EXPECT_FLOAT_EQ(result.mpController->GetLength(), 1.0f);  // the event's own length
     ASSERT_GE(result.mChannelId, 0);
     EXPECT_LT(Frame(0.1), 0.01);  // the request reaches the audio thread; the event starts
@@ -133,6 +138,65 @@ TEST_F(SoundSystemRenderTest, ASoundWaitsForItsControllerToPlayAndEndsWhenItNoLo
         EXPECT_EQ(mpImpl->FindPlay(result.mChannelId), nullptr);  // the play went with its sound
         EXPECT_FALSE(result.mpController->IsStopped());
     }
+}
+
+// The render keeps the main thread's time, not the moments the audio thread takes its commands:
+// while the audio thread is held up, the main thread's frames go on, and a sound stopped then
+// sounds until the frame that stopped it, however late the audio thread takes the stop. The
+// back end's clock is the automatic one; the main thread's clock stands for the real one.
+TEST_F(SoundSystemRenderTest, ARenderKeepsTheMainThreadsTimeWhileTheAudioThreadIsHeldUp) {
+    SoundBackendSettings settings = LoopbackTest::LoopbackSettings();
+    settings.mbManualClock = false;
+    SoundBackendSystem backend(settings);
+    ASSERT_EQ(backend.Initialize(), eSoundBackend_Ok);
+    ASSERT_NE(AudioMessageTest::LoadBank(backend, kRenderBank, "Render.bank"), nullptr);
+    SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+    context.mpStudioSystem = &backend;
+    context.mpLowLevelSystem = &backend;
+    context.mDevice = SoundDeviceKind::eLoopback;
+    context.RebuildNameDirectory();
+    const auto mainFrame = [](double seconds) {
+        RenderTestNow() += seconds;
+        PlaybackController::UpdateAll(static_cast<float>(seconds), static_cast<float>(seconds));
+        SoundSystem::Update();
+    };
+    const auto audioPass = [&context, &backend] {
+        SoundSystemInternal::AudioThread::Tick(context);
+        backend.Update();
+    };
+    const SoundPlayResult result = PlayTheHum();
+    ASSERT_GE(result.mChannelId, 0);
+    for (int i = 0; i < 4; ++i) {  // the sound starts; 0.3 s of it
+        mainFrame(0.1);
+        audioPass();
+    }
+    for (int i = 0; i < 5; ++i)  // the audio thread takes nothing for half a second
+        mainFrame(0.1);
+    result.mpController->Stop();
+    mainFrame(0.1);
+    for (int i = 0; i < 6; ++i) {
+        audioPass();
+        mainFrame(0.1);
+    }
+    // Heard from the end of the frame that sent the play to the end of the frame in which the
+    // controller stopped (the first that sends the stop follows it): 0.9 s.
+    const std::vector<float>& capture = backend.GetCapture();
+    const size_t window = 480;
+    size_t first = capture.size(), end = 0;
+    for (size_t at = 0; at + 2 * window <= capture.size(); at += 2 * window) {
+        if (LoopbackTest::Rms(capture, at / 2, window) > 0.01) {
+            first = std::min(first, at / 2);
+            end = at / 2 + window;
+        }
+    }
+    ASSERT_LT(first, end);
+    EXPECT_NEAR(static_cast<double>(end - first) / settings.mSampleRate, 0.9, 0.03);
+    context.mChannelLookup.clear();
+    context.mChannels.clear();
+    context.mPendingChannels.clear();
+    context.mpSoundCache->ReleaseAll();
+    context.mpStudioSystem = mpBackend.get();
+    context.mpLowLevelSystem = mpBackend.get();
 }
 
 // The loopback device mixes stereo; the answer is kept once asked, and a system without a back
