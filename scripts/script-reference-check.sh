@@ -40,8 +40,8 @@ for expected in \
 done
 
 # Pages that are no longer what the entries say are refused. The check only reads the sources:
-# the tree links to them instead of copying them (copying 18 MB of sources was most of the
-# check's time on a machine whose disk other builds keep busy).
+# the tree links to them instead of copying them (18 MB of sources, needless work that is slow
+# on a disk other builds keep busy).
 mkdir -p "$work/full/Engine" "$work/full/docs"
 ln -s "$(cd "$root" && pwd)/Engine/GameEngine" "$work/full/Engine/GameEngine"
 cp -r "$root/docs/script-reference" "$work/full/docs/"

@@ -20,7 +20,7 @@ for _ in $(seq 1 600); do
   sleep 0.05
 done
 sleep 0.5
-if ! timeout 120 "$program" "$game" >"$second" 2>if ! timeout 20 "$program" "$game" >"$second" 2>&1; then1; then
+if ! timeout 120 "$program" "$game" >"$second" 2>&1; then
   echo "sigterm-run: the second instance did not end with exit code 0" >&2
   kill -TERM "$pid"
   exit 1

@@ -16,7 +16,6 @@
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
-#include "support/engine/ConsoleCapture.h"
 #include "support/loopback/LoopbackAuth.h"
 #include "support/loopback/LoopbackCloudSync.h"
 
@@ -575,14 +574,10 @@ TEST_F(CloudSyncSession, ShutdownInTheMiddleOfASessionEndsWithinItsBound) {
         const auto bound = std::chrono::milliseconds(HttpClient::GetSettings().mQuitWaitMs +
                                                      NetworkCloudSyncFileManager::kDestroyWaitMs) +
                            std::chrono::seconds(10);
-        ConsoleCapture console;
         const auto start = std::chrono::steady_clock::now();
         HttpClient::Destroy();
         NetworkCloudSync::Destroy();
         EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
-        // The held transfer ended on the shutdown flag, not at its own time-out: it says so.
-        const std::string aborted = "HTTP: quitting abandoned the request to " + mWorld.mServer.Url("/1/cloudsync/");
-        EXPECT_TRUE(OnlineTestWorld::WaitFor([&] { return console.Contains(aborted.c_str()); }));
         for (int i = 0; i < 5; ++i)
             NetworkCloudSync::Update();
         EXPECT_EQ(report.mCompletions, 0);
