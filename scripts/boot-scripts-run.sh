@@ -70,7 +70,7 @@ grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is
 # Plain (not enciphered) scripts are refused: the console says so for every description file,
 # with what to run, and the game, which has none of its locations, does not start (exit code 1).
 rm -rf "$game"/* && cp -r "$work/src/." "$game/"
-timeout 60 "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+timeout 180 "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
 status=$?
 cat "$work/err"
 [ "$status" -eq 1 ] || fail "plain scripts: exit code $status, not 1"
@@ -93,7 +93,7 @@ for missing in _project.lua _boot.lua; do
   for script in _resources_Game.lua _project.lua _boot.lua helper.lua; do
     [ "$script" = "$missing" ] || "$encipher" "$work/src/$script" "$game/$script" || exit 1
   done
-  timeout 60 "$program" "$game" >"$work/out" 2>"$work/err"
+  timeout 180 "$program" "$game" >"$work/out" 2>"$work/err"
   status=$?
   echo "--- without $missing"; cat "$work/err"
   [ "$status" -eq 1 ] || fail "without $missing: exit code $status, not 1"
@@ -102,7 +102,7 @@ for missing in _project.lua _boot.lua; do
 done
 # A game folder without a description script is no game.
 rm -rf "$game"/*
-timeout 60 "$program" "$game" >"$work/out" 2>"$work/err"
+timeout 180 "$program" "$game" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- without a description script"; grep "^Playhost: the game" "$work/out"
 [ "$status" -eq 1 ] || fail "without a description script: exit code $status, not 1"

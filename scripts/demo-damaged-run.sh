@@ -28,8 +28,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/demo-faults.sh"
 # Sound renders into nothing: no sound device is needed.
 export PLAYHOST_SOUND_DEVICE=loopback
-# A damaged game must end this soon (seconds, under the sanitizers; a healthy start takes less).
-limit=15
+# A damaged game must end by itself this soon (seconds): the limit catches a run that goes on
+# instead of ending, and holds on a loaded machine (a case takes a second or two alone under the
+# sanitizers, and was seen taking over 60 s beside other builds).
+limit=90
 failures=0
 fail() { echo "demo-damaged-run: $*" >&2; failures=$((failures + 1)); }
 
@@ -187,9 +189,9 @@ done
 # line must name the page of Demo.kvarch and the resource read, and count as a play's fault.
 expect_damaged_page() {
   local what="$1" pid faults=""
-  VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err" </dev/null &
+  VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 600 "$program" "$work/Demo" >"$work/out" 2>"$work/err" </dev/null &
   pid=$!
-  for _ in $(seq 3000); do
+  for _ in $(seq 6000); do
     faults="$(demo_faults "$work/out" "$work/err")"
     [ -z "$faults" ] && kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -75,7 +75,7 @@ start_services() {
   printf 'Tide tables for Mistral Cove\n' >"$work/services/cloud_content/demo_cloud_note.txt"
   "$services" "$work/services" &
   services_pid=$!
-  for _ in $(seq 100); do [ -s "$work/services/url" ] && break; sleep 0.1; done
+  for _ in $(seq 600); do [ -s "$work/services/url" ] && break; sleep 0.1; done
   [ -s "$work/services/url" ] || fail "the web-service fakes did not start"
   printf 'string Kelvane API URL = %s\n' "$(cat "$work/services/url")" >"$work/services/prefs.prop.txt"
   # File sync: the fakes' base address, and the file set they serve as "harbour_charts".
@@ -105,7 +105,7 @@ play_on_vulkan() {
   render="$HOME/demo-render.wav"
   start_services
   # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
-  PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+  PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 900 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
   stop_services
@@ -395,7 +395,7 @@ play_without_vulkan() {
   extra_prefs="bool Demo Second Game = true" start_services
   env -u VK_DRIVER_FILES -u ALSOFT_LOGLEVEL VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=default \
     ALSOFT_DRIVERS=alsa ALSA_CONFIG_PATH="$work/no-alsa.conf" \
-    timeout 400 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+    timeout 900 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
   stop_services
@@ -442,7 +442,7 @@ play_classic_dialogs() {
   printf 'vector2 Fullscreen Size = %s\n' "$small_screen" >"$work/classic/prefs.prop.txt"
   "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/classic/prefs.prop.txt" ||
     fail "the preferences could not be written"
-  timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+  timeout 600 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
   echo "--- with classic dialogs"; grep -E '^(Demo|Playhost):' "$work/out"; cat "$work/err"
@@ -498,7 +498,7 @@ play_failing_boot() {
   for script in _resources_Broken.lua _project.lua _boot.lua; do
     "$encipher" "$work/src/$script" "$broken/$script" || exit 1
   done
-  timeout 60 "$program" "$broken" >"$work/out" 2>"$work/err"
+  timeout 240 "$program" "$broken" >"$work/out" 2>"$work/err"
   status=$?
   status=$(playhost_run_status "$status" "$work/out" "$work/err")
   echo "--- a failing boot script"; grep -E '^(Broken|Playhost):' "$work/out"; cat "$work/err"
@@ -526,7 +526,7 @@ play_stretched_frames() {
       fail "the preferences could not be written"
     start=$(date +%s)
     env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" PLAYHOST_SOUND_DEVICE=loopback \
-      timeout 300 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+      timeout 600 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
     status=$?
     status=$(playhost_run_status "$status" "$work/out" "$work/err")
     echo "--- frames of $ms ms: $(( $(date +%s) - start )) s"

@@ -85,9 +85,9 @@ write_prefs() {
     fail "the preferences could not be written"
 }
 write_prefs
-timeout 300 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
+timeout 600 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
-limit_reached "$status" "the title's capture play" 300
+limit_reached "$status" "the title's capture play" 600
 status=$(playhost_run_status "$status" "$work/out" "$work/err")
 grep -E '^(Demo|Playhost):' "$work/out"
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "Playhost exited with $status"; }

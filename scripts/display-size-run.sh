@@ -33,7 +33,7 @@ done
 # leaks cannot be told from the program's (the headless runs keep the check).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-timeout -k 5 60 xvfb-run -a -s "-screen 0 1280x720x24" "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+timeout -k 5 240 xvfb-run -a -s "-screen 0 1280x720x24" "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- standard output"; cat "$work/out"
 echo "--- standard error"; cat "$work/err"

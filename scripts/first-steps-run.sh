@@ -19,7 +19,7 @@ fail() { echo "first-steps-run: $*" >&2; echo "--- output"; cat "$work/out"; ech
 # Plays <folder> with fresh user folders; the output in $work/out and $work/err.
 play() {
   rm -rf "$HOME" && mkdir -p "$HOME"
-  timeout 300 "$program" "$1" >"$work/out" 2>"$work/err"
+  timeout 600 "$program" "$1" >"$work/out" 2>"$work/err"
   status=$(playhost_run_status $? "$work/out" "$work/err")
   [ "$status" -eq 0 ] || fail "exit code $status"
 }

@@ -39,9 +39,11 @@ for expected in \
   grep -qF "$expected" <<<"$out" || fail "not refused: '$expected' in: $out"
 done
 
-# Pages that are no longer what the entries say are refused.
+# Pages that are no longer what the entries say are refused. The check only reads the sources:
+# the tree links to them instead of copying them (18 MB of sources, needless work that is slow
+# on a disk other builds keep busy).
 mkdir -p "$work/full/Engine" "$work/full/docs"
-cp -r "$root/Engine/GameEngine" "$work/full/Engine/"
+ln -s "$(cd "$root" && pwd)/Engine/GameEngine" "$work/full/Engine/GameEngine"
 cp -r "$root/docs/script-reference" "$work/full/docs/"
 echo "changed by hand" >>"$work/full/docs/script-reference/README.md"
 out="$(python3 "$tool" "$work/full" --check 2>&1)" && fail "a stale page passed"

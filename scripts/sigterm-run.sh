@@ -15,12 +15,12 @@ export XDG_RUNTIME_DIR="$run"
 "$program" "$game" >"$log" 2>&1 &
 pid=$!
 # Wait until the engine runs its main loop (its first line is printed before the engine main).
-for _ in $(seq 1 100); do
+for _ in $(seq 1 600); do
   grep -q "game folder" "$log" && break
   sleep 0.05
 done
 sleep 0.5
-if ! timeout 20 "$program" "$game" >"$second" 2>&1; then
+if ! timeout 120 "$program" "$game" >"$second" 2>&1; then
   echo "sigterm-run: the second instance did not end with exit code 0" >&2
   kill -TERM "$pid"
   exit 1

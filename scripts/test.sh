@@ -50,7 +50,7 @@ cd "$build"
 # Two tests more than cores: the demo's runs wait in real time for much of theirs.
 tests_start=$(date +%s)
 status=0
-ctest --output-on-failure -j "$((jobs + 2))" --timeout 300 || status=$?
+ctest --output-on-failure -j "$((jobs + 2))" --timeout 600 || status=$?
 echo "test: the tests ran in $(( $(date +%s) - tests_start )) s"
 if [ "$gcc_check" -eq 2 ]; then
   log="$root/build/gcc-syntax/check.log"

@@ -227,7 +227,7 @@ TEST_P(GpuConformance, FencesCompleteWhatWasSignalledAndFlushed) {
     mpContext->Signal(fence, 6);
     mpContext->Flush();
     // The GPU finishes on its own time; a bounded poll, not a timed expectation.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (mpDevice->GetFenceCompletedValue(fence) < 6 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(mpDevice->GetFenceCompletedValue(fence), 6u);

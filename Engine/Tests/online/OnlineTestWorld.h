@@ -59,7 +59,7 @@ public:
 
     // Calls `pump` until `done` holds (a few seconds at most); false when it never did.
     static bool WaitFor(const std::function<bool()>& done, const std::function<void()>& pump = nullptr) {
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < 60000; ++i) {
             if (pump)
                 pump();
             if (done())

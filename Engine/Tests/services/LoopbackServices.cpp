@@ -47,7 +47,9 @@
 namespace {
 
 constexpr const char kLoopbackGreeting[] = "Ahoy from the loopback harbour";
-constexpr time_t kLoopbackLifetimeSeconds = 600;
+// Ends the fakes when nothing stops them (their script gone): longer than the longest play that
+// uses them may take on a loaded machine.
+constexpr time_t kLoopbackLifetimeSeconds = 1800;
 
 std::string LoopbackJoinLines(const std::vector<std::string>& names) {
     std::string text;

@@ -88,6 +88,8 @@ public:
     // Makes the worker unless it exists; every call looks the cloud space location up again
     // and resets the idle transfer (a second call keeps the queue).
     static void Create();
+    // How long Destroy waits for the running transfer, milliseconds.
+    static constexpr int32_t kDestroyWaitMs = 15000;
     // Waits (bounded) for the running transfer, then frees the worker. False when a transfer
     // outlasted the wait: the worker is then left to it, never freed under it.
     static bool Destroy();

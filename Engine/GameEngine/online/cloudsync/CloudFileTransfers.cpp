@@ -48,8 +48,6 @@ struct CloudTransfer {
 
 namespace {
 
-constexpr int32_t kCloudDestroyWaitMs = 15000;
-
 struct CloudWorker {
     CriticalSection mLock{4000};
     bool mbBusy = false;
@@ -210,11 +208,11 @@ bool NetworkCloudSyncFileManager::Destroy() {
     if (worker == nullptr)
         return true;
     // The job writes into the transfer record: never free it under a running one.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloudDestroyWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDestroyWaitMs);
     while (worker->mbBusy && !worker->mTransfer.mbDone.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() > deadline) {
             KV_ERROR_MSG("Cloud sync: a file transfer did not end within %d ms; its worker is left behind",
-                         kCloudDestroyWaitMs);
+                         kDestroyWaitMs);
             gpCloudWorker = nullptr;
             return false;
         }

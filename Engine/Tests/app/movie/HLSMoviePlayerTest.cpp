@@ -34,7 +34,7 @@ protected:
 // Collects the first pixel's red of every frame shown, once per change, into `pReds`.
 template <class Done>
 void RunFrames(HLSMoviePlayer& player, Done done, std::vector<uint8_t>* pReds = nullptr) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < limit) {
         player.Update();
         const HLSMovieFrame* frame = player.SubmitFrame();

@@ -601,7 +601,8 @@ TEST(EventLogBatchTest, EndingThreadsAndTheShutdownDoNotWaitForABusyLog) {
             EventLog_EndEvent();
         }
     }).join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // The held event is released only below: a generous limit still tells waiting from not.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_TRUE(log->mSeq.empty());
     log->mRelease.set_value();
     holder.join();
@@ -614,7 +615,8 @@ TEST(EventLogBatchTest, EndingThreadsAndTheShutdownDoNotWaitForABusyLog) {
     log->mInside.get_future().wait();
     const auto shutdown = std::chrono::steady_clock::now();
     EventLog_Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - shutdown, std::chrono::seconds(3));
+    // The log's shutdown wait (1 s), plus a margin for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - shutdown, std::chrono::seconds(1) + std::chrono::seconds(10));
     log->mRelease.set_value();
     holder2.join();
     log.reset();

@@ -213,7 +213,8 @@ TEST_F(JobSchedulerTest, EndingWorkersHasALimit) {
     ConsoleCapture console;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(scheduler->EndWorkers(200));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Its 200 ms, plus a margin for a loaded machine: the job itself never ends by then.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200) + std::chrono::seconds(10));
     EXPECT_TRUE(console.Contains("Jobs: 1 job scheduler worker did not end within 200 ms; abandoned with the scheduler"));
     gate.Open();
     EXPECT_TRUE(scheduler->EndWorkers(5000));

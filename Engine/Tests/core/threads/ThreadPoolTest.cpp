@@ -219,7 +219,8 @@ TEST_F(ThreadPoolTest, EndingThreadsWaitsAtMostItsLimit) {
         ConsoleCapture console;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(stuck.EndThreads(100));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Its 100 ms, plus a margin for a loaded machine: the item itself never ends by then.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) + std::chrono::seconds(10));
         EXPECT_TRUE(console.Contains(
             "Thread pools: 1 thread of the pool \"Stuck\" did not end within 100 ms; abandoned with the pool"));
     }

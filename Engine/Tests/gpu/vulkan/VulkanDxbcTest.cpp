@@ -165,7 +165,9 @@ TEST_F(VulkanDxbcDevice, SurvivesATranslatorThatStopsOrNeverEnds) {
         ComputeDxbcChecksum(bytes.data(), bytes.size(), bytes.data() + 4);
         return bytes;
     };
-    VulkanDxbcTranslator::Get().SetTimeLimit(std::chrono::milliseconds(300));
+    // Long enough for a translator that stops, and for the good shader after it, to end within
+    // it on a loaded machine; the never-ending one spends all of it.
+    VulkanDxbcTranslator::Get().SetTimeLimit(std::chrono::milliseconds(2000));
     struct Case {
         const char* mWhat;
         std::vector<uint8_t> mBytes;
@@ -173,7 +175,7 @@ TEST_F(VulkanDxbcDevice, SurvivesATranslatorThatStopsOrNeverEnds) {
     };
     const Case cases[] = {
         {"flags declared five words long", damaged(0, 0x0500086Au), "the translator stopped on the bytecode (signal 6)"},
-        {"a billion temporary registers", damaged(8, 0x40000001u), "the translator took longer than 300 ms"},
+        {"a billion temporary registers", damaged(8, 0x40000001u), "the translator took longer than 2000 ms"},
     };
     const std::vector<uint8_t> good = DxbcTestWriter::GradientComputeShader();
     for (const Case& c : cases) {
@@ -197,6 +199,10 @@ TEST(VulkanDxbc, TranslatesWhileOtherThreadsAllocate) {
     std::string why;
     if (!translator.IsAvailable(&why))
         GTEST_SKIP() << why;
+    // A translator that hangs is refused at the limit; the engine's own is too short for a
+    // sanitized translator started on a loaded machine while four threads allocate.
+    const std::chrono::milliseconds defaultLimit(10000);
+    translator.SetTimeLimit(std::chrono::milliseconds(60000));
     std::atomic<bool> stop{false};
     std::vector<std::thread> allocators;
     for (int t = 0; t < 4; ++t)
@@ -225,6 +231,7 @@ TEST(VulkanDxbc, TranslatesWhileOtherThreadsAllocate) {
     for (std::thread& thread : allocators)
         thread.join();
     translator.SetProgramPath(std::string());
+    translator.SetTimeLimit(defaultLimit);
     EXPECT_EQ(refused, 0) << firstWhy;
 }
 

@@ -60,9 +60,9 @@ protected:
     void Queue(CloudFile& file) {
         NetworkCloudSyncFileManager::QueueTransfer(&file, &mLocation, mLocation.mLocationName, NoteTransfer, nullptr, &mLog);
     }
-    // Frames until `count` transfers completed; ten seconds at most.
+    // Frames until `count` transfers completed; a minute at most.
     bool RunUntil(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (mLog.mFiles.size() < count && std::chrono::steady_clock::now() < deadline) {
             NetworkCloudSyncFileManager::Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -247,7 +247,7 @@ TEST_F(CloudFileTransfers, AStagedCopyFoundEmptyIsMissing) {
             return false;
         },
         &state);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!state.mDone && std::chrono::steady_clock::now() < deadline) {
         NetworkCloudSyncFileManager::Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -284,7 +284,7 @@ TEST_F(CloudFileTransfers, ProgressStopsATransferAndDestroyWaitsForTheRunningOne
             return true;  // stop
         },
         &stop);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!stop.mDone && std::chrono::steady_clock::now() < deadline) {
         NetworkCloudSyncFileManager::Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

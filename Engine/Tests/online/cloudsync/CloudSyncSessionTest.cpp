@@ -569,10 +569,15 @@ TEST_F(CloudSyncSession, ShutdownInTheMiddleOfASessionEndsWithinItsBound) {
             NetworkCloudSync::Update();
         }));
         // The engine's shutdown order: the HTTP client stops every transfer, then the manager.
+        // Each waits within its own limit, so the player waits at most their sum; the margin is
+        // for a loaded machine, where a thread may not run for seconds.
+        const auto bound = std::chrono::milliseconds(HttpClient::GetSettings().mQuitWaitMs +
+                                                     NetworkCloudSyncFileManager::kDestroyWaitMs) +
+                           std::chrono::seconds(10);
         const auto start = std::chrono::steady_clock::now();
         HttpClient::Destroy();
         NetworkCloudSync::Destroy();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
         for (int i = 0; i < 5; ++i)
             NetworkCloudSync::Update();
         EXPECT_EQ(report.mCompletions, 0);

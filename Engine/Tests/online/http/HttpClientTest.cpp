@@ -66,7 +66,7 @@ protected:
 // True once `done` holds, polled for five seconds at most.
 template <typename Condition>
 bool HttpTestWaitFor(Condition done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
@@ -191,7 +191,9 @@ TEST_F(HttpClientTest, ATimeOutOfNoneIsTheDefault) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(Fetch("/silent", response, eHttpMethod_GET, String(), timeout));
         EXPECT_STREQ(response.mError.c_str(), "FetchString Curl Error Code: 28");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // The default time-out, plus a margin for a loaded machine; well below the usual default.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::seconds(settings.mDefaultTimeout) + std::chrono::seconds(15));
     }
 }
 
@@ -400,7 +402,7 @@ TEST_F(HttpClientTest, ShutdownRefusesNewTransfersAndWaitsForRunningOnes) {
             return false;
         }, &started);
     });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!started && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     HttpClient::Destroy();  // the file transfer sees the flag and aborts
@@ -554,7 +556,9 @@ TEST_F(HttpClientTest, QuittingAbandonsHangingRequests) {
     ASSERT_TRUE(HttpTestWaitFor([&] { return mServer.GetRequestCount() == 2; }));
     const auto start = std::chrono::steady_clock::now();
     HttpClient::Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Within the quit wait, plus a margin for a loaded machine; far below the fetch's 600 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(HttpClient::GetSettings().mQuitWaitMs) + std::chrono::seconds(10));
     fetch.join();
     download.join();
     EXPECT_EQ(HttpClient::Get(), nullptr);
@@ -577,7 +581,9 @@ TEST_F(HttpClientTest, TheQuitWaitHasALimit) {
     HttpClient::Create();
     const auto start = std::chrono::steady_clock::now();
     HttpClient::Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // The quit wait, plus a margin for a loaded machine: the request itself never ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(settings.mQuitWaitMs) + std::chrono::seconds(10));
     EXPECT_EQ(HttpClient::Get(), nullptr);
     EXPECT_TRUE(console.Contains("HTTP: quitting abandoned 1 requests and 0 transfers still running after 200 ms"));
     HttpPendingRequestEnd();

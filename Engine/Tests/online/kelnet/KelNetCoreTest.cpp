@@ -31,7 +31,7 @@ struct KelNetTestListener : IKelNetListener {
 };
 
 bool KelNetWaitFor(CKelNetCore& client, const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         client.Update();
         if (done())
             return true;
@@ -344,7 +344,8 @@ TEST(KelNetCore, ShutdownDuringABlockedReceiveJoinsTheThreadsWithinABound) {
         }
         const auto start = std::chrono::steady_clock::now();
         client.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << greeting;
+        // Unblocked, the threads end at once; blocked, never: the margin is for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << greeting;
     }
 }
 

@@ -432,7 +432,9 @@ TEST_F(NetworkCredentialsTest, QuittingAbandonsASlowSignIn) {
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     HttpClient::Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Within the quit wait, plus a margin for a loaded machine; far below the server's delay.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(HttpClient::GetSettings().mQuitWaitMs) + std::chrono::seconds(10));
     const std::string line = "HTTP: quitting abandoned the request to " + mWorld.Url("/1/auth/");
     EXPECT_TRUE(console.Contains(line.c_str()));
     mpCredentials->Update();

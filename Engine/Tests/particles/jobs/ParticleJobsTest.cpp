@@ -213,7 +213,7 @@ std::atomic<bool> gRelease{false};
 std::atomic<int> gStarted{0};
 void HeldVertexJob(void* context) {
     ++gStarted;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!gRelease.load() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     VertexJob<0>(static_cast<VertexJobContext*>(context));

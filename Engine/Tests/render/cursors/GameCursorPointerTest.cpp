@@ -126,9 +126,9 @@ protected:
         DisplaySettings::Reset();
         NativeWindow::Shutdown();
     }
-    // Runs frames (messages taken, cursors updated) until `done` holds; false after 5 s.
+    // Runs frames (messages taken, cursors updated) until `done` holds; false after 30 s.
     bool Frames(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < limit) {
             GameEngine::PumpMessages();
             GameCursor::UpdateFromDevices();

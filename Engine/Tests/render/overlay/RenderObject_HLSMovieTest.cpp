@@ -194,7 +194,7 @@ TEST_F(HLSMovieObjectTest, TheThirdFrameAndNoBlankQuad) {
             player.SetTime(0.0f);
             SetKey("screen", "HLS - Pause", false);
         }
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         ASSERT_TRUE(WaitForFrame(*screen, 0, limit) && WaitForFrame(*screen, 2, limit))
             << HLSMoviePlayer::GetStatusName(player.GetStatus());
         SetKey("screen", "HLS - Pause", true);

@@ -120,7 +120,7 @@ int32_t UnloadWhenBothVisiting(HandleObjectInfo* info, void* userData) {
     if (info != walk->mpOwner)
         return HandleObjectInfoTable::eVisit_Continue;
     walk->mpArrived->fetch_add(1);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (walk->mpArrived->load() < 2 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     info->SetNonPurgable(false);
@@ -225,7 +225,7 @@ TEST_F(CacheTeardownTest, CrossingWalksReleaseEachOthersRecords) {
             finished[i].set_value();
         });
     }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (std::future<void>& done : walked) {
         if (done.wait_until(limit) != std::future_status::ready) {
             // The walks wait on each other's buckets and can never be joined: end here.

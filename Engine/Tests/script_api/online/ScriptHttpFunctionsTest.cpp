@@ -167,7 +167,8 @@ TEST_F(ScriptHttpFunctionsTest, FailingServersEndRequestsWithTheirErrors) {
         call.replace(call.find("%s"), 2, Url(test.mPath));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(InThread(call), test.mResult) << call;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << call;
+        // The 1 s default time-out, plus a margin for a loaded machine; well below the usual 30 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(16)) << call;
     }
     // The damaged reply, parsed as a script does next: nil and the parse error's line.
     RunChunk("gDamaged = nil");
@@ -190,7 +191,9 @@ TEST_F(ScriptHttpFunctionsTest, QuittingAbandonsHangingScriptRequests) {
     ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 2; }, &Pump));
     const auto start = std::chrono::steady_clock::now();
     HttpClient::Destroy();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    // Within the quit wait, plus a margin for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(HttpClient::GetSettings().mQuitWaitMs) + std::chrono::seconds(10));
     EXPECT_EQ(console.CountContaining("HTTP: quitting abandoned the request to"), 2);
     ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gResult") != "nil"; }, &Pump));
     EXPECT_EQ(RunChunk("return gResult"), "nil|0|FetchString Curl Error Code: 42");

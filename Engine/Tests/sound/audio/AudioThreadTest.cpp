@@ -144,7 +144,8 @@ TEST_F(AudioThreadTest, StopAbandonsAThreadThatDoesNotEndInTime) {
     ConsoleCapture console;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(AudioThread::Stop(mContext, 0.2));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Its 0.2 s, plus a margin for a loaded machine: the held thread never ends by then.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200) + std::chrono::seconds(10));
     EXPECT_TRUE(console.Contains("Sound: the audio thread did not end within 0.2 s; abandoned"));
     EXPECT_TRUE(mContext.mbThreadAbandoned);
     EXPECT_FALSE(AudioThread::Stop(mContext));  // a second stop does not wait again

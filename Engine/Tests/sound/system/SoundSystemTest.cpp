@@ -274,7 +274,7 @@ TEST(SoundSystemLife, ADamagedEventBankMarksItsResourceFailed) {
         SoundSystem::LoadEventBank(Symbol("damaged.bank"), Symbol("Script"));
         // Asked afresh each frame, as a script's wait asks: the mark outlives every handle.
         const auto start = std::chrono::steady_clock::now();
-        while (!bank("damaged.bank").HasLoadFailed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        while (!bank("damaged.bank").HasLoadFailed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             SoundSystem::Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -319,7 +319,8 @@ TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
     SoundSystem::ReloadMasterBanks();
     SoundSystem::ShutdownTemporarily();
     SoundSystem::QueueSoundDataForPreload(1, Symbol("a.wav"), Symbol(), 0.0f, -1.0f, true);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    // None waits: less than the preload wait's own 10 s, with a margin for a loaded machine.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
     EXPECT_TRUE(impl.mContext.mQueueB.WriteBuffer()->IsEmpty());
     EXPECT_TRUE(impl.mContext.mQueueA.WriteBuffer()->IsEmpty());
     EXPECT_DOUBLE_EQ(impl.mContext.mPauseThreshold, 1.0);

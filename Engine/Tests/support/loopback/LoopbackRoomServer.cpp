@@ -9,7 +9,7 @@
 #include <chrono>
 
 namespace {
-constexpr int kRoomWaitMs = 5000;
+constexpr int kRoomWaitMs = 60000;
 }
 
 LoopbackRoomServer::LoopbackRoomServer(std::string greeting) : mGreeting(std::move(greeting)) {
