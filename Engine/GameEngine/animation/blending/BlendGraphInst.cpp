@@ -104,6 +104,7 @@ void BlendGraphInst::SetUp() {
         return;
     mpController->SetContribution(1.0f);
     mAnimation.ClearValues();
+    mEntryAnimations.ClearElements();
     const bool looping = IsLooping();
     bool complete = true;
     for (int32_t l = 0; l < graph->mEntries.GetSize(); ++l) {
@@ -125,6 +126,8 @@ void BlendGraphInst::SetUp() {
         // The values an entry plays: its animation's, or those the agent instance of its
         // chore gathered (played under the entry's controller).
         Animation* animation = entry.mAnimOrChore.GetAnimation();
+        if (animation != nullptr)
+            mEntryAnimations.AddElement(HandleLock<Animation>())->SetObject(entry.mAnimOrChore.GetHandleObjectInfo());
         if (animation == nullptr)
             if (Chore* chore = entry.mAnimOrChore.GetChore())
                 if (ChoreAgentInst* agentInst = PlayChoreEntry(*chore, controller.Get()))

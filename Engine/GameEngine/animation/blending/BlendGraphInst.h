@@ -113,6 +113,10 @@ public:
     HandleLock<BlendGraph> mhBlendGraph;
     BlendGraph* mpGraph = nullptr;  // mhBlendGraph's object, held by its lock
     DCArray<Ptr<BlendEntryInst>> mEntries;
+    // The entries' animations, locked while the instance lives: mAnimation's mixers hold
+    // their values, which a reclaim of the heap would otherwise free with the animation.
+    // Declared before mAnimation, so the mixers let go of the values first.
+    DCArray<HandleLock<Animation>> mEntryAnimations;
     Ptr<Agent> mpAgent;
     DCArray<CorrespondencePoint> mCorrespondencePoints;
     int32_t mCell = 0;

@@ -825,17 +825,20 @@ TEST_F(WalkAnimatorLocomotion, AGraphIsBoundToTheAgentOnlyWhenEveryEntryCanPlay)
     }
 }
 
-// A playing graph instance holds a lock on its graph, so a reclaim of the heap cannot unload
-// the graph under it.
+// A playing graph instance holds a lock on its graph and on its entries' animations, so a
+// reclaim of the heap cannot unload them under it.
 TEST_F(WalkAnimatorLocomotion, AGraphInstanceKeepsItsGraphLockedWhileItLives) {
     OpenWith([](PropertySet&) {});
     BlendGraph graph;
     OneEntryGraph(graph, mWalk, true, {{0.0f, 0}, {1.0f, 0}});
     auto* info = new HandleObjectInfo(ResourceAddress("crab_walk.bgh"), GetTypeDescription<BlendGraph>(), nullptr, true);
     graph.SetOwnHandle(HandleBase(info));
+    // Its entries' animations too: its mixers hold their values.
+    const int walkLocks = mWalk.GetHandleObjectInfo()->GetLockCount();
     Ptr<PlaybackController> controller(new PlaybackController());
     ASSERT_NE(BlendGraphInst::Create(graph, mpCrab, controller.Get()), nullptr);
     EXPECT_EQ(info->GetLockCount(), 1);
+    EXPECT_EQ(mWalk.GetHandleObjectInfo()->GetLockCount(), walkLocks + 1);
     controller->Stop();
 }
 
