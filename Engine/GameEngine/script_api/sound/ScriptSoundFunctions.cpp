@@ -36,8 +36,8 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);
 /// Settings of the sound system as a whole: the mix buses that an agent's "Audio Bus: <bus>
 /// <parameter>" properties drive (`SoundSystemCreateBuses`), and switches kept for older games.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundSystem, nullptr);
-/// Sound events (designed sounds in the game's event banks, named by a path such as
-/// "event:/Music/Theme" or by their GUID) and the banks that hold them. Load a bank with
+/// Sound events (designed sounds in the game's event banks, named by their path without the
+/// "event:" of the bank, such as "/Music/Theme", or by their GUID) and the banks that hold them. Load a bank with
 /// `SoundLoadEventBank`, then play its events with `SoundPlayEventByName`; the result is a playback
 /// controller, or nil when the event is not known or sound is off.
 KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
@@ -476,9 +476,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuid", luaSoundP
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByGuidAndWait", luaSoundPlayEventByGuidAndWait);
 /// SoundPlayEventByName(event: string, [volume: number = 1], [fadeIn: number = 0],
 /// [scene: string]) -> controller|nil
-/// Plays the sound event at the path `event` ("event:/Music/Theme") of a loaded bank and gives
-/// its playback controller; volume, fade-in and scene work as in `SoundPlay`. An event whose
-/// length is not known plays until it is stopped.
+/// Plays the sound event at the path `event` of a loaded bank and gives its playback controller;
+/// the path is the bank's without its "event:" ("/Music/Theme" for event:/Music/Theme). Volume,
+/// fade-in and scene work as in `SoundPlay`. The controller runs for the event's length as its
+/// bank gives it.
 /// Bad: a path that no loaded bank has gives nil, quietly; so does sound being off.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundEvents, "SoundPlayEventByName", luaSoundPlayEventByName);
 /// SoundPlayEventByNameAndWait(event: string, [volume: number = 1], [fadeIn: number = 0],

@@ -220,7 +220,8 @@ public:
     static SoundPlayResult PlayEvent(const SoundSource& source, const SoundPlayParams& params);
     // Plays an event by its name (kind 4), as the scripts do.
     static SoundPlayResult PlayEventByName(const SoundEventNameBase& name, const SoundPlayParams& params);
-    // The event key of an event's path ("event:/Music/Theme"); empty when no loaded bank has it.
+    // The event key of an event's path without its "event:" ("/Music/Theme"); empty when no
+    // loaded bank has it.
     static Symbol GetEventGuidFromDisplayName(const Symbol& path);
     // The length of an event in seconds (a request answered by the audio thread); 0 unknown.
     static float GetSoundEventLength(const Symbol& eventKey);
