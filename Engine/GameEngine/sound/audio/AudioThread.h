@@ -65,14 +65,15 @@ public:
     };
     static_assert(sizeof(InitResult) == 3);
 
-    // "UpdateListener" payload (48 bytes).
+    // "UpdateListener" payload (48 bytes): the position, 4 zero bytes, the orientation at 16,
+    // the reference-point byte at 32 (then 3 zero bytes) and the reference point at 36.
     struct ListenerPayload {
         Vector3 mPosition;
+        uint8_t mPad0[4] = {};
         Quaternion mOrientation;
         uint8_t mbUseReferencePoint = 0;
         uint8_t mPad[3] = {};
         Vector3 mReferencePoint;
-        uint8_t mTail[4] = {};
     };
     static_assert(sizeof(ListenerPayload) == 48);
 

@@ -62,7 +62,7 @@ void VoiceSpeaker::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet
 
 VoiceSpeaker::~VoiceSpeaker() {
     for (const FileName<SoundEventBankDummy>& bank : mSoundBanks)
-        SoundSystem::UnloadEventBank(bank.mFileName, OwnerName());
+        SoundSystem::UnloadDialogSoundBank(OwnerName(), bank.mFileName);
     if (mpAgent) {
         if (PropertySet* props = mpAgent->GetAgentProperties())
             props->RemoveCallbackFromKeys(this, Symbol());
@@ -90,8 +90,8 @@ void VoiceSpeaker::On3DDialogEventChanged(const SoundEventName<2>& event) { m3DD
 void VoiceSpeaker::OnSoundBanksChanged(const BankSet& banks) {
     const Symbol owner = OwnerName();
     for (const FileName<SoundEventBankDummy>& bank : VoiceSpeakerDifference(mSoundBanks, banks))
-        SoundSystem::UnloadEventBank(bank.mFileName, owner);
+        SoundSystem::UnloadDialogSoundBank(owner, bank.mFileName);
     for (const FileName<SoundEventBankDummy>& bank : VoiceSpeakerDifference(banks, mSoundBanks))
-        SoundSystem::LoadEventBank(bank.mFileName, owner);
+        SoundSystem::LoadDialogSoundBank(owner, bank.mFileName);
     mSoundBanks = banks;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The voice speaker module: an agent whose property set inherits "module_voicespeaker.prop"
-// speaks dialog lines. The module keeps a reference (under the agent's name) on each sound bank
-// the agent's "Voice Speaker - Sound Banks" lists, for as long as it lists it, so the sound
-// system keeps those banks loaded; and it mirrors the agent's "Voice Speaker - Dialog Event"
+// speaks dialog lines. The module keeps a reference (under the agent's name) on each dialog sound
+// bank the agent's "Voice Speaker - Sound Banks" lists, for as long as it lists it, so the sound
+// system keeps those banks and their wave maps loaded (the agent's lines are played from them
+// and their lengths read from the wave maps); and it mirrors the agent's "Voice Speaker - Dialog Event"
 // and "Voice Speaker - 3D Dialog Event", which the voice playback reads from the agent's
 // properties when a line is spoken. It starts no playback. Main thread only.
 #include "containers/Set.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include <cstring>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "sound/modules/SoundSfxInterface.h"
 #include "sound/modules/VoiceSpeaker.h"
 #include "sound/SoundBackendSystem.h"
+#include "sound/SoundBusResources.h"
 #include "sound/audio/AudioMessageTestSupport.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
@@ -296,10 +298,11 @@ TEST_F(SceneModulesTest, APreloadRefreshSendsEveryOpenScenesFoldersOnce) {
     SoundSystem::Update();  // left unread for the shutdown
 }
 
-// A speaker references the banks its agent lists, under the agent's name: replacing {A, B} by
-// {B, C} releases A and references C; the same set again changes nothing; its destruction
-// releases what it holds. Its two events follow their keys.
-TEST_F(SceneModulesTest, AVoiceSpeakerHoldsTheBanksItsAgentLists) {
+// A speaker holds the dialog banks its agent lists, under the agent's name, with their wave
+// maps (a line's length is read from them): replacing {A, B} by {B, C} lets A go and loads C;
+// the same set again changes nothing; its destruction lets go of what it holds. Its two events
+// follow their keys.
+TEST_F(SceneModulesTest, AVoiceSpeakerHoldsTheDialogBanksItsAgentLists) {
     using Banks = VoiceSpeaker::BankSet;
     auto banks = [](std::initializer_list<const char*> names) {
         Banks set;
@@ -310,38 +313,61 @@ TEST_F(SceneModulesTest, AVoiceSpeakerHoldsTheBanksItsAgentLists) {
         }
         return set;
     };
+    // Bank n's wave map knows the line n + 1 (A: 1.wav), 0.5 s long.
+    int32_t line = 1;
+    for (const char* name : {"A", "B", "C"}) {
+        auto* waves = new SoundBankWaveMap();
+        waves->mWaveMap[Symbol((std::to_string(line++) + ".wav").c_str())] = {0.5f, String()};
+        HandleObjectCache::Get()->AddGeneratedObject(waves, GetTypeDescription<SoundBankWaveMap>(),
+                                                     Symbol((std::string(name) + ".bankwavemap").c_str()), false);
+    }
+    mpImpl->mpLocateForTests = [](const Symbol&) { return Symbol("<Sound>/"); };
+    auto bankMessages = [this]() {
+        std::vector<Symbol> ids = SoundSystemTest::Ids(SoundSystemTest::Drain(mpImpl->mContext.mQueueA));
+        std::erase_if(ids, [](const Symbol& id) {
+            return id != Msg::kLoadDialogSoundBank && id != Msg::kUnloadDialogSoundBank;
+        });
+        return ids;
+    };
+    bankMessages();
     const Symbol owner("harbour_speaker");
-    auto pending = [&](const SoundSystemImplementation::BankSets& sets) {
-        auto found = sets.find(owner);
-        return found != sets.end() ? found->second : std::set<Symbol>();
+    auto held = [&]() {
+        std::set<Symbol> names;
+        auto found = mpImpl->mWaveMaps.find(owner);
+        if (found != mpImpl->mWaveMaps.end())
+            for (const auto& entry : found->second)
+                names.insert(entry.first);
+        return names;
     };
     using Names = std::set<Symbol>;
     VoiceSpeaker* speaker = Find("harbour_speaker")->GetNode()->GetObjData<VoiceSpeaker>(Symbol());
     ASSERT_NE(speaker, nullptr);
-    mpImpl->mPendingLoads.clear();
-    mpImpl->mPendingUnloads.clear();
     SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"A.bank", "B.bank"}));
-    EXPECT_EQ(pending(mpImpl->mPendingLoads), (Names{Symbol("A.bank"), Symbol("B.bank")}));
-    mpImpl->mPendingLoads.clear();
+    EXPECT_EQ(held(), (Names{Symbol("A.bank"), Symbol("B.bank")}));
+    EXPECT_EQ(mpImpl->mLoadedBanks[owner], (Names{Symbol("A.bank"), Symbol("B.bank")}));
+    EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(1), 0.5f);
     SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"B.bank", "C.bank"}));
-    EXPECT_EQ(pending(mpImpl->mPendingUnloads), (Names{Symbol("A.bank")}));
-    EXPECT_EQ(pending(mpImpl->mPendingLoads), (Names{Symbol("C.bank")}));
-    mpImpl->mPendingLoads.clear();
-    mpImpl->mPendingUnloads.clear();
+    EXPECT_EQ(held(), (Names{Symbol("B.bank"), Symbol("C.bank")}));
+    EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(1), 0.0f);
+    EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(3), 0.5f);
+    EXPECT_EQ(bankMessages(), (std::vector<Symbol>{Msg::kLoadDialogSoundBank, Msg::kLoadDialogSoundBank,
+                                                   Msg::kUnloadDialogSoundBank, Msg::kLoadDialogSoundBank}));
     SetKey("harbour_speaker", "Voice Speaker - Sound Banks", banks({"B.bank", "C.bank"}));
-    EXPECT_TRUE(mpImpl->mPendingLoads.empty());
-    EXPECT_TRUE(mpImpl->mPendingUnloads.empty());
+    EXPECT_TRUE(bankMessages().empty());
 
-    SoundEventName<2> line;
-    line.mEventGuid = Symbol("{voice}");
-    SetKey("harbour_speaker", "Voice Speaker - Dialog Event", line);
+    SoundEventName<2> event;
+    event.mEventGuid = Symbol("{voice}");
+    SetKey("harbour_speaker", "Voice Speaker - Dialog Event", event);
     EXPECT_EQ(speaker->GetDialogEvent().mEventGuid, Symbol("{voice}"));
     EXPECT_EQ(speaker->Get3DDialogEvent().mEventGuid, Symbol());
 
     SceneNamed("harbour")->DestroyAgent(Ptr<Agent>(Find("harbour_speaker")));
     Frame();
-    EXPECT_EQ(pending(mpImpl->mPendingUnloads), (Names{Symbol("B.bank"), Symbol("C.bank")}));
-    mpImpl->mPendingUnloads.clear();
+    EXPECT_TRUE(held().empty());
+    EXPECT_EQ(mpImpl->mLoadedBanks.count(owner), 0u);
+    EXPECT_EQ(SoundSystem::GetDialogWaveLengthById(3), 0.0f);
+    EXPECT_EQ(bankMessages(), (std::vector<Symbol>{Msg::kUnloadDialogSoundBank, Msg::kUnloadDialogSoundBank}));
+    mpImpl->mpLocateForTests = nullptr;
 }
 
 TEST_F(SceneModulesTest, TheReverbAndListenerModulesFollowTheirKeysAndClearTheSceneOnDestruction) {

@@ -86,9 +86,22 @@ TEST_F(ListenerTest, TurnsAndThePlayerOriginAreSentWithTheirDeadBands) {
     ListenerPayload payload;
     sFrameStepsTicks += 16;
     ASSERT_TRUE(mState.Step(&mInput, &payload));
-    EXPECT_EQ(payload.mbUseReferencePoint, 1);
-    EXPECT_FLOAT_EQ(payload.mReferencePoint.y, 3.0f);
-    EXPECT_FLOAT_EQ(payload.mOrientation.z, 0.002f);
+    // The record's bytes: position, 4 zero bytes, orientation at 16, the origin byte at 32 and
+    // 3 zero bytes, the origin at 36.
+    uint8_t bytes[48];
+    static_assert(sizeof(payload) == sizeof(bytes));
+    std::memcpy(bytes, &payload, sizeof(bytes));
+    auto floatAt = [&bytes](size_t offset) {
+        float value;
+        std::memcpy(&value, bytes + offset, sizeof(value));
+        return value;
+    };
+    EXPECT_EQ(bytes[32], 1);
+    EXPECT_FLOAT_EQ(floatAt(40), 3.0f);
+    EXPECT_FLOAT_EQ(floatAt(24), 0.002f);
+    EXPECT_FLOAT_EQ(floatAt(28), 1.0f);
+    for (size_t zero : {12u, 13u, 14u, 15u, 33u, 34u, 35u})
+        EXPECT_EQ(bytes[zero], 0) << zero;
     mInput.mpPlayerOrigin = nullptr;  // the origin goes: sent once without it
     ASSERT_TRUE(mState.Step(&mInput, &payload));
     EXPECT_EQ(payload.mbUseReferencePoint, 0);
