@@ -103,10 +103,15 @@ Ptr<PlaybackController> LinePlayMakeChild(PlaybackController& line, const ChoreR
 void LinePlaySyncValues(ChoreAgentInst& agentInst, ChoreResource& resource, PlaybackController& line,
                         const Ptr<PlaybackController>& voice) {
     Animation& control = resource.GetControlAnimation();
-    if (AnimationValueInterfaceBase* time = control.FindAnimatedValue(Symbol("voice time"), nullptr, 0, 0))
+    if (AnimationValueInterfaceBase* time = control.FindAnimatedValue(Symbol("voice time"), nullptr, 0, 0)) {
         agentInst.mTimeSyncValues.push_back({voice, time});
-    else
+    } else {
         line.mFlags.Set(ePlaybackFollowParentTime);
+        // The frame pass never steps the child (kVoiceChildFlag): without the curve its time would
+        // stay 0, and with it its subtitle's time left and the lip-sync animation under it. It
+        // takes the chore's time with the line.
+        agentInst.mFollowingControllers.push_back(voice);
+    }
     if (AnimationValueInterfaceBase* contribution = control.FindAnimatedValue(Symbol("voice contribution"), nullptr, 0, 0))
         agentInst.mContributionSyncValues.push_back({voice, contribution});
 }

@@ -152,6 +152,8 @@ void LipSync2::PlayLine(const Handle<Animation>& animation, const Ptr<PlaybackCo
 }
 
 void LipSync2::Update() {
+    for (auto& [controller, record] : mAnimationData)
+        record->FollowLipSyncTime();
     if (mbTransitionPending && !mbTransitionBlending)
         return;  // the fades stand still until the transition ends or starts blending
     for (auto it = mAnimationData.begin(); it != mAnimationData.end();) {

@@ -490,6 +490,18 @@ void PhonemeAnimationData::AdvanceFades() {
         controller->AdvanceFade(seconds);
 }
 
+void PhonemeAnimationData::FollowLipSyncTime() {
+    // The table controllers rest paused (the frame pass leaves their fades to AdvanceFades), and
+    // a paused controller's own time does not move: without this their phoneme chores would
+    // stand at time 0 and the mouth would never move.
+    if (!mpController)
+        return;
+    const float time = mpController->GetTime();
+    for (const auto& [name, controller] : mTableControllers)
+        if (controller)
+            controller->SetTime(time);
+}
+
 void PhonemeAnimationData::BlendTransition(const Handle<PhonemeTable>& previous, float outgoing,
                                            const Handle<PhonemeTable>& current, float incoming) {
     AdvanceFades();

@@ -77,6 +77,8 @@ public:
     // Steps the running cross-fades of the table controllers by the frame time: they rest
     // paused, so the controllers' own frame pass leaves their fades alone.
     void AdvanceFades();
+    // Each frame: the table controllers take the lip-sync controller's time.
+    void FollowLipSyncTime();
     // Each frame while blending: the fades step, the current table never loses, the previous
     // never gains.
     void BlendTransition(const Handle<PhonemeTable>& previous, float outgoing, const Handle<PhonemeTable>& current,

@@ -328,6 +328,43 @@ TEST_F(LanguageResPlaybackTest, TheSecondGenerationTakesTheLineUnderItsOwnContro
     }
 }
 
+// Played by its chore agent instance with line buffers and no "voice time" curve, a line's
+// voice child runs on the line's time: 1 s into the 3 s line (voice 2.25 s) its subtitle's
+// advance moves the chore by the 1.25 s left.
+TEST_F(LanguageResPlaybackTest, ABufferedVoiceWithoutItsTimeCurveRunsOnTheLinesTime) {
+    Prefs().SetKeyValue(Symbol("Enable Lipsync Line Buffers"), true, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line Start Buffer"), 0.25f, true);
+    Prefs().SetKeyValue(Symbol("Lipsync Line End Buffer"), 0.5f, true);
+    const int index = mChore.AddResource(Symbol("7.lang"), GetTypeDescription<LanguageRes>(), 0);
+    Ptr<ChoreResource> resource = mChore.GetResource(index);
+    resource->mResLength = 3.0f;
+    resource->GetControlAnimation().ClearValues();
+    mChore.GetAgent(0)->AddResourceIndex(index);
+    Ptr<PlaybackController> chore(new PlaybackController());
+    chore->SetLength(4.0f);
+    mControllers.push_back(chore);
+    std::unique_ptr<ChoreAgentInst> agentInst(
+        ChoreAgentInst::Create(mChore, mChore.GetAgent(0), mpAgent.Get(), chore.Get(), nullptr));
+    agentInst->SetController(chore.Get());  // as its chore instance does
+    Subtitle* subtitle = Subtitle::GetFirst();
+    while (subtitle != nullptr && subtitle->GetNext() != nullptr)
+        subtitle = subtitle->GetNext();
+    ASSERT_NE(subtitle, nullptr);
+    PlaybackController* voice = subtitle->GetController();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_FLOAT_EQ(voice->GetLength(), 2.25f);
+    chore->Play();
+    for (int i = 0; i < 3; ++i) {  // the first pass only starts the chore
+        PlaybackController::UpdateAll(0.5f, 0.5f);
+        agentInst->Update();
+    }
+    EXPECT_FLOAT_EQ(voice->GetTime(), 1.0f);
+    subtitle->AdvanceToEnd();
+    subtitle->Update();
+    EXPECT_FLOAT_EQ(chore->GetTime(), 2.25f);
+    chore->Stop();
+}
+
 // A line without its own animation mumbles: the agent resource's "Mumble Mouth Animation" key
 // in force at the line's start (keys at 0 s and 5 s, the line at 4 s: the key of 0 s).
 TEST_F(LanguageResPlaybackTest, ALineWithoutAnimationPlaysTheMumbleKeyInForceAtItsStart) {

@@ -179,6 +179,41 @@ TEST_F(LipSync2Lines, ALinePlaysItsTablesChoreAndATableChangeCrossFades) {
     EXPECT_EQ(mpModule->GetLineCount(), 0);
 }
 
+// A table's chore plays on the line's time, though its controller rests paused between fades:
+// 0.75 s into a line whose "AA" key fades in from 0.25 s and holds to 1 s, the key's resource
+// and the "Default" phoneme's both show at full contribution (or above: a smooth hold bulges).
+TEST_F(LipSync2Lines, ATablesChoreRunsOnTheLinesTime) {
+    SetKey("Phoneme Table", mhCalm);
+    PhonemeKey key;
+    key.mPhoneme = Symbol("AA");
+    key.mFadeInTime = 0.25f;
+    key.mHoldTime = 0.5f;
+    key.mFadeOutTime = 0.25f;
+    const float time = 0.25f;
+    auto* animation = new Animation();
+    animation->mValues.AddElement(Voice_MakePhonemeTrack(Symbol("Phoneme"), eValueKind_Property, &time, &key, 1));
+    mhLine = Generated(animation, "long_hail.anm");
+    Ptr<PlaybackController> line = Play();
+    PhonemeAnimationData* record = mpModule->FindLine(line.Get());
+    ASSERT_NE(record, nullptr);
+    PlaybackController* calm = record->FindTableController(mhCalm);
+    ASSERT_NE(calm, nullptr);
+    ChoreInst* chore = calm->GetObjData<ChoreInst>(Symbol());
+    ASSERT_NE(chore, nullptr);
+    for (int i = 0; i < 4; ++i) {  // the first pass only starts the line
+        PlaybackController::UpdateAll(0.25f, 0.25f);
+        mpModule->Update();
+        ChoreInst::UpdateAll();
+    }
+    ASSERT_FLOAT_EQ(line->GetTime(), 0.75f);
+    EXPECT_FLOAT_EQ(calm->GetTime(), 0.75f);
+    ASSERT_EQ(chore->GetAgentInsts().size(), 1u);
+    const std::vector<ChoreAgentInst::SyncValue>& resources = chore->GetAgentInsts()[0]->mContributionSyncValues;
+    ASSERT_EQ(resources.size(), 2u);
+    for (const ChoreAgentInst::SyncValue& resource : resources)
+        EXPECT_GE(resource.mpController->GetContribution(), 1.0f);  // the smooth hold rises above its keys
+}
+
 TEST_F(LipSync2Lines, TransitionTextsStartAndEndTheBlendByName) {
     struct Step {
         const char* mpText;
