@@ -32,7 +32,7 @@ class ParticleProperties;
 class Scene;
 class SceneEffectsData;
 struct K3EffectCacheProgram;
-struct ParticleSpawnInfo;
+struct ParticleSpawnRecord;
 
 // One vertex element: format (1 one float, 2 two floats, 4 four floats, 38 four unsigned
 // normalised bytes), usage (0 POSITION, 1 NORMAL, 2 TANGENT, 5 COLOR, 6 TEXCOORD) and usage
@@ -199,7 +199,7 @@ public:
     const ParticleFrameViewJobs& GetFrameViewJobs() const { return mFrameViewJobs; }
     // Appends one particle per record, moved on by its age within the frame; the empty time
     // becomes 0. Records are read only and not kept.
-    virtual void AddParticles(const ParticleSpawnInfo* records, int32_t count) = 0;
+    virtual void AddParticles(const ParticleSpawnRecord* records, int32_t count) = 0;
     // Removes the particles of `state`, or every particle when it is null; the reserved count
     // drops by one per particle and never below 0.
     virtual void KillParticles(ParticleEmitterState* state) = 0;

@@ -35,7 +35,7 @@ public:
 
     // Defined with the frame jobs (particles/jobs/ParticleBucketPrepareFrame.cpp).
     void PrepareFrame(const ParticleFrameContext& context) override;
-    void AddParticles(const ParticleSpawnInfo* records, int32_t count) override;
+    void AddParticles(const ParticleSpawnRecord* records, int32_t count) override;
     void KillParticles(ParticleEmitterState* state) override;
     int32_t GetParticleCount() const override { return mParticles.GetSize(); }
     bool SampleNearest(float t, Vector3* pOutPosition, Vector3* pOutDirection) const override;

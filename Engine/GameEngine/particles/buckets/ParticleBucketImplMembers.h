@@ -10,7 +10,7 @@
 
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleChainSampling.h"
-#include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/buckets/ParticleSpawnRecord.h"
 #include "particles/properties/ParticleProperties.h"
 #include "scene/world/Scene.h"
 
@@ -49,7 +49,7 @@ ParticleBucketImpl<N>::ParticleBucketImpl(Scene* scene, bool instanced) : Partic
 }
 
 template <int N>
-void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnInfo* records, int32_t count) {
+void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnRecord* records, int32_t count) {
     // The properties' animation count gives the texture rows (bit 0 clear); the object is
     // fetched by every bucket, which marks it used this frame.
     int32_t rows = 0;
@@ -65,7 +65,7 @@ void ParticleBucketImpl<N>::AddParticles(const ParticleSpawnInfo* records, int32
         mParticles.Resize(target - mParticles.GetCapacity());
 
     for (int32_t i = 0; i < batch; ++i) {
-        const ParticleSpawnInfo& record = records[i];
+        const ParticleSpawnRecord& record = records[i];
         ParticleEntry* entry = mParticles.AddElement();
         if (entry == nullptr)
             break;  // the array cannot grow: the rest of the batch is dropped

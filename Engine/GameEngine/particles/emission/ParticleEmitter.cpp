@@ -791,7 +791,7 @@ void ParticleEmitter::Spawn(const ParticleSprite& sprite, float dts, int32_t max
         if (lifespan <= remaining || size <= 0.0f)
             continue;
 
-        ParticleSpawnInfo record;
+        ParticleSpawnRecord record;
         const Vector3 position = ComputeSpawnPosition(targetOffset, maxCount);
         const Vector3 direction = ComputeSpawnDirection(position);
         const float intensity = EmitterRange(mSettings.mIntensityMin, mSettings.mIntensityMax);

@@ -19,7 +19,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/descriptions/TypeDescription.h"
-#include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/buckets/ParticleSpawnRecord.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "resource/handles/Handle.h"
@@ -226,7 +226,7 @@ public:
     const Vector3& GetDirection() const { return mDirection; }
     int32_t GetReservedCount() const { return mReservedCount; }
     // The spawn records of the last spawning frame (kept for inspection until the next).
-    const std::vector<ParticleSpawnInfo>& GetLastSpawned() const { return mSpawnScratch; }
+    const std::vector<ParticleSpawnRecord>& GetLastSpawned() const { return mSpawnScratch; }
     // The effective maximum count at the registry's LOD level.
     int32_t GetEffectiveMaxParticles() const;
 
@@ -294,7 +294,7 @@ private:
     float mTurbulenceForce = 0.0f;
     float mTurbulenceRate = 0.0f;
     float mTurbulenceProgress = 1.1f;
-    std::vector<ParticleSpawnInfo> mSpawnScratch;
+    std::vector<ParticleSpawnRecord> mSpawnScratch;
 };
 
 KV_META_CLASS_NAME(ParticleEmitter)

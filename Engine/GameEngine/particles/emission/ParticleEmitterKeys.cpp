@@ -186,7 +186,6 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_KEY("Emitter - Sprite Animation Smooth", bool, false, mbSpriteAnimationSmooth),
     KV_CALL("Emitter - Lighting Enable", bool, false, eFeeds_BucketKey, SetLightingEnable(v)),
     KV_STORED("Emitter - Use Agent Visibility", bool, true, mbUseAgentVisibility),
-    // Only while the low-resolution particle pass exists, which this renderer does not have.
     // A key member only while the renderer has its low-resolution alpha pass.
     KV_EMITTER_ROW("Emitter - Low Resolution", bool, false, eFeeds_BucketKey, {
         if (RenderFeatures::IsEnabled(eRenderFeature_LowResAlpha))

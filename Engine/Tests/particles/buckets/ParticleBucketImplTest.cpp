@@ -11,7 +11,7 @@
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
-#include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/buckets/ParticleSpawnRecord.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/mesh/vertex/VertexLayoutHash.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -102,8 +102,8 @@ struct States {
 
 template <int N>
 void Spawn(ParticleBucketImpl<N>& bucket, ParticleEmitterState* state, int count) {
-    std::vector<ParticleSpawnInfo> records(static_cast<size_t>(count));
-    for (ParticleSpawnInfo& record : records)
+    std::vector<ParticleSpawnRecord> records(static_cast<size_t>(count));
+    for (ParticleSpawnRecord& record : records)
         record.mpEmitterState = state;
     state->AddParticles(count);
     bucket.AddParticles(records.data(), count);
@@ -155,8 +155,8 @@ TEST(ParticleBucketImpl, KillParticles) {
 namespace particle_bucket_impl_test {
 
 // A record of the given age and motion from `state`.
-ParticleSpawnInfo Record(ParticleEmitterState* state, float age, const Vector3& position, const Vector3& velocity) {
-    ParticleSpawnInfo record;
+ParticleSpawnRecord Record(ParticleEmitterState* state, float age, const Vector3& position, const Vector3& velocity) {
+    ParticleSpawnRecord record;
     record.mpEmitterState = state;
     record.mAge = age;
     record.mPosition = position;
@@ -226,7 +226,7 @@ TEST(ParticleBucketImpl, AddParticlesPlainMasks) {
     { // No group: age 0.5 at velocity (1, 0, 0) moves by (0.5, 0, 0); velocity unchanged.
       auto bucket = fixture.Make(false);
       bucket->GetParticles().AddElement();  // an entry already there stays unchanged
-      const ParticleSpawnInfo records[] = {Record(state.Get(), 0.5f, Vector3(1, 2, 3), Vector3(1, 0, 0)),
+      const ParticleSpawnRecord records[] = {Record(state.Get(), 0.5f, Vector3(1, 2, 3), Vector3(1, 0, 0)),
                                            Record(state.Get(), 0.0f, Vector3(4, 5, 6), Vector3(1, 0, 0))};
       bucket->AddParticles(records, 2);
       ASSERT_EQ(bucket->GetParticleCount(), 3);
@@ -248,7 +248,7 @@ TEST(ParticleBucketImpl, AddParticlesPlainMasks) {
     }
     { // With the group: acceleration (0, -10, 0), age 0.1, velocity 0.
       auto bucket = fixture.Make(true);
-      ParticleSpawnInfo record = Record(state.Get(), 0.1f, Vector3(0, 1, 0), Vector3());
+      ParticleSpawnRecord record = Record(state.Get(), 0.1f, Vector3(0, 1, 0), Vector3());
       record.mScale = Vector2(1.0f, 2.0f);
       bucket->AddParticles(&record, 1);
       const auto& entry = bucket->GetParticles()[0];
@@ -267,7 +267,7 @@ TEST(ParticleBucketImpl, AddParticlesPlainMasks) {
     { // Ages of exactly 1e-6 or below, and NaN, leave the record's motion.
       auto bucket = fixture.Make(true);
       for (float age : {1e-6f, -1.0f, std::nanf("")}) {
-          const ParticleSpawnInfo record = Record(state.Get(), age, Vector3(1, 1, 1), Vector3(3, 0, 0));
+          const ParticleSpawnRecord record = Record(state.Get(), age, Vector3(1, 1, 1), Vector3(3, 0, 0));
           bucket->AddParticles(&record, 1);
           EXPECT_EQ(bucket->GetParticles()[bucket->GetParticleCount() - 1].mPosition, Vector3(1, 1, 1));
           EXPECT_EQ(bucket->GetParticles()[bucket->GetParticleCount() - 1].mVelocity, Vector3(3, 0, 0));
@@ -279,7 +279,7 @@ TEST(ParticleBucketImpl, AddParticlesAnimationRowsAndMaskGroups) {
     using particle_bucket_impl_test::Record;
     particle_bucket_impl_test::States states;
     Ptr<ParticleEmitterState> state = states.Make();
-    ParticleSpawnInfo record = Record(state.Get(), 0.5f, Vector3(), Vector3());
+    ParticleSpawnRecord record = Record(state.Get(), 0.5f, Vector3(), Vector3());
 
     { // Bit 0 set: the index as an integer; facing: the scale by speed.
       particle_bucket_impl_test::AddFixture<3> fixture;
@@ -306,7 +306,7 @@ TEST(ParticleBucketImpl, AddParticlesAnimationRowsAndMaskGroups) {
           Rows bucket(nullptr, false);
           bucket.Set();
           for (int32_t index : {0, 3}) {
-              ParticleSpawnInfo row = record;
+              ParticleSpawnRecord row = record;
               row.mPropertyAnimation = index;
               bucket.AddParticles(&row, 1);
           }
@@ -342,11 +342,11 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
     particle_bucket_impl_test::States states;
     Ptr<ParticleEmitterState> state = states.Make();
     particle_bucket_impl_test::AddFixture<0> fixture;
-    const ParticleSpawnInfo record = Record(state.Get(), 0.0f, Vector3(), Vector3());
+    const ParticleSpawnRecord record = Record(state.Get(), 0.0f, Vector3(), Vector3());
 
     { // Reserved 500 and 10 entries: one record leaves a capacity of at least 500.
       auto bucket = fixture.Make(false);
-      std::vector<ParticleSpawnInfo> ten(10, record);
+      std::vector<ParticleSpawnRecord> ten(10, record);
       bucket->AddParticles(ten.data(), 10);
       bucket->AddReserved(500);
       bucket->AddParticles(&record, 1);
@@ -367,7 +367,7 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
       // has already applied when it counted them as live).
       auto bucket = fixture.Make(false);
       state->mMaxParticles = 3;
-      std::vector<ParticleSpawnInfo> many(8, record);
+      std::vector<ParticleSpawnRecord> many(8, record);
       bucket->AddParticles(many.data(), 8);
       EXPECT_EQ(bucket->GetParticleCount(), 8);
       EXPECT_EQ(state->GetRefCount(), 9);
@@ -377,7 +377,7 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
       for (int32_t maximum : {0, 3, kParticleBatchCeiling + 100}) {
           auto bucket = fixture.Make(false);
           state->mMaxParticles = maximum;
-          std::vector<ParticleSpawnInfo> huge(size_t(kParticleBatchCeiling) + 5, record);
+          std::vector<ParticleSpawnRecord> huge(size_t(kParticleBatchCeiling) + 5, record);
           bucket->AddParticles(huge.data(), int32_t(huge.size()));
           EXPECT_EQ(bucket->GetParticleCount(), kParticleBatchCeiling) << maximum;
       }
@@ -386,7 +386,7 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
     { // A reservation the heap cannot serve: the records still go in, each within capacity.
       auto bucket = fixture.Make(false);
       bucket->AddReserved(0x7FFFFFF0);
-      std::vector<ParticleSpawnInfo> five(5, record);
+      std::vector<ParticleSpawnRecord> five(5, record);
       bucket->AddParticles(five.data(), 5);
       EXPECT_EQ(bucket->GetParticleCount(), 5);
       EXPECT_LE(bucket->GetParticleCount(), bucket->GetParticles().GetCapacity());

@@ -351,7 +351,7 @@ TEST_F(ParticleEmitterTest, SwitchingOnPicksAFrameAmongTheSheetsCells) {
     for (int i = 0; i < 3; ++i)
         draws.Next();
     const int32_t frame = ~int32_t(draws.w % 8u);
-    for (const ParticleSpawnInfo& record : torch->GetLastSpawned())
+    for (const ParticleSpawnRecord& record : torch->GetLastSpawned())
         EXPECT_EQ(record.mSpriteAnimation, frame);
 }
 
@@ -501,7 +501,7 @@ TEST_F(ParticleEmitterTest, PreRollSpawnsALifeSpanAtOnceAndOnlyOnce) {
         ParticleEmitter* emitter = EmitterOf(c.mpAgent);
         emitter->Update(0.25f);
         EXPECT_EQ(emitter->TakeEmittedCount(), c.mFirst);
-        for (const ParticleSpawnInfo& record : emitter->GetLastSpawned())
+        for (const ParticleSpawnRecord& record : emitter->GetLastSpawned())
             EXPECT_LT(record.mAge, record.mLifetime);
         emitter->Update(0.25f);
         EXPECT_EQ(emitter->TakeEmittedCount(), c.mSecond);
@@ -605,7 +605,7 @@ TEST_F(ParticleEmitterTest, TwistHalvesTheSizeAndLifespanShorterThanItsAgeIsSkip
     lamp->Update(3.0f);
     const int32_t made = lamp->TakeEmittedCount();
     EXPECT_EQ(made, 2);  // 6 accumulated, ages 2.5 ... 0: those of age below 1
-    for (const ParticleSpawnInfo& record : lamp->GetLastSpawned())
+    for (const ParticleSpawnRecord& record : lamp->GetLastSpawned())
         EXPECT_LT(record.mAge, record.mLifetime);
 }
 
@@ -622,7 +622,7 @@ TEST_F(ParticleEmitterTest, BoxSpawnPlacesTheFirstParticleOnTheCornerAndRepeatsW
     RandomGenerator::Global().GetState(start);
     torch->Update(0.1f);
     ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
-    const ParticleSpawnInfo first = torch->GetLastSpawned()[0];
+    const ParticleSpawnRecord first = torch->GetLastSpawned()[0];
     // Order parameter 0 with no randomization: (frac(0) - 0.5) x 2 = -1 on every axis, half
     // of the half extent 2.
     EXPECT_NEAR(first.mPosition.x, -1.0f, 1e-5f);
@@ -767,7 +767,7 @@ TEST_F(ParticleEmitterTest, RandomVelocityColourAndSizeFollowTheDrawOrder) {
     RandomGenerator::Global() = RandomGenerator();
     torch->Update(0.1f);
     ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
-    const ParticleSpawnInfo& p = torch->GetLastSpawned()[0];
+    const ParticleSpawnRecord& p = torch->GetLastSpawned()[0];
 
     EmitterTestDraws draws;
     float u[17];

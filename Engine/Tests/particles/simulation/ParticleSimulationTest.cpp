@@ -15,7 +15,7 @@
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
-#include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/buckets/ParticleSpawnRecord.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "particles/simulation/ParticleBatchFixture.h"
 #include "particles/simulation/ParticleSimulationStages.h"
@@ -704,8 +704,8 @@ TEST_F(ParticleSimulationStep, TheRegistryStepsBucketsEachFrameAndCountsFall) {
     ParticleBucketKey key;
     ParticleBucket* bucket = registry.FindOrCreateBucket(key);
     Ptr<ParticleEmitterState> state = pst::NewState();
-    ParticleSpawnInfo spawn[2];
-    for (ParticleSpawnInfo& record : spawn) {
+    ParticleSpawnRecord spawn[2];
+    for (ParticleSpawnRecord& record : spawn) {
         record.mpEmitterState = state.Get();
         record.mLifetime = 0.5f;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// ParticleSpawnInfo: one new particle as an emitter hands it to its bucket (AddParticles). A
+// ParticleSpawnRecord: one new particle as an emitter hands it to its bucket (AddParticles). A
 // plain record the emitter writes in scratch memory and the bucket only reads; it holds no
 // reference to the emitter state (the bucket's entry takes one).
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 class ParticleEmitterState;
 
-struct ParticleSpawnInfo {
+struct ParticleSpawnRecord {
     ParticleEmitterState* mpEmitterState = nullptr;
     Color mColor{1.0f, 1.0f, 1.0f, 1.0f};
     Vector3 mPosition;
