@@ -819,6 +819,9 @@ uint32_t SoundBackendSystem::PlaySound(SoundBackendSound* sound, SoundBackendGro
     const uint32_t id = mNextChannelId++;
     if (mNextChannelId == 0)
         mNextChannelId = 1;
+    // A file stream played again starts from its beginning, not where its last channel left it.
+    if (sound->IsStream())
+        sound->RewindStream();
     SoundBackendChannel* channel = new SoundBackendChannel(this, id, sound, group != nullptr ? group : mpMaster, paused);
     ++sound->mUsers;
     mChannels.push_back(channel);
