@@ -110,9 +110,11 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
     mChannelId = system->PlaySound(mpSound, nullptr, true, &result);
     if (result == eSoundBackend_NotReady)
         return false;
+    // Any other refusal (a stream already playing, no channel left) leaves nothing playing:
+    // the channel ends on its next pass rather than waiting for a start.
     SoundBackendChannel* channel = GetBackendChannel();
     if (channel == nullptr)
-        return false;
+        return true;
     channel->SetLooped(IsLooping());
     if (mRequest.mb3D != 0) {
         // A sound opened without the 3D flag is placed only once its channel is set to 3D.

@@ -466,6 +466,13 @@ TEST_F(ChannelMessagesTest, AStreamedSoundFilePlaysFromItsStartEveryTimeAndFromA
     ASSERT_NE(streamed, nullptr);
     streamed->SetPosition(0.3f);
     EXPECT_NEAR(streamed->GetPosition(), 0.3f, 0.01f);
+    // A stream plays on one channel at a time: a second play of it while it plays ends at once.
+    Put(payload, 0, int32_t{62});
+    Put(payload, 32, int32_t{62});
+    Send(Msg::kPlaySoundData, payload);
+    for (int i = 0; i < 3; ++i)
+        Pass(0.0);
+    EXPECT_EQ(mStopped, (std::vector<int32_t>{60, 62}));
     // 0.1 s of it is left: it ends within three passes of 0.05 s (from its start: eight).
     int passes = 0;
     for (; passes < 40 && mStopped.back() != 61; ++passes)
