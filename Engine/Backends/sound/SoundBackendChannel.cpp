@@ -269,8 +269,23 @@ void SoundBackendChannel::CountStreamRounds(uint64_t framesPlayed) {
 }
 
 void SoundBackendChannel::SetPositionFrames(uint64_t frame) {
-    if (mpSound->IsStream())
+    if (mpSound->IsStream()) {
+        // A file stream is read from that frame on: what is queued is dropped and read again.
+        if (!mpSound->SeekStream(frame))
+            return;
+        mFramePosition = static_cast<double>(frame);
+        mLastReported = frame;
+        mStreamQueuedFrames = frame;
+        mbStreamEnded = false;
+        if (mSource != 0) {
+            const OpenALLibrary& al = mpSystem->GetOpenAL();
+            al.alSourceStop(mSource);
+            al.alSourcei(mSource, AL_BUFFER, 0);
+            FeedStream();
+            ApplyPaused();
+        }
         return;
+    }
     const uint64_t length = mpSound->GetLengthFrames();
     mFramePosition = static_cast<double>(length > 0 && frame >= length ? length - 1 : frame);
     mLastReported = static_cast<uint64_t>(mFramePosition);

@@ -298,8 +298,11 @@ uint32_t SoundBackendSound::ReadStream(float* buffer, uint32_t frames, void* use
     return static_cast<uint32_t>(read);
 }
 
-bool SoundBackendSound::RewindStream() {
-    return mpDecoder != nullptr && Sndfile().sf_seek(mpDecoder, 0, SEEK_SET) == 0;
+bool SoundBackendSound::RewindStream() { return SeekStream(0); }
+
+bool SoundBackendSound::SeekStream(uint64_t frame) {
+    return mpDecoder != nullptr && Sndfile().sf_seek(mpDecoder, static_cast<sf_count_t>(frame), SEEK_SET) ==
+                                       static_cast<sf_count_t>(frame);
 }
 
 void SoundBackendSound::CloseStream() {

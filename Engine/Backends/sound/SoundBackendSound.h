@@ -34,6 +34,9 @@ public:
     bool IsStream() const { return mpRead != nullptr; }
     // A file stream starts again from its beginning (loops); false for other sounds.
     bool RewindStream();
+    // A file stream goes on from that frame; false (nothing changes) for other sounds or a
+    // frame past its end.
+    bool SeekStream(uint64_t frame);
     // A user stream's loop length: a channel playing it counts a round of its loop count each
     // time so many frames have played (0: none).
     void SetStreamLoopFrames(uint64_t frames) { mStreamLoopFrames = frames; }

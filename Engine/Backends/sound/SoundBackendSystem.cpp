@@ -330,8 +330,9 @@ void SoundBackendSystem::Shutdown() {
 }
 
 void SoundBackendSystem::FreeSound(SoundBackendSound* sound) {
-    // A sound still decoding on a worker is waited for; the decode does not take long.
-    while (sound->GetOpenState() == SoundOpenState::eLoading && !sound->IsStream() && sound->mName.size() > 0)
+    // A sound still decoding on a worker is waited for; the decode does not take long. A file
+    // stream too: its worker sets its reader before its state, and must be done with it.
+    while (sound->GetOpenState() == SoundOpenState::eLoading && sound->mName.size() > 0)
         std::this_thread::yield();
     if (sound->mBuffer != 0 && mpOutput != nullptr)
         GetOpenAL().alDeleteBuffers(1, &sound->mBuffer);
@@ -819,6 +820,9 @@ uint32_t SoundBackendSystem::PlaySound(SoundBackendSound* sound, SoundBackendGro
     const uint32_t id = mNextChannelId++;
     if (mNextChannelId == 0)
         mNextChannelId = 1;
+    // A file stream played again starts from its beginning, not where its last channel left it.
+    if (sound->IsStream())
+        sound->RewindStream();
     SoundBackendChannel* channel = new SoundBackendChannel(this, id, sound, group != nullptr ? group : mpMaster, paused);
     ++sound->mUsers;
     mChannels.push_back(channel);

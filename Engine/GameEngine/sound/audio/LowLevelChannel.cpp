@@ -23,7 +23,9 @@ AudioThread::LowLevelChannel::LowLevelChannel(Context& context, int32_t audioNum
 AudioThread::LowLevelChannel::~LowLevelChannel() {
     if (SoundBackendChannel* channel = GetBackendChannel())
         channel->Stop();
-    mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
+    // A channel suspended and never resumed gave its use back already.
+    if (mbHoldsUse)
+        mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
     mContext.RemoveBusSnapshot(mSnapshotEntry);
 }
 
@@ -73,14 +75,18 @@ void AudioThread::LowLevelChannel::Suspend() {
     if (SoundBackendChannel* channel = GetBackendChannel())
         channel->Stop();
     ReleasePlayback();
-    mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
+    if (mbHoldsUse)
+        mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
+    mbHoldsUse = false;
     mChannelId = 0;
     mpSound = nullptr;
 }
 
 void AudioThread::LowLevelChannel::Resume() {
-    mContext.mpSoundCache->Acquire(mKey, mbStream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample, false, 0.0f,
-                                   -1.0f, -1);
+    if (!mbHoldsUse)
+        mContext.mpSoundCache->Acquire(mKey, mbStream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample, false,
+                                       0.0f, -1.0f, -1);
+    mbHoldsUse = true;
     Channel::Resume();
 }
 
@@ -104,9 +110,11 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
     mChannelId = system->PlaySound(mpSound, nullptr, true, &result);
     if (result == eSoundBackend_NotReady)
         return false;
+    // Any other refusal (a stream already playing, no channel left) leaves nothing playing:
+    // the channel ends on its next pass rather than waiting for a start.
     SoundBackendChannel* channel = GetBackendChannel();
     if (channel == nullptr)
-        return false;
+        return true;
     channel->SetLooped(IsLooping());
     if (mRequest.mb3D != 0) {
         // A sound opened without the 3D flag is placed only once its channel is set to 3D.

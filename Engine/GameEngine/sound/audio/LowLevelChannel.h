@@ -81,6 +81,8 @@ private:
     SoundCache::Key mKey;
     bool mbUnloadAtZero = false;
     bool mbStream = false;
+    // Whether the channel holds its use of the sound (not between Suspend and Resume).
+    bool mbHoldsUse = true;
     SoundBackendSound* mpSound = nullptr;
     uint32_t mChannelId = 0;
     int32_t mSnapshotEntry = -1;

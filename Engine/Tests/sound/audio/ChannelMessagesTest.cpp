@@ -415,6 +415,71 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
+// A channel suspended (a temporary shutdown) and then ended gives its use of the sound back
+// once: another channel of the same sound keeps its own.
+TEST_F(ChannelMessagesTest, ASuspendedLowLevelChannelGivesItsUseBackOnce) {
+    StoreMessagesTone("drip.wav", 440.0f, 0.5f);
+    Send(Msg::kPlaySoundData, SoundPayload(50, "drip.wav", true));
+    Send(Msg::kPlaySoundData, SoundPayload(51, "drip.wav", true));
+    for (int i = 0; i < 50 && mContext.FindChannelByMainId(51)->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    const AudioThread::SoundCache::Key key{Symbol("drip.wav"), Symbol("<Sounds>/")};
+    const auto& sounds = mContext.mpSoundCache->GetSounds();
+    ASSERT_EQ(sounds.at(key).mUses, 2);
+    Channel* suspended = mContext.FindChannelByMainId(50);
+    suspended->Suspend();
+    EXPECT_EQ(sounds.at(key).mUses, 1);
+    mContext.mChannelLookup.erase(50);
+    mContext.mChannels.erase(suspended->GetAudioNumber());
+    ASSERT_TRUE(sounds.find(key) != sounds.end());
+    EXPECT_EQ(sounds.at(key).mUses, 1);
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+}
+
+// A streamed sound file played again starts from its beginning, not at the end the first play
+// left it; a position set on it is where it goes on from.
+TEST_F(ChannelMessagesTest, AStreamedSoundFilePlaysFromItsStartEveryTimeAndFromAStartPosition) {
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("theme.wav"));
+    ASSERT_TRUE(SoundBankSource::MakeTone(440.0f, 0.4f, SoundBankFormat::eWav, 48000, 1,
+                                          &LoopbackTest::MemoryFiles::Files()[file]));
+    auto payload = SoundPayload(60, "theme.wav", false);
+    payload[25] = 1;  // played as a stream
+    const AudioThread::SoundCache::Key key{Symbol("theme.wav"), Symbol("<Sounds>/")};
+    auto* first = (Send(Msg::kPlaySoundData, payload), mContext.FindChannelByMainId(60));
+    for (int i = 0; i < 50 && first->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(first->GetState(), Channel::ePlaying);
+    ASSERT_TRUE(mContext.mpSoundCache->GetSounds().at(key).mbStream);
+    for (int i = 0; i < 40 && (mStopped.empty() || mStopped.back() != 60); ++i)
+        Pass(0.05);
+    ASSERT_EQ(mStopped, std::vector<int32_t>{60});
+    // The cache keeps the sound (not freed at its last use): the next play reads it again.
+    Put(payload, 0, int32_t{61});
+    Put(payload, 32, int32_t{61});
+    Send(Msg::kPlaySoundData, payload);
+    for (int i = 0; i < 50 && mContext.FindChannelByMainId(61)->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(mContext.FindChannelByMainId(61)->GetState(), Channel::ePlaying);
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+    auto* streamed = dynamic_cast<AudioThread::LowLevelChannel*>(mContext.FindChannelByMainId(61));
+    ASSERT_NE(streamed, nullptr);
+    streamed->SetPosition(0.3f);
+    EXPECT_NEAR(streamed->GetPosition(), 0.3f, 0.01f);
+    // A stream plays on one channel at a time: a second play of it while it plays ends at once.
+    Put(payload, 0, int32_t{62});
+    Put(payload, 32, int32_t{62});
+    Send(Msg::kPlaySoundData, payload);
+    for (int i = 0; i < 3; ++i)
+        Pass(0.0);
+    EXPECT_EQ(mStopped, (std::vector<int32_t>{60, 62}));
+    // 0.1 s of it is left: it ends within three passes of 0.05 s (from its start: eight).
+    int passes = 0;
+    for (; passes < 40 && mStopped.back() != 61; ++passes)
+        Pass(0.05);
+    EXPECT_LE(passes, 3);
+}
+
 // The surround panner of a 2D sound file places it at its direction (degrees, -90 left, 90
 // right) and spreads it over its extent (0 a point, 360 all round), whether the play asks for
 // it or a later message turns it on; turned off, the sound is panned again (here: centred).
