@@ -411,6 +411,20 @@ TEST_F(SoundModuleDefaultsTest, AGamesOwnCommonPreloadSetIsNotRewritten) {
     EXPECT_STREQ((*kept)[0].c_str(), "/Demo/Common");
 }
 
+// A file of that name that does not load is no set of the game's: the default replaces it.
+TEST_F(SoundModuleDefaultsTest, ACommonPreloadFileThatDoesNotLoadIsWrittenAfresh) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    WriteBytes(SoundEventPreloadInterface::kCommonFile, {'N', 'O', 'P', 'E'});
+    SoundEventPreloadInterface::CreateModuleProperties(location);
+    PropertySet common;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kCommonFile), &common));
+    EXPECT_EQ(common.GetNumKeys(false), 0);
+    Handle<PropertySet> module;
+    module.SetObject(ResourceAddress(Symbol(SoundEventPreloadInterface::kModuleFile)), GetTypeDescription<PropertySet>());
+    EXPECT_TRUE(common.HasParent(module, false));
+}
+
 // The lighthouse's 3D sound heard through the loopback device, the listener at the origin.
 double& ModulesRenderNow() {
     static double now = 0.0;
