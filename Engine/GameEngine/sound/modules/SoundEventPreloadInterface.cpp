@@ -1,5 +1,6 @@
 #include "sound/modules/SoundEventPreloadInterface.h"
 
+#include "app/prefs/GamePreferences.h"
 #include "app/prefs/PrefsSave.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -40,11 +41,15 @@ void SoundEventPreloadInterface::CreateModuleProperties(Ptr<ResourceConcreteLoca
     common.SetObject(ResourceAddress(Symbol(kCommonFile)), GetTypeDescription<PropertySet>());
     if (common.GetObject() != nullptr)
         return;
+    if (!location)
+        return;
+    // Written afresh even over a file of that name that does not load: kept, it would leave the
+    // game without its common preload set at every start.
     PropertySet set;
     Handle<PropertySet> parent;
     parent.SetObject(ResourceAddress(Symbol(kModuleFile)), GetTypeDescription<PropertySet>());
     set.AddParent(parent, false, false, false, false);
-    SavePropertySetToLocation(location, String(kCommonFile), &set);
+    GameEngine::WritePropertySetFile(*location, String(kCommonFile), set);
 }
 
 void SoundEventPreloadInterface::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {

@@ -352,7 +352,18 @@ TEST_F(PlaybackModulesTest, AChoreEventReadsTheKeysItsElementNamesFromTheLogicAn
 }
 
 // The defaults files as written into a folder, read back key by key.
-class SoundModuleDefaultsTest : public SceneTestGame {};
+class SoundModuleDefaultsTest : public SceneTestGame {
+protected:
+    // The game-wide preload set as the start-up writes it: no keys, the module's set as parent.
+    static void ExpectDefaultCommonPreloadSet(ResourceConcreteLocation& location) {
+        PropertySet common;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(location, Symbol(SoundEventPreloadInterface::kCommonFile), &common));
+        EXPECT_EQ(common.GetNumKeys(false), 0);
+        Handle<PropertySet> module;
+        module.SetObject(ResourceAddress(Symbol(SoundEventPreloadInterface::kModuleFile)), GetTypeDescription<PropertySet>());
+        EXPECT_TRUE(common.HasParent(module, false));
+    }
+};
 
 TEST_F(SoundModuleDefaultsTest, TheDefaultsSetsAreWrittenWithTheirKeysAndTheParamsParent) {
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
@@ -385,12 +396,7 @@ TEST_F(SoundModuleDefaultsTest, TheDefaultsSetsAreWrittenWithTheirKeysAndThePara
     ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kModuleFile), &preload));
     EXPECT_EQ(preload.GetNumKeys(false), 2);
     EXPECT_NE(preload.GetKeyValue<DCArray<String>>(Symbol("Sound Event Preload - Scene Folders"), false), nullptr);
-    PropertySet common;
-    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol(SoundEventPreloadInterface::kCommonFile), &common));
-    EXPECT_EQ(common.GetNumKeys(false), 0);
-    Handle<PropertySet> module;
-    module.SetObject(ResourceAddress(Symbol(SoundEventPreloadInterface::kModuleFile)), GetTypeDescription<PropertySet>());
-    EXPECT_TRUE(common.HasParent(module, false));
+    ExpectDefaultCommonPreloadSet(*location);
 }
 
 // A game that ships its own "common_sound_event_preload.prop" keeps it as it is.
@@ -409,6 +415,15 @@ TEST_F(SoundModuleDefaultsTest, AGamesOwnCommonPreloadSetIsNotRewritten) {
     ASSERT_NE(kept, nullptr);
     ASSERT_EQ(kept->GetSize(), 1);
     EXPECT_STREQ((*kept)[0].c_str(), "/Demo/Common");
+}
+
+// A file of that name that does not load is no set of the game's: the default replaces it.
+TEST_F(SoundModuleDefaultsTest, ACommonPreloadFileThatDoesNotLoadIsWrittenAfresh) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    WriteBytes(SoundEventPreloadInterface::kCommonFile, {'N', 'O', 'P', 'E'});
+    SoundEventPreloadInterface::CreateModuleProperties(location);
+    ExpectDefaultCommonPreloadSet(*location);
 }
 
 // The lighthouse's 3D sound heard through the loopback device, the listener at the origin.
