@@ -176,6 +176,8 @@ void BuildChoreSoundRequest(SoundPlayRequest* pOut, ChoreResource& element, Agen
     const bool* buffersOn = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Enable Lipsync Line Buffers"), true) : nullptr;
     const bool language = ChoreResource::IsLanguageType(element.GetObjectType()) && buffersOn != nullptr && *buffersOn;
     pOut->mLanguage = language ? 1 : 0;
+    // The element's own properties ("Sound Data: ...") are what its sound reads each frame.
+    pOut->mProperties = element.mResourceProperties.GetHandle();
     pOut->mSource = source;
     pOut->mpAgent = agent;
     pOut->mpController = controller;
