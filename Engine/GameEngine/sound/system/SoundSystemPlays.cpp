@@ -138,6 +138,10 @@ void BindAgentParameterTracks(SoundSystemImplementation&, PlaybackScheduler& sch
 SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPlay(const SoundPlayRequest& request) {
     const int32_t id = mNextId++;
     PlaybackScheduler& play = mPlays.try_emplace(id, id, request).first->second;
+    // Without a chore clock of its own a play follows its own controller's time.
+    SoundInstanceParams& data = *play.GetPlayData();
+    if (!data.mpChoreController)
+        data.mpChoreController = data.mpController;
     SoundSystemInternal::MainThread::BindAgentParameterTracks(*this, play);
     play.Update(*this);
     return play;
