@@ -65,8 +65,6 @@ void MusicSystem::MarkDrift(const Scene& scene) {
 }
 
 void MusicSystem::Drift(SceneSoundEntry& entry) {
-    if (entry.mpController)
-        entry.mpController->mFlags.Set(ePlaybackTimeSyncDisabled);
     entry.mSceneName = Symbol();
     entry.mScenePriority = -1;
     entry.mbDetached = 1;
@@ -116,8 +114,11 @@ void MusicSystem::Update(SoundSystemImplementation& impl) {
                 else if (entry.mpController->IsPaused())
                     entry.mpController->Play();
             } else if (!current) {
-                if (entry.mbDriftRequested != 0 || entry.mbDontDrift == 0)
+                if (entry.mbDriftRequested != 0 || entry.mbDontDrift == 0) {
+                    if (entry.mpController)
+                        entry.mpController->mFlags.Set(ePlaybackTimeSyncDisabled);
                     Drift(entry);
+                }
                 else if (entry.mpController)
                     entry.mpController->PlayPaused();
             }
@@ -155,6 +156,9 @@ void MusicSystem::Play(SoundSystemImplementation& impl, Scene& scene, const Soun
         if (&drifting == entry || !MusicIsAdrift(drifting) || !drifting.mpController ||
             !SceneSoundIsSame(drifting.mSource, source))
             continue;
+        // It drifts from here on (its time runs on), so the next new music ends it too.
+        if (drifting.mbDetached == 0)
+            Drift(drifting);
         const Symbol name = entry->mSceneName;
         const int32_t priority = entry->mScenePriority;
         *entry = drifting;

@@ -36,6 +36,7 @@ private:
     void ApplySettings(SceneSoundEntry& entry, const Scene& scene, SoundChannelState* pChannel);
     void StartChannel(SceneSoundEntry& entry, SoundInstanceParams& data);
     static void StopEntry(SceneSoundEntry& entry);
+    // Detached from its scene, playing on (its time keeps running).
     static void Drift(SceneSoundEntry& entry);
 
     std::vector<SceneSoundEntry> mEntries;

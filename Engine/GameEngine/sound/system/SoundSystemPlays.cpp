@@ -138,6 +138,10 @@ void BindAgentParameterTracks(SoundSystemImplementation&, PlaybackScheduler& sch
 SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPlay(const SoundPlayRequest& request) {
     const int32_t id = mNextId++;
     PlaybackScheduler& play = mPlays.try_emplace(id, id, request).first->second;
+    // Without a chore clock of its own a play follows its own controller's time.
+    SoundInstanceParams& data = *play.GetPlayData();
+    if (!data.mpChoreController)
+        data.mpChoreController = data.mpController;
     SoundSystemInternal::MainThread::BindAgentParameterTracks(*this, play);
     play.Update(*this);
     return play;
@@ -176,6 +180,8 @@ void BuildChoreSoundRequest(SoundPlayRequest* pOut, ChoreResource& element, Agen
     const bool* buffersOn = prefs != nullptr ? prefs->GetKeyValue<bool>(Symbol("Enable Lipsync Line Buffers"), true) : nullptr;
     const bool language = ChoreResource::IsLanguageType(element.GetObjectType()) && buffersOn != nullptr && *buffersOn;
     pOut->mLanguage = language ? 1 : 0;
+    // The element's own properties ("Sound Data: ...") are what its sound reads each frame.
+    pOut->mProperties = element.mResourceProperties.GetHandle();
     pOut->mSource = source;
     pOut->mpAgent = agent;
     pOut->mpController = controller;

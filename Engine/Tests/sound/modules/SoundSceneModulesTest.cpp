@@ -473,6 +473,31 @@ TEST_F(SceneModulesTest, MusicDriftsAcrossASceneChangeThatAsksForItAgain) {
     EXPECT_TRUE(MusicOf("cliff")->mpController->mFlags.Test(ePlaybackFadingIn));
 }
 
+// Music that does not loop keeps its own time: carried into the next scene it runs on from
+// where it was, with no frame back at 0.
+TEST_F(SceneModulesTest, CarriedMusicRunsOnFromItsTime) {
+    PlayMusic("harbour", "{theme}", 0.0f, false);
+    SetKey(MusicAgent("harbour"), "Sound Music - Event is Looping", false);
+    SoundFrame();
+    ASSERT_NE(MusicOf("harbour"), nullptr);
+    const Ptr<PlaybackController> theme = MusicOf("harbour")->mpController;
+    theme->SetLength(100.0f);
+    SoundFrame();
+    SoundFrame();
+    float last = theme->GetTime();
+    EXPECT_GT(last, 0.0f);
+    Open("cove");
+    PlayMusic("cove", "{theme}", 0.0f, false);
+    SetKey(MusicAgent("cove"), "Sound Music - Event is Looping", false);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(Count(SoundFrame(), Msg::kPlaySoundEventData), 0);
+        ASSERT_NE(MusicOf("cove"), nullptr);
+        EXPECT_EQ(MusicOf("cove")->mpController.Get(), theme.Get());
+        EXPECT_GT(theme->GetTime(), last) << "frame " << frame;
+        last = theme->GetTime();
+    }
+}
+
 TEST_F(SceneModulesTest, MusicThatMustNotDriftStopsWithItsScene) {
     PlayMusic("harbour", "{theme}", 0.0f, true);
     SoundFrame();

@@ -92,6 +92,20 @@ TEST_F(SchedulerTest, AWindowStartsInsideItsTimeAndAJumpBackStopsIt) {
     EXPECT_EQ(At(2.0f).mStops, 1);   // the window is half open: its end stops it
 }
 
+TEST_F(SchedulerTest, AnElementWithoutAChoreAboveFollowsItsOwnControllersTime) {
+    Ptr<PlaybackController> element(new PlaybackController());
+    element->SetLength(10.0f);
+    element->Play();
+    SoundPlayRequest request;
+    BuildChoreSoundRequest(&request, mElement, nullptr, element, SchedulerTestEvent());
+    ASSERT_GE(SoundSystem::PlayChoreRequest(request), 0);
+    element->SetTime(1.5f);
+    SoundSystem::Update();
+    EXPECT_EQ(SoundSystemTest::Ids(DrainA()), std::vector<Symbol>{Msg::kPlaySoundEventData});
+    element->Stop();
+    SoundSystem::Update();
+}
+
 TEST_F(SchedulerTest, WithoutTheStopFlagASoundOutlivesItsWindow) {
     Start(false);
     EXPECT_EQ(At(1.5f).mStarts, 1);

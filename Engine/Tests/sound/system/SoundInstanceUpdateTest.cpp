@@ -443,6 +443,39 @@ TEST_F(InstanceLineTest, AnEventPlayedForALineCarriesTheLinesNumberAndVoice) {
     EXPECT_FALSE(data.mbStopAtWindowEnd);
 }
 
+// A chore's sound file reads the properties of its chore element, not those of the file.
+TEST_F(InstanceUpdateTest, AChoresSoundFileReadsItsElementsProperties) {
+    SoundChorePlayback_Install();
+    const SoundSource sound = SoundSystemTest::PresentSoundFile("element_pitch.wav");
+    ChoreResource element;
+    ChoreResource::Block block;
+    block.mEndTime = 10.0f;
+    element.mBlocks.AddElement(block);
+    element.mResourceProperties.SetKeyValue(Symbol("Sound Data: Pitch Cents"), int32_t(1200), true);
+    Ptr<PlaybackController> chore(new PlaybackController());
+    chore->SetLength(10.0f);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetParent(chore);
+    chore->Play();
+    chore->SetTime(0.5f);
+    ChoreResourceContext context;
+    context.mpResource = &element;
+    context.mpController = controller.Get();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_AddToChoreInst, Handle<SoundData>(sound.mResource).GetObject(),
+                                GetTypeDescription<SoundData>(), nullptr, &context),
+              eMetaOp_Succeed);
+    SoundSystem::Update();
+    const int32_t id = SoundSystem::GetChannelId(*controller);
+    ASSERT_NE(mpImpl->FindPlay(id), nullptr);
+    ASSERT_EQ(mpImpl->FindPlay(id)->GetStartedSounds().size(), 1u);
+    const SoundSystemImplementation::SoundChannelState* channel =
+        SoundSystem::FindChannel(mpImpl->FindPlay(id)->GetStartedSounds().begin()->second);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_FLOAT_EQ(channel->mParameters.GetBlock().mPitch, 2.0f);
+    chore->Stop();
+    SoundSystem::Update();
+}
+
 TEST_F(InstanceUpdateTest, SnapshotsAreResourcesOfAnyNameThatAChoreStopsAtTheirWindowsEnd) {
     SoundChorePlayback_Install();
     const Handle<SoundEventSnapshotData> first = SoundEventSnapshotData::GetOrCreate(Symbol("{quiet}"));
