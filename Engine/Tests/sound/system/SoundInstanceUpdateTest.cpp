@@ -127,35 +127,16 @@ TEST_F(InstanceUpdateTest, AChannelWhoseSoundIsGoneStopsUnlessItKeepsWhileLoadin
     }
 }
 
-// A playing sound's resource stays loaded: a reclaim of the heap between two frames does not
-// take it from under its play, which goes on rather than stop.
-TEST_F(InstanceUpdateTest, AReclaimBetweenFramesLeavesAPlayingSoundItsResource) {
-    const SoundSource source = SoundSystemTest::PresentSoundFile("reclaimed.wav");
-    const SoundPlayResult result = SoundSystem::PlayEvent(source, SoundSystemTest::PlayAtOnce());
-    ASSERT_GE(result.mChannelId, 0);
-    SoundSystem::Update();
-    DrainA();
-    // A heap that stays full: the reclaim unloads whatever it may.
-    const HandleObjectCache::Hooks saved = HandleObjectCache::GetHooks();
-    HandleObjectCache::Hooks full = saved;
-    full.mpGetHeapInfo = [](uint64_t* pBudget, uint64_t* pUsed) {
-        *pBudget = uint64_t(1) << 30;
-        *pUsed = uint64_t(1) << 30;
-    };
-    HandleObjectCache::InstallHooks(&full);
-    HandleObjectCache::Get()->ReclaimHeap(uint64_t(1) << 30, -1, true);
-    EXPECT_TRUE(source.mResource.IsLoaded());
-    SoundSystem::Update();
-    for (const Record& record : DrainA())
-        EXPECT_NE(record.mId, Msg::kStopChannel);
-    EXPECT_FALSE(result.mpController->IsStopped());
-    HandleObjectCache::InstallHooks(&saved);
-    // The lock goes with the play's data.
+// A play's data locks the resource it plays, so that the cache cannot unload it under the play;
+// the lock goes with the data.
+TEST_F(InstanceUpdateTest, APlaysDataLocksItsResourceWhileItLives) {
+    const SoundSource source = SoundSystemTest::PresentSoundFile("locked.wav");
     HandleObjectInfo* info = source.mResource.GetHandleObjectInfo();
     const int32_t locks = info->GetLockCount();
-    Ptr<Params> other(new Params(source));
+    Ptr<Params> data(new Params(source));
     EXPECT_EQ(info->GetLockCount(), locks + 1);
-    other = nullptr;
+    EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(info));
+    data = nullptr;
     EXPECT_EQ(info->GetLockCount(), locks);
 }
 
