@@ -60,7 +60,7 @@ public:
     int32_t mDialogInstanceID = -1;
     int32_t mState = eStarting;
     int32_t mPriority = kBasePriority;
-    Handle<StyleGuide> mhStyleGuide;
+    HandleLock<StyleGuide> mhStyleGuide;  // keeps mpPaletteClass loaded, also when no idle plays
     AnimOrChore mIdle;
     int32_t mMode = eModeGroup;
     Callbacks mFinishedCallbacks;

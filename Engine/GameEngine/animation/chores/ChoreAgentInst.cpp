@@ -310,6 +310,10 @@ void ChoreAgentInst::ApplyResourceObject(Chore& chore, ChoreResource& resource, 
     MetaClassDescription* type = resource.GetObjectType();
     if (object == nullptr || type == nullptr)
         return;
+    // What the object starts keeps pointers into it (instance data, values in the agent's
+    // mixers): it stays loaded while the resource's controller lives.
+    if (context.mpController != nullptr)
+        context.mpController->HoldHandle(resource.mhObject);
     if (type == GetTypeDescription<Chore>()) {
         // Another chore plays as its master cut, unless both are cuts of one base.
         Chore* nested = static_cast<Chore*>(object);

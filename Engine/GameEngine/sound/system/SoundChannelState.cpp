@@ -443,6 +443,15 @@ void SoundInstanceParams::NameTracks() {
         mTracks[i].mKey = Symbol(kTrackKeys[i]);
 }
 
+void SoundInstanceParams::LockSource() {
+    mLockedSource = mSource.mResource;
+    HandleLock_ModifyLock(mLockedSource.GetHandleObjectInfo(), 1);
+}
+
+SoundInstanceParams::~SoundInstanceParams() {
+    HandleLock_ModifyLock(mLockedSource.GetHandleObjectInfo(), -1);
+}
+
 void SoundInstanceParams::ClearTracks() {
     mContribution.Clear();
     for (SoundParamTrack& track : mTracks)

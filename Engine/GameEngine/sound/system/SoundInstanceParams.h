@@ -37,8 +37,13 @@ struct SoundInstanceParams : SoundPlayRequest {
     explicit SoundInstanceParams(const SoundSource& source) {
         mSource = source;
         NameTracks();
+        LockSource();
     }
-    explicit SoundInstanceParams(const SoundPlayRequest& request) : SoundPlayRequest(request) { NameTracks(); }
+    explicit SoundInstanceParams(const SoundPlayRequest& request) : SoundPlayRequest(request) {
+        NameTracks();
+        LockSource();
+    }
+    ~SoundInstanceParams();
 
     SoundParamTrack& GetTrack(Track track) { return mTracks[track]; }
     const SoundParamTrack& GetTrack(Track track) const { return mTracks[track]; }
@@ -65,6 +70,10 @@ struct SoundInstanceParams : SoundPlayRequest {
 
 private:
     void NameTracks();
+    // A resource a play plays stays loaded while the play lives: a cache reclaim between two
+    // frames would otherwise take it from under its channels, which stop once it is gone.
+    void LockSource();
+    HandleBase mLockedSource;
     std::atomic<int32_t> mRefCount{0};
 };
 

@@ -17,6 +17,7 @@
 #include "core/base/StartupGlobals.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/time/Periodic.h"
+#include "resource/handles/HandleObjectCache.h"
 
 namespace palette_class_status_test {
 
@@ -131,6 +132,23 @@ TEST_F(PaletteClassStatusTest, AFirstIdleFadesInAndReplacesCrossFade) {
     EXPECT_EQ(second->mpController->GetPriority(), -600);
     EXPECT_EQ(Count(), 1);
     EXPECT_EQ(Latest(), second);
+}
+
+// A status keeps its style guide loaded while it holds one of the guide's classes, also when the
+// class's idle does not play (no controller holds the guide then): the next request reads the
+// class through it.
+TEST_F(PaletteClassStatusTest, AStatusKeepsItsGuideLoadedWhileItHoldsItsClass) {
+    auto* guide = new StyleGuide();
+    ActingPaletteClass* silent = guide->AddPaletteClass(true);
+    silent->mName = "silent";
+    silent->GetDefaultPaletteGroup();  // its idle is empty: nothing plays
+    const Handle<StyleGuide> handle(HandleObjectCache::Get()->AddGeneratedObject(
+        guide, GetTypeDescription<StyleGuide>(), Symbol("crab.style"), false));
+    ASSERT_TRUE(ActingPaletteClass::StartPaletteClass(1, mpCrab, handle, silent, -1, -1));
+    ASSERT_NE(Latest(), nullptr);
+    EXPECT_EQ(Latest()->mState, Status::ePlaying);
+    EXPECT_FALSE(Latest()->mpController);
+    EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(handle.GetHandleObjectInfo()));
 }
 
 TEST_F(PaletteClassStatusTest, DrivingStatusesByHandStepsOnlyTheirControllers) {

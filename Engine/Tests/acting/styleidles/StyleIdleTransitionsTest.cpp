@@ -10,10 +10,16 @@
 #include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
 #include "animation/locomotion/AgentMap.h"
 #include "engine/GameEngine.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/engine/LayoutTestSupport.h"
 #include "support/host/TempFolder.h"
@@ -306,6 +312,34 @@ TEST_F(StyleIdleTransitionsTest, ManagerAndInstanceLetGoOfEachOther) {
         EXPECT_EQ(held.mpManager, &shortLived);
     }
     EXPECT_EQ(held.mpManager, nullptr);
+}
+
+// A chore playing a transition resource of its own file keeps that file's object loaded: the
+// instance it starts reads the resource until the chore's controller goes.
+TEST_F(StyleIdleTransitionsTest, APlayingChoreKeepsItsTransitionResourceLoaded) {
+    auto* res = new StyleIdleTransitionsRes();
+    res->mGuideName = "Style Guide";
+    const HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(
+        res, GetTypeDescription<StyleIdleTransitionsRes>(), Symbol("guide.trans"), false);
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    auto* chore = new Chore();
+    chore->mName = "idle_change";
+    chore->mLength = 4.0f;
+    chore->AddAgent("crab");
+    const int index = chore->AddResource(Symbol("guide.trans"), GetTypeDescription<StyleIdleTransitionsRes>(), 0);
+    chore->GetResource(index)->mResLength = 4.0f;
+    chore->GetAgent(0)->AddResourceIndex(index);
+    {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        EXPECT_GT(record->GetLockCount(), 0);
+        EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(record));
+        controller->Stop();
+    }
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+    EXPECT_EQ(record->GetLockCount(), 0);
+    delete chore;
 }
 
 TEST_F(StyleIdleTransitionsTest, ANewerInstanceEndsTheRunningTransitionOfTheOlder) {

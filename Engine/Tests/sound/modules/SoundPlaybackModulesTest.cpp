@@ -4,6 +4,7 @@
 // agent's destruction leaves; and the defaults sets as written at start-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -491,6 +492,40 @@ TEST_F(PlaybackModulesRenderTest, A3dSoundIsLouderOnTheSideOfItsAgent) {
     const double right = LoopbackTest::Rms(capture, 0, frames, 1);
     EXPECT_GT(right, 0.01);
     EXPECT_GT(right, left * 1.5) << "left " << left << " right " << right;
+}
+
+// A sound file's play is heard to its end though the cache reclaims the heap in the middle of
+// it: the play keeps its sound loaded.
+TEST_F(PlaybackModulesRenderTest, APlayIsHeardToItsEndThroughAReclaimOfTheHeap) {
+    // Two seconds: a stop long before the end is heard (a stop lets only the last half second run on).
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol(), Symbol("hum.wav"));
+    ASSERT_TRUE(SoundBankSource::MakeTone(440.0f, 2.0f, SoundBankFormat::eWav, 48000, 1,
+                                          &LoopbackTest::MemoryFiles::Files()[file]));
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(mhHum, SoundSource::eKind_SoundData), params);
+    ASSERT_GE(result.mChannelId, 0);
+    const HandleObjectCache::Hooks saved = HandleObjectCache::GetHooks();
+    HandleObjectCache::Hooks full = saved;
+    full.mpGetHeapInfo = [](uint64_t* pBudget, uint64_t* pUsed) {
+        *pBudget = uint64_t(1) << 30;
+        *pUsed = uint64_t(1) << 30;
+    };
+    size_t heard = 0;
+    for (int i = 0; i < 25; ++i) {
+        if (i == 3) {  // a quarter of a second into the hum
+            HandleObjectCache::InstallHooks(&full);
+            HandleObjectCache::Get()->ReclaimHeap(uint64_t(1) << 30, -1, true);
+            HandleObjectCache::InstallHooks(&saved);
+        }
+        RenderFrame();
+        const std::vector<float>& capture = mpBackend->GetCapture();
+        for (size_t at = 0; at < capture.size(); at += 2)
+            heard += std::abs(capture[at]) > 0.001f ? 1 : 0;
+    }
+    // Samples away from the tone's zero crossings: about nine in ten of its 2 s.
+    EXPECT_GT(static_cast<double>(heard) / 48000.0, 1.7);
 }
 
 }  // namespace

@@ -127,6 +127,19 @@ TEST_F(InstanceUpdateTest, AChannelWhoseSoundIsGoneStopsUnlessItKeepsWhileLoadin
     }
 }
 
+// A play's data locks the resource it plays, so that the cache cannot unload it under the play;
+// the lock goes with the data.
+TEST_F(InstanceUpdateTest, APlaysDataLocksItsResourceWhileItLives) {
+    const SoundSource source = SoundSystemTest::PresentSoundFile("locked.wav");
+    HandleObjectInfo* info = source.mResource.GetHandleObjectInfo();
+    const int32_t locks = info->GetLockCount();
+    Ptr<Params> data(new Params(source));
+    EXPECT_EQ(info->GetLockCount(), locks + 1);
+    EXPECT_FALSE(HandleObjectCache::Get()->UnloadInfo(info));
+    data = nullptr;
+    EXPECT_EQ(info->GetLockCount(), locks);
+}
+
 TEST_F(InstanceUpdateTest, ASoundFilesTracksAndPropertiesGiveItsChannelValues) {
     struct Case {
         const char* mpName;
