@@ -21,7 +21,8 @@ float ComputeCameraAngleFade(float g, float c, float e) {
     float f = std::fabs(e);
     if (!(f >= 1.1920929e-7f))
         f = 1.1920929e-7f;
-    const float m1 = (g - f < 0.0f ? g : f) / f;
+    // A g that is not a number stays one (the factor then packs as transparent).
+    const float m1 = (g - f >= 0.0f ? f : g) / f;
     const float m2 = ((g - (1.0f - f) >= 0.0f ? g : 1.0f - f) - (1.0f - f)) / f;
     // A falloff of 0 or more fades in towards side-on, a negative one (or NaN) out. Blended
     // by the selector, not chosen: (1 - m2 - m1) + m1 is not always 1 - m2 in floats.

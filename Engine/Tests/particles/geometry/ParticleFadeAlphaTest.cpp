@@ -98,4 +98,7 @@ TEST(ParticleFadeAlpha, CameraAngleFromTheEmitter) {
     EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 0.0f)), 0.0f, 1e-6f);
     // A camera at the emitter: the direction stays (nearly) zero, g = 1 - |z.w| = 1.
     EXPECT_NEAR(FadeFrom(*state, 5.0f, Vector3(10.0f, 0.0f, 10.0f)), 1.0f, 1e-6f);
+    // A camera position that is not a number makes g one, and the whole factor with it, so the
+    // particle's alpha packs as 0 instead of showing it at full strength.
+    EXPECT_TRUE(std::isnan(FadeFrom(*state, 5.0f, Vector3(NAN, 0.0f, 0.0f))));
 }
