@@ -110,6 +110,20 @@ void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const 
     typed.Simulate(0.0f);
 }
 
+// The blended pass (6) and the forced linear depth pass (13) of `view`; false when one cannot be
+// added.
+bool AddBlendedAndLinearDepthPasses(RenderView& view, FrameRenderTargets& uses, RenderPass* (&passes)[2]) {
+    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
+    for (int32_t i = 0; i < 2; ++i) {
+        RenderPassParams params;
+        params.mSlot = slots[i];
+        passes[i] = view.AddPass(params, uses);
+        if (passes[i] == nullptr)
+            return false;
+    }
+    return true;
+}
+
 // The sheet's cell counts and blend mode, as the scene's registry reads a bucket's sprite.
 bool ReadJobSprite(const HandleBase& handle, ParticleBucketSpriteInfo* pOut) {
     const ParticleSprite* sprite = Handle<ParticleSprite>(handle).GetObject();
@@ -287,6 +301,20 @@ protected:
         return *mBuckets.back();
     }
 
+    // A blended sprite key with smooth animation that forces linear depth writing: both of its
+    // programs are in the engine's package.
+    ParticleBucketKey LinearDepthKey() const {
+        ParticleBucketKey key;
+        key.mGeometry = 1;
+        key.mBlendMode = 1;
+        key.mEnvLightGroup = -2;
+        key.mpUniqueOwner = mpState;
+        key.mhSprite = mhSprite;
+        key.mbSpriteAnimationSmooth = true;
+        key.mbForceLinearDepthWrite = true;
+        return key;
+    }
+
     // The identity camera block on the pass, as a scene view's pass carries its camera.
     void AddCameraBlock(RenderPass& pass, LinearHeap& heap) {
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -418,14 +446,7 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
 // cells evenly: beside its left rim, where the disc covers about half and the band all, it
 // shows about three quarters.
 TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
-    ParticleBucketKey key;
-    key.mGeometry = 1;
-    key.mBlendMode = 1;
-    key.mEnvLightGroup = -2;
-    key.mpUniqueOwner = mpState;
-    key.mhSprite = mhSprite;
-    key.mbSpriteAnimationSmooth = true;
-    key.mbForceLinearDepthWrite = true;
+    const ParticleBucketKey key = LinearDepthKey();
     mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
     ParticleBucket& bucket = *mBuckets.back();
     particle_job_frames_test::AddJobParticles<0>(
@@ -444,13 +465,7 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
     ASSERT_NE(view, nullptr);
     RenderPass* passes[2] = {};
-    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
-    for (int32_t i = 0; i < 2; ++i) {
-        RenderPassParams params;
-        params.mSlot = slots[i];
-        passes[i] = view->AddPass(params, uses);
-        ASSERT_NE(passes[i], nullptr);
-    }
+    ASSERT_TRUE(particle_job_frames_test::AddBlendedAndLinearDepthPasses(*view, uses, passes));
     AddCameraBlock(*passes[0], heap);
     ParticleFrameView frameView;
     frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
@@ -513,14 +528,7 @@ TEST_F(ParticleJobFrames, RegistryViewsWithTheLinearDepthPassGetTheLinearDepthDr
     RenderDevice::SetCapability(ParticleBucket::kCapLinearDepth);
     Scene scene;
     SceneEffectsData registry(&scene);
-    ParticleBucketKey key;
-    key.mGeometry = 1;
-    key.mBlendMode = 1;
-    key.mEnvLightGroup = -2;
-    key.mpUniqueOwner = mpState;
-    key.mhSprite = mhSprite;
-    key.mbSpriteAnimationSmooth = true;
-    key.mbForceLinearDepthWrite = true;
+    const ParticleBucketKey key = LinearDepthKey();
     ParticleBucket& bucket = *registry.FindOrCreateBucket(key);
     ASSERT_EQ(bucket.GetAttributeMask(), 0);
     particle_job_frames_test::AddJobParticles<0>(
@@ -543,13 +551,7 @@ TEST_F(ParticleJobFrames, RegistryViewsWithTheLinearDepthPassGetTheLinearDepthDr
     RenderView* view = graph.CreateView(graph.CreateEmptyScene(), params);
     ASSERT_NE(view, nullptr);
     RenderPass* passes[2] = {};
-    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
-    for (int32_t i = 0; i < 2; ++i) {
-        RenderPassParams passParams;
-        passParams.mSlot = slots[i];
-        passes[i] = view->AddPass(passParams, uses);
-        ASSERT_NE(passes[i], nullptr);
-    }
+    ASSERT_TRUE(particle_job_frames_test::AddBlendedAndLinearDepthPasses(*view, uses, passes));
     RenderObjectViewChunk chunk;
     chunk.mpViews[0] = view;
     RenderObjectViewList views;
