@@ -14,6 +14,7 @@
 #include "particles/registry/ParticleDepthCopy.h"
 #include "particles/registry/ParticleSceneDraw.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/sceneview/ScenePasses.h"
 #include "scene/world/Camera.h"
 #include "render/features/RenderFeatures.h"
 #include "render/overlay/ParticleSprite.h"
@@ -235,6 +236,10 @@ bool ParticleRegistryFrameView(RenderView* view, ParticleFrameView* pOut) {
     pOut->mPassMask = uint64_t(view->mSlotMask[0]) | uint64_t(view->mSlotMask[1]) << 32;
     pOut->mpRenderView = view;
     pOut->mDrawFlags = view->mFlags;
+    // The scene asks for linear depth (its NPR lines or depth of field, or its camera's depth
+    // of field) exactly when its views draw the forced linear depth pass: buckets that force
+    // linear depth writing then add their draw there.
+    pOut->mbLinearDepth = view->GetPass(eScenePass_ForceLinearDepth) != nullptr;
     return true;
 }
 

@@ -27,8 +27,10 @@
 #include "particles/emitter/ParticleEmitterState.h"
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/ParticleDepthCopy.h"
+#include "particles/registry/SceneEffectsData.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/core/RenderFrame.h"
+#include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DevicePassContext.h"
 #include "render/draw/DynamicDrawData.h"
@@ -52,6 +54,8 @@
 #include "render/target/K3RenderTargetConstantID.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/images/ImageComparison.h"
 #include "particles/jobs/VertexJob.h"
@@ -104,6 +108,20 @@ void AddJobParticles(ParticleBucket& bucket, ParticleEmitterState* state, const 
     state->AddParticles(int32_t(particles.size()));
     // A step of no time stores the bounds the dispatch culls with; nothing moves.
     typed.Simulate(0.0f);
+}
+
+// The blended pass (6) and the forced linear depth pass (13) of `view`; false when one cannot be
+// added.
+bool AddBlendedAndLinearDepthPasses(RenderView& view, FrameRenderTargets& uses, RenderPass* (&passes)[2]) {
+    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
+    for (int32_t i = 0; i < 2; ++i) {
+        RenderPassParams params;
+        params.mSlot = slots[i];
+        passes[i] = view.AddPass(params, uses);
+        if (passes[i] == nullptr)
+            return false;
+    }
+    return true;
 }
 
 // The sheet's cell counts and blend mode, as the scene's registry reads a bucket's sprite.
@@ -283,6 +301,20 @@ protected:
         return *mBuckets.back();
     }
 
+    // A blended sprite key with smooth animation that forces linear depth writing: both of its
+    // programs are in the engine's package.
+    ParticleBucketKey LinearDepthKey() const {
+        ParticleBucketKey key;
+        key.mGeometry = 1;
+        key.mBlendMode = 1;
+        key.mEnvLightGroup = -2;
+        key.mpUniqueOwner = mpState;
+        key.mhSprite = mhSprite;
+        key.mbSpriteAnimationSmooth = true;
+        key.mbForceLinearDepthWrite = true;
+        return key;
+    }
+
     // The identity camera block on the pass, as a scene view's pass carries its camera.
     void AddCameraBlock(RenderPass& pass, LinearHeap& heap) {
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -414,14 +446,7 @@ TEST_F(ParticleJobFrames, FourBucketsDrawnThroughTheirJobs) {
 // cells evenly: beside its left rim, where the disc covers about half and the band all, it
 // shows about three quarters.
 TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
-    ParticleBucketKey key;
-    key.mGeometry = 1;
-    key.mBlendMode = 1;
-    key.mEnvLightGroup = -2;
-    key.mpUniqueOwner = mpState;
-    key.mhSprite = mhSprite;
-    key.mbSpriteAnimationSmooth = true;
-    key.mbForceLinearDepthWrite = true;
+    const ParticleBucketKey key = LinearDepthKey();
     mBuckets.emplace_back(ParticleBucket::Create(key, nullptr, particle_job_frames_test::kD3D11Caps, true));
     ParticleBucket& bucket = *mBuckets.back();
     particle_job_frames_test::AddJobParticles<0>(
@@ -440,13 +465,7 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     RenderView* view = graph.CreateView(graph.CreateEmptyScene(), RenderViewParams());
     ASSERT_NE(view, nullptr);
     RenderPass* passes[2] = {};
-    const int32_t slots[2] = {ParticleBucket::kPassBlended, 13};
-    for (int32_t i = 0; i < 2; ++i) {
-        RenderPassParams params;
-        params.mSlot = slots[i];
-        passes[i] = view->AddPass(params, uses);
-        ASSERT_NE(passes[i], nullptr);
-    }
+    ASSERT_TRUE(particle_job_frames_test::AddBlendedAndLinearDepthPasses(*view, uses, passes));
     AddCameraBlock(*passes[0], heap);
     ParticleFrameView frameView;
     frameView.mViewMatrix.SetTranslationScale(0, 0, -10, 1, 1, 1);
@@ -496,6 +515,54 @@ TEST_F(ParticleJobFrames, SmoothAnimationAndLinearDepthDrawWithTheirPrograms) {
     // in red, so c = 0.78 (half disc 0.55, half band 1) gives about 165; the disc alone 100.
     EXPECT_NEAR(int(image.Pixel(35, 36)[0]), 165, 15);
     EXPECT_NEAR(int(image.Pixel(64, 36)[0]), 255, 3);  // the middle: both cells whole
+    heap.Reset();
+}
+
+// The same bucket in a scene's registry, drawn through the registry's draw frame: its view
+// draws the forced linear depth pass (the scene asks for linear depth), so the bucket adds its
+// linear-depth item there besides its main item. Capabilities 13 and 17 (the Direct3D 11
+// renderer's vertex textures and particle linear depth) stay set for the rest of the runner:
+// the device has no call to clear one, and no other test here reads the device's set.
+TEST_F(ParticleJobFrames, RegistryViewsWithTheLinearDepthPassGetTheLinearDepthDraw) {
+    RenderDevice::SetCapability(ParticleBucket::kCapVertexTextures);
+    RenderDevice::SetCapability(ParticleBucket::kCapLinearDepth);
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    const ParticleBucketKey key = LinearDepthKey();
+    ParticleBucket& bucket = *registry.FindOrCreateBucket(key);
+    ASSERT_EQ(bucket.GetAttributeMask(), 0);
+    particle_job_frames_test::AddJobParticles<0>(
+        bucket, mpState.Get(), {particle_job_frames_test::Particle(Vector3(0, 0, 0), Vector2(0.5f, 0.5f), Color(1, 1, 1, 1))});
+
+    LinearHeap heap(1 << 18);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, mLists, 1u, 0u);
+    ASSERT_NE(frame, nullptr);
+    RenderFrameGraph graph(heap, 1, frame);
+    FrameRenderTargets uses(heap, int32_t(particle_job_frames_test::kWidth),
+                            int32_t(particle_job_frames_test::kHeight), 1.0f);
+    Camera camera;
+    camera.SetNearClip(0.1f);
+    camera.SetFarClip(100.0f);
+    camera.SetAspectRatio(16.0f / 9.0f);
+    camera.SetHFOV(1.0f);
+    camera.SetPositionAndTarget(Vector3(0, 0, 10), Vector3(0, 0, 0));
+    RenderViewParams params;
+    params.mpCamera = &camera;
+    RenderView* view = graph.CreateView(graph.CreateEmptyScene(), params);
+    ASSERT_NE(view, nullptr);
+    RenderPass* passes[2] = {};
+    ASSERT_TRUE(particle_job_frames_test::AddBlendedAndLinearDepthPasses(*view, uses, passes));
+    RenderObjectViewChunk chunk;
+    chunk.mpViews[0] = view;
+    RenderObjectViewList views;
+    views.mpNewest = &chunk;
+    views.mNewestCount = 1;
+    registry.DrawFrame(views, ~uint64_t(0));
+    for (RenderPass* pass : passes) {
+        ASSERT_EQ(pass->mDraws.mDrawItemCount, 1) << pass->mParams.mSlot;
+        EXPECT_EQ(pass->mDraws.mpDrawItems->mPrimitiveCount, 2u) << pass->mParams.mSlot;
+    }
+    ASSERT_EQ(frame->Process(nullptr, false), eRenderUpdate_Done);
     heap.Reset();
 }
 
