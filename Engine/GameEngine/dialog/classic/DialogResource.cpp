@@ -15,7 +15,6 @@
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
-#include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/rules/Rules.h"
 
@@ -276,20 +275,6 @@ int DialogResourceSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, 
 
 int DialogResourceDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
 
-// 72, when the resource is bound to its handle: a resource loaded through its handle is not
-// named by the load, so it takes the name it was loaded under from there (its reports and
-// rule names print it). Only a name known as text: a name that is only a number stays unset.
-int DialogResourceRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
-                                   void* pUserData) {
-    auto& resource = *static_cast<DialogResource*>(pObj);
-    if (const auto* info = static_cast<const HandleObjectInfo*>(pUserData); info != nullptr && resource.mName.empty()) {
-        const String name = info->GetObjectNameText();
-        if (!name.empty() && Symbol(name.c_str()) == info->GetObjectName())
-            resource.mName = name;
-    }
-    return Meta_GetDefaultOperation(eMetaOperation_RegisterEmbedded)(pObj, pClassDesc, pMember, pUserData);
-}
-
 template <class T>
 void DialogCollectInKind(const Map<int, Ptr<T>>& map, void* pUserData) {
     for (const auto& [id, element] : map)
@@ -313,7 +298,7 @@ int DialogResourceCollectByType(void* pObj, MetaClassDescription* pClassDesc, Me
 void DialogResourceDescribe(MetaClassDescription* desc) {
     using R = DialogResource;
     static MetaMemberRecord sMembers[19];
-    static MetaOperationEntry sOperations[6];
+    static MetaOperationEntry sOperations[5];
     desc->mpLifecycle = &DialogLifecycle<R>::kTable;
     desc->mpExt = "dlg";
     MetaMemberList members(desc);
@@ -350,7 +335,6 @@ void DialogResourceDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[2], eMetaOperation_Serialize, &DialogResourceSerialize);
     MetaAddOperation(desc, sOperations[3], eMetaOperation_SerializeFinish, &DialogResourceSerializeFinish);
     MetaAddOperation(desc, sOperations[4], eMetaOperation_CollectByType, &DialogResourceCollectByType);
-    MetaAddOperation(desc, sOperations[5], eMetaOperation_RegisterEmbedded, &DialogResourceRegisterEmbedded);
     // The element arrays the editing tools name dialogs and texts with exist with the resource.
     GetTypeDescription<DCArray<Ptr<DialogDialog>>>();
     GetTypeDescription<DCArray<Ptr<DialogText>>>();

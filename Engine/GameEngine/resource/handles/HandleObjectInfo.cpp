@@ -206,6 +206,7 @@ bool HandleObjectInfo::ReadStoredObject(const Ptr<ResourceConcreteLocation>& loc
     const int result = RunInfoOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request);
     if (result == eMetaOp_Succeed && request.mpObject != nullptr) {
         mpLocation = request.mpLocation;
+        NameLoadedObject(request.mpObject);
         *pOutObject = request.mpObject;
         *pOutByteCount = request.mByteCount;
         return true;
@@ -213,6 +214,15 @@ bool HandleObjectInfo::ReadStoredObject(const Ptr<ResourceConcreteLocation>& loc
     if (request.mpObject != nullptr)
         DisposeObject(request.mpObject);
     return false;
+}
+
+void HandleObjectInfo::NameLoadedObject(void* object) const {
+    // Only a name known as text: a name that is only a number leaves the object unnamed rather
+    // than named by its digits.
+    String name = GetObjectNameText();
+    if (name.empty() || Symbol(name.c_str()) != mObjectName)
+        return;
+    RunInfoOp(eMetaOperation_SetName, object, mpDescription, &name);
 }
 
 void HandleObjectInfo::ReplaceWithStoredObject(void* object, int64_t byteCount) {
@@ -239,6 +249,7 @@ bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
         mFlags |= eHandleObjectReleased;
         mpObject = nullptr;
     }
+    NameLoadedObject(object);
     mFlags |= eHandleLoaded;
     SetLoadedSize(byteCount);
     SetHandleObjectPointer(object);

@@ -194,6 +194,9 @@ private:
     // but for its location. False (and no object) when it cannot be read.
     bool ReadStoredObject(const Ptr<ResourceConcreteLocation>& location, const Ptr<BlowfishCipher>& cipher,
                           void** pOutObject, int64_t* pOutByteCount);
+    // Gives an object just read for this record its resource name (operation 22), before it is
+    // installed: the types that keep their name learn it only this way.
+    void NameLoadedObject(void* object) const;
     // Unregisters and deletes the object held now and installs `object` read from storage.
     void ReplaceWithStoredObject(void* object, int64_t byteCount);
 };

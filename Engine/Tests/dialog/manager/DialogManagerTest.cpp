@@ -4,7 +4,8 @@
 // background chores shared and stacked by priority, the choice queries, kept state tidied, the
 // repeated-exchange line, the idle manager under the graph dialog system, a branch set from
 // outside, repeated or refused starts that print nothing, classic lines hidden while their
-// dialog plays an item that is not spoken, and a loaded resource reported by its name.
+// dialog plays an item that is not spoken, and a loaded resource reported by its name (and
+// loaded objects of other kinds named as the cache knows them).
 #include "dialog/play/DialogPlayTestSupport.h"
 
 #include <algorithm>
@@ -22,12 +23,15 @@
 #include "dialog/dlg/Dlg.h"
 #include "meta/reflection/values/MetaSerialize.h"
 #include "meta/reflection/values/MetaStream.h"
+#include "resource/handles/AsyncLoadManager.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "scene/walk/WalkBoxes.h"
 #include "scene/world/SaveLoadManager.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/TempFolder.h"
+#include "voice/phonemes/PhonemeTable.h"
 
 namespace dialog_manager_test {
 
@@ -103,10 +107,19 @@ protected:
     // A folder location under the root, holding `object` stored as the file `file`.
     template <class T>
     static void StoreInFolder(const TempFolder& folder, const char* location, const char* file, T& object) {
+        Ptr<ResourceConcreteLocation> folderLocation = AddFolder(folder, location);
+        ASSERT_TRUE(folderLocation);
+        Store(folderLocation, file, object);
+    }
+    static Ptr<ResourceConcreteLocation> AddFolder(const TempFolder& folder, const char* location) {
         Ptr<ResourceConcreteLocation> folderLocation = ResourceConcreteLocation_Directory::Create(
             Symbol(location), String((folder.GetPath() + "/").c_str()), false);
-        ASSERT_TRUE(folderLocation);
-        ResourceFinder::GetRootLocation()->AddChild(Symbol(location), 0, folderLocation.Get());
+        if (folderLocation)
+            ResourceFinder::GetRootLocation()->AddChild(Symbol(location), 0, folderLocation.Get());
+        return folderLocation;
+    }
+    template <class T>
+    static void Store(const Ptr<ResourceConcreteLocation>& folderLocation, const char* file, T& object) {
         Ptr<DataStream> stream = folderLocation->Create(String(file), ResourceConcreteLocation::eStreamMode_Write);
         MetaStream meta;
         ASSERT_TRUE(stream && meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()));
@@ -593,6 +606,47 @@ TEST_F(DialogManagerTest, AResourceLoadedThroughItsHandleIsReportedByItsName) {
     EXPECT_TRUE(console.Contains("\"reef.dlg\" has nothing \"nothing\""));
     ASSERT_NE(reef.GetObject(), nullptr);
     EXPECT_EQ(reef->mName, String("reef.dlg"));
+}
+
+// Objects of the kinds that keep their name, stored unnamed and loaded through their handles
+// (one through the asynchronous loader), take the name the cache knows them by.
+TEST_F(DialogManagerTest, ObjectsLoadedThroughTheirHandlesTakeTheNameTheCacheKnows) {
+    TempFolder folder("loaded-names");
+    Ptr<ResourceConcreteLocation> location = AddFolder(folder, "<LoadedNames>/");
+    ASSERT_TRUE(location);
+    Dlg dlg;
+    Chore chore;
+    WalkBoxes boxes;
+    PhonemeTable table;
+    Store(location, "pier.dlog", dlg);
+    Store(location, "wave.chore", chore);
+    Store(location, "deck.wbox", boxes);
+    Store(location, "mouth.ptable", table);
+    Handle<Dlg> hDlg;
+    Handle<Chore> hChore;
+    Handle<WalkBoxes> hBoxes;
+    Handle<PhonemeTable> hTable;
+    hDlg.SetObjectByName("pier.dlog");
+    hChore.SetObjectByName("wave.chore");
+    hBoxes.SetObjectByName("deck.wbox");
+    hTable.SetObjectByName("mouth.ptable");
+    HandleObjectInfo* asyncInfo = hBoxes.GetHandleObjectInfo();
+    ASSERT_NE(asyncInfo, nullptr);
+    ASSERT_NE(AsyncLoadManager::Get(), nullptr);
+    asyncInfo->LoadAsync(0.0f);
+    ASSERT_TRUE(AsyncLoadManager::Get()->WaitForLoad(Ptr<HandleObjectInfo>(asyncInfo)));
+    ASSERT_TRUE(asyncInfo->IsLoaded());
+
+    const auto known = [](const HandleBase& handle) { return handle.GetHandleObjectInfo()->GetObjectNameText(); };
+    ASSERT_NE(hDlg.GetObject(), nullptr);
+    EXPECT_EQ(hDlg->mName, known(hDlg));
+    ASSERT_NE(hChore.GetObject(), nullptr);
+    EXPECT_EQ(hChore->mName, known(hChore));
+    ASSERT_NE(hBoxes.GetObject(), nullptr);
+    EXPECT_EQ(hBoxes->mName, known(hBoxes));
+    ASSERT_NE(hTable.GetObject(), nullptr);
+    EXPECT_EQ(hTable->mName, known(hTable));
+    EXPECT_EQ(known(hTable), String("mouth.ptable"));
 }
 
 }  // namespace dialog_manager_test
