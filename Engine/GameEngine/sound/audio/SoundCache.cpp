@@ -194,6 +194,13 @@ void AudioThread::SoundCache::Release(const Key& key, bool releaseNow) {
         ReleaseEntry(entry);
 }
 
+void AudioThread::SoundCache::DropRequest(const Key& key) {
+    auto request = mRequests.find(key);
+    if (request == mRequests.end() || request->second.mbEvent)
+        return;
+    Evict(request);
+}
+
 void AudioThread::SoundCache::QueueSoundPreload(const Key& key, float startTime, float expiry, int32_t batch) {
     SoundPreload preload;
     preload.mKey = key;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/time/EngineFrameCounters.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/types/SoundData.h"
 #include "scene/SceneTestGame.h"
@@ -19,6 +20,7 @@
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemEngineSteps.h"
 #include "sound/system/SoundSystemImplementation.h"
 #include "sound/system/SoundSystemTestSupport.h"
 
@@ -69,6 +71,7 @@ protected:
         PlaybackController::StopAll();
         PlaybackController::ProcessPendingAll();
         mhSound = Handle<SoundData>();
+        SoundData::GetHooks() = SoundSystemHooks();
         SceneTestGame::TearDown();
     }
     // One frame of 0.1 s: controllers, the sound update, the audio thread's pass, the script
@@ -77,6 +80,7 @@ protected:
         PlaybackController::UpdateAll(0.1f, 0.1f);
         SoundSystem::Update();
         SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpSoundCache->Maintain();
         context.mQueueB.Dispatch(context.mHandlersB);
         context.mQueueA.Dispatch(context.mHandlersA);
         LoopbackWaitNow() += 0.1;
@@ -106,6 +110,30 @@ TEST_F(ScriptSoundLoopbackWait, AudioPlayAndWaitResumesWhenItsThreeSecondSoundEn
     EXPECT_GE(heard, 28);
     EXPECT_GE(resumedAt, 29);
     EXPECT_LE(resumedAt, 32);
+}
+
+// A sound the game preloaded and then let go is heard to its end when the preload's request
+// expires during the play: letting go gave back the request's use, not the play's.
+TEST_F(ScriptSoundLoopbackWait, APreloadLetGoBeforeAPlayDoesNotEndThePlay) {
+    const SoundSystemInternal::AudioThread::SoundCache::Key key{Symbol("long.wav"), Symbol()};
+    const auto& requests = mpImpl->mContext.mpSoundCache->GetRequests();
+    SoundSystem_InstallSoundDataHooks();
+    mhSound.GetObject()->RequestLoad();
+    mpImpl->mContext.mQueueB.Flush();  // the wake a running audio thread gets
+    for (int frame = 0; frame < 10 && requests.count(key) == 0; ++frame)
+        Frame();
+    ASSERT_EQ(requests.count(key), 1u);
+    mhSound.GetObject()->ReleaseData();
+    Frame();
+    RunChunk("ThreadStart(function() AudioPlayAndWait('long', 1) end)");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    int heard = 0;
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 5)
+            EngineFrameCounters::AdvancePreloadBatchBy(2);  // the request expires mid-play
+        heard += Frame() > 0.05 ? 1 : 0;
+    }
+    EXPECT_GE(heard, 28);
 }
 
 }  // namespace
