@@ -112,28 +112,43 @@ TEST_F(ScriptSoundLoopbackWait, AudioPlayAndWaitResumesWhenItsThreeSecondSoundEn
     EXPECT_LE(resumedAt, 32);
 }
 
-// A sound the game preloaded and then let go is heard to its end when the preload's request
-// expires during the play: letting go gave back the request's use, not the play's.
-TEST_F(ScriptSoundLoopbackWait, APreloadLetGoBeforeAPlayDoesNotEndThePlay) {
+// A sound the game preloaded and then let go is heard to its end while another play of it
+// ends and the preload's request expires, whether the request was still there when the game
+// let go (it gives its use back then) or had expired before the plays (the plays' uses stay
+// theirs).
+TEST_F(ScriptSoundLoopbackWait, ASoundLetGoIsHeardToItsEndWhileItsOtherUsersGo) {
     const SoundSystemInternal::AudioThread::SoundCache::Key key{Symbol("long.wav"), Symbol()};
     const auto& requests = mpImpl->mContext.mpSoundCache->GetRequests();
     SoundSystem_InstallSoundDataHooks();
-    mhSound.GetObject()->RequestLoad();
-    mpImpl->mContext.mQueueB.Flush();  // the wake a running audio thread gets
-    for (int frame = 0; frame < 10 && requests.count(key) == 0; ++frame)
-        Frame();
-    ASSERT_EQ(requests.count(key), 1u);
-    mhSound.GetObject()->ReleaseData();
-    Frame();
-    RunChunk("ThreadStart(function() AudioPlayAndWait('long', 1) end)");
-    ScriptManager::UpdateThreads(ScriptManager::GetState());
-    int heard = 0;
-    for (int frame = 0; frame < 35; ++frame) {
-        if (frame == 5)
-            EngineFrameCounters::AdvancePreloadBatchBy(2);  // the request expires mid-play
-        heard += Frame() > 0.05 ? 1 : 0;
+    for (const bool expiredFirst : {false, true}) {
+        SCOPED_TRACE(expiredFirst ? "request expired before the plays" : "let go before the plays");
+        mhSound.GetObject()->RequestLoad();
+        mpImpl->mContext.mQueueB.Flush();  // the wake a running audio thread gets
+        for (int frame = 0; frame < 10 && requests.count(key) == 0; ++frame)
+            Frame();
+        ASSERT_EQ(requests.count(key), 1u);
+        if (expiredFirst) {
+            EngineFrameCounters::AdvancePreloadBatchBy(2);
+            Frame();
+            ASSERT_EQ(requests.count(key), 0u);
+        } else {
+            mhSound.GetObject()->ReleaseData();
+            Frame();
+        }
+        RunChunk("kept = AudioPlay('long') other = AudioPlay('long') ControllerSetVoice(other, true)");
+        int heard = Frame() > 0.05 ? 1 : 0;  // the plays reach the audio thread
+        if (expiredFirst)
+            mhSound.GetObject()->ReleaseData();
+        for (int frame = 1; frame < 35; ++frame) {
+            if (frame == 5) {
+                EngineFrameCounters::AdvancePreloadBatchBy(2);
+                RunChunk("ControllerKill(other)");
+            }
+            heard += Frame() > 0.05 ? 1 : 0;
+        }
+        EXPECT_GE(heard, 28);
+        EXPECT_LT(Frame(), 0.001);
     }
-    EXPECT_GE(heard, 28);
 }
 
 }  // namespace
