@@ -105,7 +105,13 @@ AudioThread::SoundCache::Request* AudioThread::SoundCache::Acquire(const Key& ke
         // Opened again below; not erased by the pass that runs first.
         entry.mState = eUnopened;
     } else {
-        mSounds[key].mKey = key;
+        SoundEntry& fresh = mSounds[key];
+        fresh.mKey = key;
+        // A request that outlived the key's last sound (a temporary shutdown, a moved file)
+        // still holds its use, and gives it back when it goes.
+        auto request = mRequests.find(key);
+        if (request != mRequests.end() && !request->second.mbEvent)
+            fresh.mUses = 1;
     }
     Maintain();
     SoundEntry& entry = mSounds[key];

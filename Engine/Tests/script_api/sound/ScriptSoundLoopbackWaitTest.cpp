@@ -1,6 +1,8 @@
 // A script thread that plays a 3-second sound through the loopback device and waits for it
 // resumes when the sound's controller ends, after the sound has been heard, not at the next
 // frame.
+// Plays of a sound are heard to their end while its other users (preload requests, the
+// resource letting it go, other plays, a temporary shutdown) come and go.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
@@ -149,6 +151,31 @@ TEST_F(ScriptSoundLoopbackWait, ASoundLetGoIsHeardToItsEndWhileItsOtherUsersGo) 
         EXPECT_GE(heard, 28);
         EXPECT_LT(Frame(), 0.001);
     }
+}
+
+// A play carried through a temporary shutdown of the sound system is heard to its end when the
+// preload request made before the shutdown expires: the request's use came back with the sound.
+TEST_F(ScriptSoundLoopbackWait, APlayThroughATemporaryShutdownOutlivesAnEarlierRequest) {
+    const SoundSystemInternal::AudioThread::SoundCache::Key key{Symbol("long.wav"), Symbol()};
+    SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+    SoundSystem_InstallSoundDataHooks();
+    mhSound.GetObject()->RequestLoad();
+    context.mQueueB.Flush();  // the wake a running audio thread gets
+    for (int frame = 0; frame < 10 && context.mpSoundCache->GetRequests().count(key) == 0; ++frame)
+        Frame();
+    ASSERT_EQ(context.mpSoundCache->GetRequests().count(key), 1u);
+    RunChunk("kept = AudioPlay('long')");
+    int heard = 0;
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 3) {
+            SoundSystemInternal::AudioThread::ShutdownTemporarily(context);
+            SoundSystemInternal::AudioThread::RestartFromTemporaryShutdown(context);
+        } else if (frame == 8) {
+            EngineFrameCounters::AdvancePreloadBatchBy(2);  // the request expires mid-play
+        }
+        heard += Frame() > 0.05 ? 1 : 0;
+    }
+    EXPECT_GE(heard, 27);
 }
 
 }  // namespace
