@@ -350,8 +350,10 @@ void AudioThread::SoundCache::Maintain() {
     ExpireRequests(mpNow(), mpBatchNumber());
     RelieveMemoryPressure();
     FinishPendingReleases();
+    // A sound released while still in use (its file moved) keeps its entry, and so its count,
+    // until those users give their uses back: a sound opened again in the meantime counts them.
     for (auto it = mSounds.begin(); it != mSounds.end();)
-        it = it->second.mState == eReleased ? mSounds.erase(it) : std::next(it);
+        it = it->second.mState == eReleased && it->second.mUses == 0 ? mSounds.erase(it) : std::next(it);
     StepSoundPreloads();
     StepEventPreloads();
     if (mbDirectoryDirty) {

@@ -8,8 +8,8 @@
 //
 // Sound entries move opening -> ready or failed; ready or opening -> releasing (a release
 // while the file is still being read) -> released (maintenance); ready or failed -> released
-// (a release when idle); released -> erased (maintenance). Acquiring a releasing entry takes
-// it back to ready or opening.
+// (a release when idle); released -> erased (maintenance, once no use is left). Acquiring a
+// releasing entry takes it back to ready or opening.
 #include <cstdint>
 #include <map>
 #include <set>

@@ -178,4 +178,23 @@ TEST_F(ScriptSoundLoopbackWait, APlayThroughATemporaryShutdownOutlivesAnEarlierR
     EXPECT_GE(heard, 27);
 }
 
+// A reset that finds a sound's file gone stops its play; the sound opened again for later
+// plays is heard to its end while the stopped play and a short play go.
+TEST_F(ScriptSoundLoopbackWait, ASoundOpenedAgainAfterAResetOutlivesThePlayItStopped) {
+    RunChunk("first = AudioPlay('long')");
+    Frame();
+    Frame();
+    // What the main thread's reset hold does: no location holds the generated sound's file.
+    mpImpl->mContext.mpSoundCache->ReleaseMovedSounds();
+    RunChunk("kept = AudioPlay('long') ControllerSetVoice(kept, true) "
+             "other = AudioPlay('long') ControllerSetVoice(other, true)");
+    int heard = 0;
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 5)
+            RunChunk("ControllerKill(other)");
+        heard += Frame() > 0.05 ? 1 : 0;
+    }
+    EXPECT_GE(heard, 28);
+}
+
 }  // namespace
