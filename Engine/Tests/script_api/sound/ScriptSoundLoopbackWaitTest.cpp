@@ -92,6 +92,17 @@ protected:
         return level;
     }
 
+    // The sound's load request, flushed with the wake a running audio thread gets, until the
+    // audio thread holds a request for it.
+    bool Preload() {
+        mhSound.GetObject()->RequestLoad();
+        mpImpl->mContext.mQueueB.Flush();
+        for (int frame = 0; frame < 10 && mpImpl->mContext.mpSoundCache->GetRequests().count(kLongKey) == 0; ++frame)
+            Frame();
+        return mpImpl->mContext.mpSoundCache->GetRequests().count(kLongKey) == 1;
+    }
+
+    static constexpr SoundSystemInternal::AudioThread::SoundCache::Key kLongKey{Symbol("long.wav"), Symbol()};
     SoundSystemImplementation* mpImpl = nullptr;
     std::unique_ptr<SoundBackendSystem> mpBackend;
     Handle<SoundData> mhSound;
@@ -119,20 +130,15 @@ TEST_F(ScriptSoundLoopbackWait, AudioPlayAndWaitResumesWhenItsThreeSecondSoundEn
 // let go (it gives its use back then) or had expired before the plays (the plays' uses stay
 // theirs).
 TEST_F(ScriptSoundLoopbackWait, ASoundLetGoIsHeardToItsEndWhileItsOtherUsersGo) {
-    const SoundSystemInternal::AudioThread::SoundCache::Key key{Symbol("long.wav"), Symbol()};
     const auto& requests = mpImpl->mContext.mpSoundCache->GetRequests();
     SoundSystem_InstallSoundDataHooks();
     for (const bool expiredFirst : {false, true}) {
         SCOPED_TRACE(expiredFirst ? "request expired before the plays" : "let go before the plays");
-        mhSound.GetObject()->RequestLoad();
-        mpImpl->mContext.mQueueB.Flush();  // the wake a running audio thread gets
-        for (int frame = 0; frame < 10 && requests.count(key) == 0; ++frame)
-            Frame();
-        ASSERT_EQ(requests.count(key), 1u);
+        ASSERT_TRUE(Preload());
         if (expiredFirst) {
             EngineFrameCounters::AdvancePreloadBatchBy(2);
             Frame();
-            ASSERT_EQ(requests.count(key), 0u);
+            ASSERT_EQ(requests.count(kLongKey), 0u);
         } else {
             mhSound.GetObject()->ReleaseData();
             Frame();
@@ -156,14 +162,9 @@ TEST_F(ScriptSoundLoopbackWait, ASoundLetGoIsHeardToItsEndWhileItsOtherUsersGo) 
 // A play carried through a temporary shutdown of the sound system is heard to its end when the
 // preload request made before the shutdown expires: the request's use came back with the sound.
 TEST_F(ScriptSoundLoopbackWait, APlayThroughATemporaryShutdownOutlivesAnEarlierRequest) {
-    const SoundSystemInternal::AudioThread::SoundCache::Key key{Symbol("long.wav"), Symbol()};
     SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
     SoundSystem_InstallSoundDataHooks();
-    mhSound.GetObject()->RequestLoad();
-    context.mQueueB.Flush();  // the wake a running audio thread gets
-    for (int frame = 0; frame < 10 && context.mpSoundCache->GetRequests().count(key) == 0; ++frame)
-        Frame();
-    ASSERT_EQ(context.mpSoundCache->GetRequests().count(key), 1u);
+    ASSERT_TRUE(Preload());
     RunChunk("kept = AudioPlay('long')");
     int heard = 0;
     for (int frame = 0; frame < 35; ++frame) {
