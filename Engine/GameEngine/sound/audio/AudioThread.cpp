@@ -161,7 +161,7 @@ void AudioThreadWaitForPreloads(void* owner, const uint8_t* payload) {
 }
 
 void AudioThreadUnloadSoundData(void* owner, const uint8_t* payload) {
-    AudioThreadCache(owner).Release(AudioThreadKeyAt(payload), false);
+    AudioThreadCache(owner).DropRequest(AudioThreadKeyAt(payload));
 }
 
 // {bank key; owner}

@@ -105,7 +105,13 @@ AudioThread::SoundCache::Request* AudioThread::SoundCache::Acquire(const Key& ke
         // Opened again below; not erased by the pass that runs first.
         entry.mState = eUnopened;
     } else {
-        mSounds[key].mKey = key;
+        SoundEntry& fresh = mSounds[key];
+        fresh.mKey = key;
+        // A request that outlived the key's last sound (a temporary shutdown, a moved file)
+        // still holds its use, and gives it back when it goes.
+        auto request = mRequests.find(key);
+        if (request != mRequests.end() && !request->second.mbEvent)
+            fresh.mUses = 1;
     }
     Maintain();
     SoundEntry& entry = mSounds[key];
@@ -192,6 +198,13 @@ void AudioThread::SoundCache::Release(const Key& key, bool releaseNow) {
         --entry.mUses;
     if (uses == 1 && releaseNow)
         ReleaseEntry(entry);
+}
+
+void AudioThread::SoundCache::DropRequest(const Key& key) {
+    auto request = mRequests.find(key);
+    if (request == mRequests.end() || request->second.mbEvent)
+        return;
+    Evict(request);
 }
 
 void AudioThread::SoundCache::QueueSoundPreload(const Key& key, float startTime, float expiry, int32_t batch) {
@@ -337,8 +350,10 @@ void AudioThread::SoundCache::Maintain() {
     ExpireRequests(mpNow(), mpBatchNumber());
     RelieveMemoryPressure();
     FinishPendingReleases();
+    // A sound released while still in use (its file moved) keeps its entry, and so its count,
+    // until those users give their uses back: a sound opened again in the meantime counts them.
     for (auto it = mSounds.begin(); it != mSounds.end();)
-        it = it->second.mState == eReleased ? mSounds.erase(it) : std::next(it);
+        it = it->second.mState == eReleased && it->second.mUses == 0 ? mSounds.erase(it) : std::next(it);
     StepSoundPreloads();
     StepEventPreloads();
     if (mbDirectoryDirty) {

@@ -8,8 +8,8 @@
 //
 // Sound entries move opening -> ready or failed; ready or opening -> releasing (a release
 // while the file is still being read) -> released (maintenance); ready or failed -> released
-// (a release when idle); released -> erased (maintenance). Acquiring a releasing entry takes
-// it back to ready or opening.
+// (a release when idle); released -> erased (maintenance, once no use is left). Acquiring a
+// releasing entry takes it back to ready or opening.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -99,6 +99,10 @@ public:
     // releaseNow the last use releases the sound, or, while its file is still being read,
     // marks it releasing until the read ends.
     void Release(const Key& key, bool releaseNow);
+    // A resource letting its sound go: gives back the use its preload request holds and drops
+    // the request, freeing the sound when nothing else uses it. Without a request, nothing: the
+    // other uses belong to plays and length queries.
+    void DropRequest(const Key& key);
 
     void QueueSoundPreload(const Key& key, float startTime, float expiry, int32_t batch);
     void QueueEventPreload(const Symbol& eventKey, float startTime, float expiry, int32_t batch);

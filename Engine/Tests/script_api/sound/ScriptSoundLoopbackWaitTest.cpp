@@ -1,12 +1,15 @@
 // A script thread that plays a 3-second sound through the loopback device and waits for it
 // resumes when the sound's controller ends, after the sound has been heard, not at the next
 // frame.
+// Plays of a sound are heard to their end while its other users (preload requests, the
+// resource letting it go, other plays, a temporary shutdown) come and go.
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
 
 #include <memory>
 
+#include "core/time/EngineFrameCounters.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/types/SoundData.h"
 #include "scene/SceneTestGame.h"
@@ -19,6 +22,7 @@
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemEngineSteps.h"
 #include "sound/system/SoundSystemImplementation.h"
 #include "sound/system/SoundSystemTestSupport.h"
 
@@ -69,6 +73,7 @@ protected:
         PlaybackController::StopAll();
         PlaybackController::ProcessPendingAll();
         mhSound = Handle<SoundData>();
+        SoundData::GetHooks() = SoundSystemHooks();
         SceneTestGame::TearDown();
     }
     // One frame of 0.1 s: controllers, the sound update, the audio thread's pass, the script
@@ -77,6 +82,7 @@ protected:
         PlaybackController::UpdateAll(0.1f, 0.1f);
         SoundSystem::Update();
         SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpSoundCache->Maintain();
         context.mQueueB.Dispatch(context.mHandlersB);
         context.mQueueA.Dispatch(context.mHandlersA);
         LoopbackWaitNow() += 0.1;
@@ -86,6 +92,17 @@ protected:
         return level;
     }
 
+    // The sound's load request, flushed with the wake a running audio thread gets, until the
+    // audio thread holds a request for it.
+    bool Preload() {
+        mhSound.GetObject()->RequestLoad();
+        mpImpl->mContext.mQueueB.Flush();
+        for (int frame = 0; frame < 10 && mpImpl->mContext.mpSoundCache->GetRequests().count(kLongKey) == 0; ++frame)
+            Frame();
+        return mpImpl->mContext.mpSoundCache->GetRequests().count(kLongKey) == 1;
+    }
+
+    static constexpr SoundSystemInternal::AudioThread::SoundCache::Key kLongKey{Symbol("long.wav"), Symbol()};
     SoundSystemImplementation* mpImpl = nullptr;
     std::unique_ptr<SoundBackendSystem> mpBackend;
     Handle<SoundData> mhSound;
@@ -106,6 +123,79 @@ TEST_F(ScriptSoundLoopbackWait, AudioPlayAndWaitResumesWhenItsThreeSecondSoundEn
     EXPECT_GE(heard, 28);
     EXPECT_GE(resumedAt, 29);
     EXPECT_LE(resumedAt, 32);
+}
+
+// A sound the game preloaded and then let go is heard to its end while another play of it
+// ends and the preload's request expires, whether the request was still there when the game
+// let go (it gives its use back then) or had expired before the plays (the plays' uses stay
+// theirs).
+TEST_F(ScriptSoundLoopbackWait, ASoundLetGoIsHeardToItsEndWhileItsOtherUsersGo) {
+    const auto& requests = mpImpl->mContext.mpSoundCache->GetRequests();
+    SoundSystem_InstallSoundDataHooks();
+    for (const bool expiredFirst : {false, true}) {
+        SCOPED_TRACE(expiredFirst ? "request expired before the plays" : "let go before the plays");
+        ASSERT_TRUE(Preload());
+        if (expiredFirst) {
+            EngineFrameCounters::AdvancePreloadBatchBy(2);
+            Frame();
+            ASSERT_EQ(requests.count(kLongKey), 0u);
+        } else {
+            mhSound.GetObject()->ReleaseData();
+            Frame();
+        }
+        RunChunk("kept = AudioPlay('long') other = AudioPlay('long') ControllerSetVoice(other, true)");
+        int heard = Frame() > 0.05 ? 1 : 0;  // the plays reach the audio thread
+        if (expiredFirst)
+            mhSound.GetObject()->ReleaseData();
+        for (int frame = 1; frame < 35; ++frame) {
+            if (frame == 5) {
+                EngineFrameCounters::AdvancePreloadBatchBy(2);
+                RunChunk("ControllerKill(other)");
+            }
+            heard += Frame() > 0.05 ? 1 : 0;
+        }
+        EXPECT_GE(heard, 28);
+        EXPECT_LT(Frame(), 0.001);
+    }
+}
+
+// A play carried through a temporary shutdown of the sound system is heard to its end when the
+// preload request made before the shutdown expires: the request's use came back with the sound.
+TEST_F(ScriptSoundLoopbackWait, APlayThroughATemporaryShutdownOutlivesAnEarlierRequest) {
+    SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+    SoundSystem_InstallSoundDataHooks();
+    ASSERT_TRUE(Preload());
+    RunChunk("kept = AudioPlay('long')");
+    int heard = 0;
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 3) {
+            SoundSystemInternal::AudioThread::ShutdownTemporarily(context);
+            SoundSystemInternal::AudioThread::RestartFromTemporaryShutdown(context);
+        } else if (frame == 8) {
+            EngineFrameCounters::AdvancePreloadBatchBy(2);  // the request expires mid-play
+        }
+        heard += Frame() > 0.05 ? 1 : 0;
+    }
+    EXPECT_GE(heard, 27);
+}
+
+// A reset that finds a sound's file gone stops its play; the sound opened again for later
+// plays is heard to its end while the stopped play and a short play go.
+TEST_F(ScriptSoundLoopbackWait, ASoundOpenedAgainAfterAResetOutlivesThePlayItStopped) {
+    RunChunk("first = AudioPlay('long')");
+    Frame();
+    Frame();
+    // What the main thread's reset hold does: no location holds the generated sound's file.
+    mpImpl->mContext.mpSoundCache->ReleaseMovedSounds();
+    RunChunk("kept = AudioPlay('long') ControllerSetVoice(kept, true) "
+             "other = AudioPlay('long') ControllerSetVoice(other, true)");
+    int heard = 0;
+    for (int frame = 0; frame < 35; ++frame) {
+        if (frame == 5)
+            RunChunk("ControllerKill(other)");
+        heard += Frame() > 0.05 ? 1 : 0;
+    }
+    EXPECT_GE(heard, 28);
 }
 
 }  // namespace
