@@ -179,7 +179,10 @@ TEST_F(SoundSystemRenderTest, ARenderKeepsTheMainThreadsTimeWhileTheAudioThreadI
         mainFrame(0.1);
     }
     // Heard from the end of the frame that sent the play to the end of the frame in which the
-    // controller stopped (the first that sends the stop follows it): 0.9 s.
+    // controller stopped (the first that sends the stop follows it): 0.9 s, to within half a
+    // frame (the measure counts 10 ms windows, and the event's own start and release edges
+    // move it by one or two; a render that followed the audio thread's own moments would
+    // hear next to nothing here).
     const std::vector<float>& capture = backend.GetCapture();
     const size_t window = 480;
     size_t first = capture.size(), end = 0;
@@ -190,7 +193,7 @@ TEST_F(SoundSystemRenderTest, ARenderKeepsTheMainThreadsTimeWhileTheAudioThreadI
         }
     }
     ASSERT_LT(first, end);
-    EXPECT_NEAR(static_cast<double>(end - first) / settings.mSampleRate, 0.9, 0.03);
+    EXPECT_NEAR(static_cast<double>(end - first) / settings.mSampleRate, 0.9, 0.05);
     context.mChannelLookup.clear();
     context.mChannels.clear();
     context.mPendingChannels.clear();
