@@ -140,6 +140,81 @@ TEST_F(SoundSystemRenderTest, ASoundWaitsForItsControllerToPlayAndEndsWhenItNoLo
     }
 }
 
+// A controller keeps its stopped mark after it stops, even when played again or held paused
+// at its end: the mark alone takes no sound with it. A play on a controller played again after
+// a stop is heard, and is silenced by the controller's next stop, in the frame of the stop; a
+// play that let go of the controller leaves nothing on it.
+TEST_F(SoundSystemRenderTest, AControllerPlayedAgainAfterItsStopIsHeardAgain) {
+    SoundEventName<0> name;
+    name.mEventGuid = kRenderHum;
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(10.0f);
+    SoundPlayParams params;
+    params.mpController = controller;
+    params.mbAutoPlay = true;
+    params.mbLooping = true;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first play" : "played again");
+        const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+        ASSERT_GE(result.mChannelId, 0);
+        double level = 0.0;
+        for (int i = 0; i < 4; ++i)
+            level = Frame(0.1);
+        EXPECT_GT(level, 0.05);
+        EXPECT_EQ(controller->IsStopped(), round == 1);
+        controller->Stop();
+        EXPECT_EQ(mpImpl->FindPlay(result.mChannelId)->GetPlayData(), nullptr);  // told at once
+        EXPECT_LT(Frame(0.1), 0.001);
+        for (int i = 0; i < 3; ++i)
+            Frame(0.1);
+        EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+    }
+    // A play stopped by id takes its callback off the controller: a later stop reaches no play.
+    controller->Play();
+    const int32_t callbacks = controller->mStopCallbacks.GetCount();
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    EXPECT_EQ(controller->mStopCallbacks.GetCount(), callbacks + 1);
+    Frame(0.1);
+    SoundSystem::StopChannelWithCoda(result.mChannelId);
+    EXPECT_EQ(controller->mStopCallbacks.GetCount(), callbacks);
+    for (int i = 0; i < 3; ++i)
+        Frame(0.1);
+    EXPECT_EQ(mpImpl->FindPlay(result.mChannelId), nullptr);
+    controller->Stop();
+}
+
+// A controller held at its end by its end pause keeps its sound, paused: played on from an
+// earlier time, the sound is heard again.
+TEST_F(SoundSystemRenderTest, AControllerHeldAtItsEndKeepsItsSoundPaused) {
+    SoundEventName<0> name;
+    name.mEventGuid = kRenderHum;
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(0.3f);
+    SoundPlayParams params;
+    params.mpController = controller;
+    params.mbAutoPlay = true;
+    params.mControllerFlags = ePlaybackEndPause;
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    ASSERT_GE(result.mChannelId, 0);
+    double level = 0.0;
+    for (int i = 0; i < 3; ++i)
+        level = Frame(0.1);
+    EXPECT_GT(level, 0.05);
+    for (int i = 0; i < 6; ++i)
+        level = Frame(0.1);
+    ASSERT_TRUE(controller->IsStopped());
+    ASSERT_TRUE(controller->IsPaused());
+    EXPECT_LT(level, 0.001);
+    EXPECT_TRUE(SoundSystem::IsChannelKnown(result.mChannelId));
+    controller->SetTime(0.0f);
+    controller->Play();
+    for (int i = 0; i < 2; ++i)
+        level = Frame(0.1);
+    EXPECT_GT(level, 0.05);
+    controller->Stop();
+    EXPECT_LT(Frame(0.1), 0.001);
+}
+
 // The render keeps the main thread's time, not the moments the audio thread takes its commands:
 // while the audio thread is held up, the main thread's frames go on, and a sound stopped then
 // sounds until the frame that stopped it, however late the audio thread takes the stop. The
