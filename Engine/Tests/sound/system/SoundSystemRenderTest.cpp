@@ -163,7 +163,9 @@ TEST_F(SoundSystemRenderTest, AControllerPlayedAgainAfterItsStopIsHeardAgain) {
         EXPECT_GT(level, 0.05);
         EXPECT_EQ(controller->IsStopped(), round == 1);
         controller->Stop();
-        EXPECT_EQ(mpImpl->FindPlay(result.mChannelId)->GetPlayData(), nullptr);  // told at once
+        const SoundSystemImplementation::PlaybackScheduler* play = mpImpl->FindPlay(result.mChannelId);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->GetPlayData(), nullptr);  // told at once
         EXPECT_LT(Frame(0.1), 0.001);
         for (int i = 0; i < 3; ++i)
             Frame(0.1);
