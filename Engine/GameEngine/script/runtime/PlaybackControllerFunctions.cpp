@@ -376,7 +376,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetLooping", luaSetFla
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetMirrored", luaSetFlag<ePlaybackMirrored>);
 /// ControllerSetEndPause(controller: controller, on: bool) -> nothing
 /// With `on`, the controller pauses on its last frame at its end instead of stopping: its finish callbacks
-/// still run (ControllerWait returns) and its pose stays.
+/// still run (ControllerWait returns) and its pose stays. Its sounds stay paused there; played on, they are
+/// heard again.
 /// Bad: nil does nothing, quietly; any other value that is no controller prints "script object expected, got
 /// <type>" ("table is no script object" for a plain table, "Controller expected, got a handle to another
 /// type" for another engine object) and does nothing; a missing `on` turns it off.

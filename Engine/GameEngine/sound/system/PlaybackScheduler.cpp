@@ -1,5 +1,6 @@
 #include "sound/system/PlaybackScheduler.h"
 
+#include "core/callbacks/MethodImpl.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/system/SoundSystemImplementation.h"
 
@@ -41,6 +42,39 @@ PlaybackScheduler::PlaybackScheduler(int32_t id, const SoundPlayRequest& request
       mbStopAtWindowEnd(request.mbStopAtWindowEnd),
       mWindows(request.mWindows) {}
 
+PlaybackScheduler::~PlaybackScheduler() { UnwatchController(); }
+
+void PlaybackScheduler::WatchController(SoundSystemImplementation& impl) {
+    PlaybackController* controller = mpPlayData ? mpPlayData->mpController.Get() : nullptr;
+    if (controller == nullptr || mpWatched)
+        return;
+    using StopCallback = MethodOptimizedImpl<PlaybackScheduler, void (*)(PlaybackController*)>;
+    if (!controller->mStopCallbacks.AddCallback(new StopCallback(this, &PlaybackScheduler::OnControllerStopped)))
+        return;
+    mpWatchingImpl = &impl;
+    mpWatched = mpPlayData->mpController;
+}
+
+void PlaybackScheduler::UnwatchController() {
+    if (!mpWatched)
+        return;
+    mpWatched->mStopCallbacks.RemoveCallbacksForObject(this);
+    mpWatched = nullptr;
+    mpWatchingImpl = nullptr;
+}
+
+void PlaybackScheduler::ReleasePlayData() {
+    UnwatchController();
+    mpPlayData = nullptr;
+}
+
+void PlaybackScheduler::OnControllerStopped(PlaybackController*) {
+    // Runs inside the controller's stop, which may come from anywhere (a script, a chore, the
+    // sound system's own steps): it only asks channels to stop and lets the data go.
+    if (mpWatchingImpl != nullptr && mpPlayData)
+        OnControllerFinished(*mpWatchingImpl);
+}
+
 void PlaybackScheduler::StartSound(SoundSystemImplementation& impl, int32_t index, int32_t channelId, float timeOffset) {
     SoundSystemImplementation::SoundChannelState& channel = impl.CreateChannelForPlay(mpPlayData, channelId, timeOffset);
     mStarted[index] = channel.mParameters.GetChannelId();
@@ -55,10 +89,6 @@ void PlaybackScheduler::Update(SoundSystemImplementation& impl) {
     if (!mpPlayData)
         return;
     PlaybackController* controller = mpPlayData->mpController.Get();
-    if (controller != nullptr && controller->IsStopped()) {
-        OnControllerFinished(impl);
-        return;
-    }
     // A play waits for its controller to play: one made before its controller starts (a
     // play's own controller is played after its scheduler is made) starts no channel yet.
     const bool waiting = controller != nullptr && !controller->IsActive();
@@ -84,7 +114,7 @@ void PlaybackScheduler::ForgetEndedChannel(SoundSystemImplementation& impl) {
     if (impl.mChannels.GetEraseCount() == mChannelSeenAtErasures)
         return;
     if (impl.FindChannelOfPlay(mStarted.begin()->second) == nullptr)
-        mpPlayData = nullptr;  // its channel ended (or could not start): so did the play
+        ReleasePlayData();  // its channel ended (or could not start): so did the play
     else
         mChannelSeenAtErasures = impl.mChannels.GetEraseCount();
 }
@@ -127,7 +157,7 @@ void PlaybackScheduler::StopAll(SoundSystemImplementation& impl) {
     mWindows.clear();
     for (const auto& [index, channelId] : mStarted)
         StopSound(impl, channelId);
-    mpPlayData = nullptr;
+    ReleasePlayData();
 }
 
 void PlaybackScheduler::OnControllerFinished(SoundSystemImplementation& impl) {

@@ -5,7 +5,8 @@
 // element's play starts a channel each time the chore's time enters one of the element's
 // windows (and its contribution is above 0), and stops it when the chore jumps back before the
 // window, pauses, or (with the stop-at-window-end flag) reaches the window's end.
-// When the play's controller stops, every channel stops and the play's data goes; the front end
+// When the play's controller stops (its stop callbacks), every channel stops and the play's data
+// goes at once; a controller held paused at its end keeps its sound paused. The front end
 // then removes the scheduler once none of its channels is known. Main thread only.
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 #include "core/base/Ptr.h"
 #include "sound/system/SoundInstanceParams.h"
 
+class PlaybackController;
 class SoundSystemImplementation;
 
 namespace SoundSystemInternal::MainThread {
@@ -21,6 +23,16 @@ namespace SoundSystemInternal::MainThread {
 class PlaybackScheduler {
 public:
     PlaybackScheduler(int32_t id, const SoundPlayRequest& request);
+    // Takes its callback off the controller it watches.
+    ~PlaybackScheduler();
+    // The controller's callback points at this scheduler: it stays where it was made.
+    PlaybackScheduler(const PlaybackScheduler&) = delete;
+    PlaybackScheduler& operator=(const PlaybackScheduler&) = delete;
+
+    // Puts a callback on the play's controller's stop callbacks, so the play learns of the
+    // stop when it happens. It holds the controller while the callback is on it, and takes
+    // the callback off whenever it lets go of its data.
+    void WatchController(SoundSystemImplementation& impl);
 
     // The frame's work: follows the controller, starts and stops the windows' channels.
     void Update(SoundSystemImplementation& impl);
@@ -46,6 +58,11 @@ private:
     // A plain play whose channel has gone has ended: its data goes.
     void ForgetEndedChannel(SoundSystemImplementation& impl);
     void StopSound(SoundSystemImplementation& impl, int32_t channelId);
+    // The watched controller's stop callback.
+    void OnControllerStopped(PlaybackController* controller);
+    // Lets the play's data go, and with it the watched controller's callback.
+    void ReleasePlayData();
+    void UnwatchController();
 
     int32_t mId;
     Ptr<SoundInstanceParams> mpPlayData;
@@ -55,6 +72,8 @@ private:
     std::map<int32_t, int32_t> mStarted;
     // The channel table's erase count when a plain play last found its channel.
     uint64_t mChannelSeenAtErasures = UINT64_MAX;
+    SoundSystemImplementation* mpWatchingImpl = nullptr;
+    Ptr<PlaybackController> mpWatched;
 };
 
 // The play's tracks from its chore element's curves by name (contribution, the ten tracks, the

@@ -213,10 +213,11 @@ void SoundChannelState::Update(const SoundSystemImplementation& impl, bool force
         mParameters.SetBus(play->mBus);
         return;
     }
-    // A controller that stopped, or no longer plays (a halted chore, a deactivated clock),
-    // takes its sound with it. A stop request sends nothing else, so the frame's other values
-    // are not worked out.
-    if (controller == nullptr || controller->IsStopped() || !controller->IsActive()) {
+    // A controller that no longer plays (stopped, a halted chore, a deactivated clock) takes its
+    // sound with it. Its stopped mark alone does not: it stays on a controller played again,
+    // and on one held paused at its end. A stop request sends nothing else, so the frame's
+    // other values are not worked out.
+    if (controller == nullptr || !controller->IsActive()) {
         mParameters.RequestStop();
         return;
     }

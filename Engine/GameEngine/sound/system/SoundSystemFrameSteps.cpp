@@ -98,9 +98,11 @@ void SoundSystemImplementation::UpdateReverbSnapshot(Scene* scene) {
     const Symbol playing = current != nullptr ? current->GetPlayData()->mSource.mEventName.mEventGuid : Symbol();
     if (wanted != playing) {
         if (current != nullptr) {
-            if (PlaybackController* controller = current->GetPlayData()->mpController.Get())
-                controller->Stop();
+            // The play lets go of its controller before the stop, so the stop cuts nothing.
+            const Ptr<PlaybackController> controller = current->GetPlayData()->mpController;
             current->StopAll(*this);
+            if (controller)
+                controller->Stop();
             current = nullptr;
             mReverbSnapshotPlay = -1;
         }

@@ -142,6 +142,7 @@ SoundSystemImplementation::PlaybackScheduler& SoundSystemImplementation::StartPl
     SoundInstanceParams& data = *play.GetPlayData();
     if (!data.mpChoreController)
         data.mpChoreController = data.mpController;
+    play.WatchController(*this);
     SoundSystemInternal::MainThread::BindAgentParameterTracks(*this, play);
     play.Update(*this);
     return play;

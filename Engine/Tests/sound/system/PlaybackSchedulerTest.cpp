@@ -220,6 +220,19 @@ TEST_F(QueuedSystemTest, APlayWhoseControllerAndChannelsStoppedLeavesThePlaysMap
     EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
 }
 
+// A play still going when the sound system shuts down takes its stop callback off its
+// controller, which lives on: the controller's stop reaches no play that is gone.
+TEST_F(QueuedSystemTest, APlayGoneWithTheSystemLeavesNothingOnItsController) {
+    SoundEventNameBase name(0);
+    name.mEventGuid = Symbol("{event}");
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, SoundSystemTest::PlayAtOnce());
+    SoundSystem::Update();
+    const int32_t callbacks = result.mpController->mStopCallbacks.GetCount();
+    SoundSystem::Shutdown();
+    EXPECT_EQ(result.mpController->mStopCallbacks.GetCount(), callbacks - 1);
+    result.mpController->Stop();
+}
+
 TEST_F(QueuedSystemTest, ChannelOperationsStoreIntoThePlayAndReachItsChannel) {
     SoundEventNameBase name(0);
     name.mEventGuid = Symbol("{event}");

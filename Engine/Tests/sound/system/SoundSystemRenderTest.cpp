@@ -75,6 +75,27 @@ protected:
         params.mbLooping = true;
         return SoundSystem::PlayEventByName(name, params);
     }
+    // The hum on `controller` (a new one `length` seconds long when null), played at once.
+    static SoundPlayResult PlayTheHumOn(Ptr<PlaybackController>& controller, float length, uint32_t flags = 0) {
+        if (!controller) {
+            controller = Ptr<PlaybackController>(new PlaybackController());
+            controller->SetLength(length);
+        }
+        SoundEventName<0> name;
+        name.mEventGuid = kRenderHum;
+        SoundPlayParams params;
+        params.mpController = controller;
+        params.mbAutoPlay = true;
+        params.mControllerFlags = flags;
+        return SoundSystem::PlayEventByName(name, params);
+    }
+    // The level of the last of `count` frames of 0.1 s.
+    double LevelAfterFrames(int count) {
+        double level = 0.0;
+        for (int i = 0; i < count; ++i)
+            level = Frame(0.1);
+        return level;
+    }
 
     std::unique_ptr<SoundBackendSystem> mpBackend;
 };
@@ -138,6 +159,58 @@ TEST_F(SoundSystemRenderTest, ASoundWaitsForItsControllerToPlayAndEndsWhenItNoLo
         EXPECT_EQ(mpImpl->FindPlay(result.mChannelId), nullptr);  // the play went with its sound
         EXPECT_FALSE(result.mpController->IsStopped());
     }
+}
+
+// A controller keeps its stopped mark after it stops, even when played again or held paused
+// at its end: the mark alone takes no sound with it. A play on a controller played again after
+// a stop is heard, and is silenced by the controller's next stop, in the frame of the stop; a
+// play that let go of the controller leaves nothing on it.
+TEST_F(SoundSystemRenderTest, AControllerPlayedAgainAfterItsStopIsHeardAgain) {
+    Ptr<PlaybackController> controller;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first play" : "played again");
+        const SoundPlayResult result = PlayTheHumOn(controller, 10.0f);
+        ASSERT_GE(result.mChannelId, 0);
+        EXPECT_GT(LevelAfterFrames(4), 0.05);
+        EXPECT_EQ(controller->IsStopped(), round == 1);
+        controller->Stop();
+        const SoundSystemImplementation::PlaybackScheduler* play = mpImpl->FindPlay(result.mChannelId);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->GetPlayData(), nullptr);  // told at once
+        EXPECT_LT(Frame(0.1), 0.001);
+        LevelAfterFrames(3);
+        EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+    }
+    // A play stopped by id takes its callback off the controller: a later stop reaches no play.
+    controller->Play();
+    const int32_t callbacks = controller->mStopCallbacks.GetCount();
+    const SoundPlayResult result = PlayTheHumOn(controller, 10.0f);
+    EXPECT_EQ(controller->mStopCallbacks.GetCount(), callbacks + 1);
+    Frame(0.1);
+    SoundSystem::StopChannelWithCoda(result.mChannelId);
+    EXPECT_EQ(controller->mStopCallbacks.GetCount(), callbacks);
+    LevelAfterFrames(3);
+    EXPECT_EQ(mpImpl->FindPlay(result.mChannelId), nullptr);
+    controller->Stop();
+}
+
+// A controller held at its end by its end pause keeps its sound, paused: played on from an
+// earlier time, the sound is heard again.
+TEST_F(SoundSystemRenderTest, AControllerHeldAtItsEndKeepsItsSoundPaused) {
+    Ptr<PlaybackController> controller;
+    const SoundPlayResult result = PlayTheHumOn(controller, 0.3f, ePlaybackEndPause);
+    ASSERT_GE(result.mChannelId, 0);
+    EXPECT_GT(LevelAfterFrames(3), 0.05);
+    const double held = LevelAfterFrames(6);
+    ASSERT_TRUE(controller->IsStopped());
+    ASSERT_TRUE(controller->IsPaused());
+    EXPECT_LT(held, 0.001);
+    EXPECT_TRUE(SoundSystem::IsChannelKnown(result.mChannelId));
+    controller->SetTime(0.0f);
+    controller->Play();
+    EXPECT_GT(LevelAfterFrames(2), 0.05);
+    controller->Stop();
+    EXPECT_LT(Frame(0.1), 0.001);
 }
 
 // The render keeps the main thread's time, not the moments the audio thread takes its commands:
