@@ -10,6 +10,7 @@
 #include "acting/styleidles/StyleIdleTransitions.h"
 #include "animation/Animation.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreInst.h"
