@@ -95,16 +95,18 @@ function DemoIdleDialogIdles()
     DlgWait(id)
     -- The slot's default fade out: a quarter second, eased. (Nothing else poses the claw, so
     -- it keeps the last height the idle gave it.) The fade began when the dialog ended, at the
-    -- latest in the frame this thread resumed in: on a loaded machine that frame can be long,
-    -- so its step widens the lower bound.
+    -- latest in the frame this thread resumed in or the one before: on a loaded machine those
+    -- frames can be long (up to the frame timer's 0.1 s), so the resume frame's step widens the
+    -- lower bound.
     local resumedStep = GetFrameTime()
     from = GetTotalTime()
     longest = WaitUntil("crab_shrug.chore to fade out after the dialog", function()
         return not Playing("crab_shrug.chore")
     end)
     took = GetTotalTime() - from
-    assert(took >= 0.25 - resumedStep - 2 * longest - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
-        string.format("crab_shrug.chore ended %g s after the dialog (frames up to %g s)", took, longest))
+    assert(took >= 0.25 - 2 * (resumedStep + longest) - 1e-3 and took <= 0.25 + 2 * longest + 1e-3,
+        string.format("crab_shrug.chore ended %g s after the dialog (frames up to %g s, resumed in one of %g s)",
+            took, longest, resumedStep))
     Say("dialog idles: demo_idle.dlog raised the crab's claw to 0.40 with crab_wave.chore in idle slot 2, " ..
         "held it there for the first half of a 0.5 s transition to crab_shrug.chore's 0.30 (crab_claws.tmap), " ..
         "and its end faded the slot's idle out in 0.25 s")
