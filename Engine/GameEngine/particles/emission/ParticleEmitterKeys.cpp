@@ -207,7 +207,8 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_CALL("Emitter - PP Twist Speed Min", float, 0.0f, eFeeds_BucketKey, SetTwist(e.Settings().mTwistSpeedMin, v)),
     KV_CALL("Emitter - PP Twist Speed Max", float, 0.0f, eFeeds_BucketKey, SetTwist(e.Settings().mTwistSpeedMax, v)),
     KV_STATE("Emitter - Global Force", float, 1.0f, mGlobalForce, v),
-    KV_STATE("Emitter - Global Drag", float, 0.0f, mGlobalDrag, std::clamp(v, 0.0f, 10.0f)),
+    // Not a number counts as no drag (std::clamp would keep it and stall every particle).
+    KV_STATE("Emitter - Global Drag", float, 0.0f, mGlobalDrag, v > 0.0f ? std::min(v, 10.0f) : 0.0f),
     KV_STATE("Emitter - Global Drag by Speed", float, 0.0f, mGlobalDragBySpeed, v < 0.0f ? 0.0f : v),
     KV_STATE("Emitter - Global Attraction", float, 1.0f, mGlobalAttraction, v),
     KV_STATE("Emitter - Global Bounce", float, 1.0f, mGlobalBounce, v),

@@ -160,6 +160,8 @@ TEST_F(ParticleEmitterTest, KeysStoreByTheirRules) {
          [&] { return k.mRotationMin; }, 3.1415926f},
         {"time scale -1", [] { SetKey("torch", "Emitter - Time Scale", -1.0f); }, [&] { return s.mTimeScale; }, 0.0f},
         {"global drag 20", [] { SetKey("torch", "Emitter - Global Drag", 20.0f); }, [&] { return s.mGlobalDrag; }, 10.0f},
+        {"global drag not a number", [] { SetKey("torch", "Emitter - Global Drag", std::nanf("")); },
+         [&] { return s.mGlobalDrag; }, 0.0f},
         {"life update -1", [] { SetKey("torch", "Emitter - Global Life Update", -1.0f); },
          [&] { return s.mGlobalLifeUpdate; }, 0.0f},
         {"turbulence delay 0", [] { SetKey("torch", "Emitter - Geometry Turbulence Delay", 0.0f); },
