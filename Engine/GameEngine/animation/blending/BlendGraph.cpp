@@ -18,24 +18,28 @@
 namespace {
 
 // clang-format off
+// In the order the names are registered: a walk of the member's list meets them in reverse.
 constexpr const char* kFlagNames[] = {
     "Left Foot Down", "Right Foot Down", "Force End",
     "Ease Out A Start", "Ease Out A End", "Ease Out B Start", "Ease Out B End",
-    "Ease Out C Start", "Ease Out C End", "Ease Out D Start", "Ease Out D End",
-    "Ease Out E Start", "Ease Out E End", "Ease Out F Start", "Ease Out F End",
     "Ease In A Start", "Ease In A End", "Ease In B Start", "Ease In B End",
+    "Ease Out C Start", "Ease Out C End", "Ease Out D Start", "Ease Out D End",
     "Ease In C Start", "Ease In C End", "Ease In D Start", "Ease In D End",
+    "Ease Out E Start", "Ease Out E End", "Ease Out F Start", "Ease Out F End",
     "Ease In E Start", "Ease In E End", "Ease In F Start", "Ease In F End",
 };
 constexpr uint32_t kFlagValues[] = {
     0x2, 0x4, 0x8,
     0x10000, 0x20000, 0x40000, 0x80000,
-    0x1000000, 0x2000000, 0x4000000, 0x8000000,
-    0x100, 0x200, 0x400, 0x800,
     0x100000, 0x200000, 0x400000, 0x800000,
+    0x1000000, 0x2000000, 0x4000000, 0x8000000,
     0x10000000, 0x20000000, 0x40000000, 0x80000000,
+    0x100, 0x200, 0x400, 0x800,
     0x1000, 0x2000, 0x4000, 0x8000,
 };
+// The Start bit of ease kinds 1 to 6 (A to F); each End bit is the next bit up.
+constexpr uint32_t kEaseOutStart[] = {0x10000, 0x40000, 0x1000000, 0x4000000, 0x100, 0x400};
+constexpr uint32_t kEaseInStart[] = {0x100000, 0x400000, 0x10000000, 0x40000000, 0x1000, 0x4000};
 // clang-format on
 constexpr int32_t kFlagCount = static_cast<int32_t>(std::size(kFlagNames));
 static_assert(std::size(kFlagValues) == std::size(kFlagNames));
@@ -209,17 +213,14 @@ constexpr int32_t kGraphTypeNumbers[] = {0, 1};
 }  // namespace
 
 void CorrespondencePoint::GetEaseMasks(int32_t kind, uint32_t (&masks)[4]) {
-    // Ease Out k Start/End sit at table index 3 + 2(k-1); Ease In k Start/End at 15 + 2(k-1).
     if (kind < 1 || kind > 6) {
         masks[0] = masks[1] = masks[2] = masks[3] = 0;
         return;
     }
-    const int32_t out = 3 + 2 * (kind - 1);
-    const int32_t in = 15 + 2 * (kind - 1);
-    masks[0] = kFlagValues[out];
-    masks[1] = kFlagValues[out + 1];
-    masks[2] = kFlagValues[in];
-    masks[3] = kFlagValues[in + 1];
+    masks[0] = kEaseOutStart[kind - 1];
+    masks[1] = kEaseOutStart[kind - 1] << 1;
+    masks[2] = kEaseInStart[kind - 1];
+    masks[3] = kEaseInStart[kind - 1] << 1;
 }
 
 const char* const* CorrespondencePoint::GetFlagNames(int32_t* pOutCount) {

@@ -6,6 +6,7 @@
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
+#include "meta/reflection/values/MetaSerialize.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
@@ -34,11 +35,12 @@ int InverseKinematicsAttachGetLength(void*, MetaClassDescription*, MetaMemberRec
 
 void DescribeInverseKinematics(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
-    static MetaOperationEntry sOps[2];
+    static MetaOperationEntry sOps[3];
     desc->mpLifecycle = &InverseKinematicsLifecycle<InverseKinematics>::kTable;
     desc->mpExt = "ik";
-    MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &InverseKinematicsGetLength);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_InverseKinematicsDerived",
                 MetaBaseClassOffset<InverseKinematics, InverseKinematicsDerived>(),
@@ -51,8 +53,8 @@ void DescribeInverseKinematicsAttach(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[2];
     desc->mpLifecycle = &InverseKinematicsLifecycle<InverseKinematicsAttach>::kTable;
-    MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &InverseKinematicsAttachGetLength);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_GetLength, &InverseKinematicsAttachGetLength);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_InverseKinematicsDerived",
                 MetaBaseClassOffset<InverseKinematicsAttach, InverseKinematicsDerived>(),

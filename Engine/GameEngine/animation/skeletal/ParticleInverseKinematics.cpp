@@ -21,8 +21,8 @@ void DescribeParticleInverseKinematics(MetaClassDescription* desc) {
     desc->mpLifecycle = &InverseKinematicsLifecycle<ParticleInverseKinematics>::kTable;
     // No extension: "ik" is InverseKinematics' alone, so a lookup by extension has one answer;
     // chore sources name this module by its type name.
-    MetaAddOperation(desc, sOps[0], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &ParticleInverseKinematicsGetLength);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_GetLength, &ParticleInverseKinematicsGetLength);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_AddToChoreInst, &InverseKinematicsBase::MetaOperation_AddToChoreInst);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_InverseKinematicsBase",
                 MetaBaseClassOffset<ParticleInverseKinematics, InverseKinematicsBase>(),

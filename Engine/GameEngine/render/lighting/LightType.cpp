@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <new>
 
 #include "core/text/String.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
@@ -35,6 +36,29 @@ int LightTypeFromText(void* pObj, MetaClassDescription*, MetaMemberRecord*, void
                                                                                              : eMetaOp_Fail;
 }
 
+// Made through its description (a property key of this type added without a value, a fresh
+// object to read into), a light kind starts as 0, as an int32 does: the light's own default
+// (a point light) belongs to the light's properties.
+void* LightTypeCreate() {
+    auto* type = new LightType();
+    type->mLightType = 0;
+    return type;
+}
+void LightTypeDelete(void* pObj) {
+    delete static_cast<LightType*>(pObj);
+}
+void LightTypeConstruct(void* pStorage) {
+    if (pStorage != nullptr)
+        (new (pStorage) LightType())->mLightType = 0;
+}
+void LightTypeCopyConstruct(void* pStorage, const void* pSource) {
+    if (pStorage != nullptr && pSource != nullptr)
+        new (pStorage) LightType(*static_cast<const LightType*>(pSource));
+}
+void LightTypeDestroy(void*) {}
+constexpr MetaLifecycleTable kLightTypeLifecycle{&LightTypeCreate, &LightTypeDelete, &LightTypeConstruct,
+                                                 &LightTypeCopyConstruct, &LightTypeDestroy, nullptr};
+
 }  // namespace
 
 bool LightType::SetFromText(const String& text) {
@@ -52,7 +76,7 @@ MetaClassDescription* MetaTypeDescriptor<LightType>::Get() {
         static MetaMemberRecord sMember;
         static MetaOperationEntry sFromText;
         static MetaValueName sNames[std::size(kLightTypeNames)];
-        desc->mpLifecycle = &MetaStandardLifecycle<LightType>::kTable;
+        desc->mpLifecycle = &kLightTypeLifecycle;
         MetaAddOperation(desc, sFromText, eMetaOperation_FromString, &LightTypeFromText);
         MetaMemberList members(desc);
         MetaMemberRecord& value = members.Add(sMember, "mLightType", offsetof(LightType, mLightType),

@@ -3,6 +3,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/descriptions/MetaOperation.h"
 #include "render/lighting/LightType.h"
+#include "resource/propertyset/PropertySet.h"
 
 TEST(LightType, TextConversionIgnoresCaseAndKeepsItsOwnSpellings) {
     struct Case {
@@ -35,4 +36,18 @@ TEST(LightType, TextConversionIgnoresCaseAndKeepsItsOwnSpellings) {
         }
     }
     EXPECT_EQ(names, 11);
+}
+
+// A value made through the description starts as 0, the number an int32 starts as: a key of
+// this type added without a value holds 0 ("Directional").
+TEST(LightType, MadeThroughItsDescriptionStartsAtZero) {
+    MetaClassDescription* desc = GetTypeDescription<LightType>();
+    void* created = desc->CreateObject();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(static_cast<LightType*>(created)->mLightType, 0);
+    desc->DeleteObject(created);
+    PropertySet props;
+    void* value = props.CreateKeyValue(Symbol("Kind"), desc);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(static_cast<LightType*>(value)->mLightType, 0);
 }

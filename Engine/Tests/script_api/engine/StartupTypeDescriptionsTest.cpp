@@ -8,6 +8,8 @@
 
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/Guide.h"
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
 #include "core/base/Flags.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/LanguageLookupMap.h"
@@ -126,7 +128,12 @@ TEST(StartupTypeDescriptions, AnimationPathAndLogicClasses) {
     });
     ExpectMembers({
         {GetTypeDescription<CorrespondencePoint>(), 0, "mFlags", GetTypeDescription<Flags>(), 0x40000,
-         ValueWalk(MemberAt(GetTypeDescription<CorrespondencePoint>(), 0))},
+         {"Ease In F End", "Ease In F Start", "Ease In E End", "Ease In E Start", "Ease Out F End",
+          "Ease Out F Start", "Ease Out E End", "Ease Out E Start", "Ease In D End", "Ease In D Start",
+          "Ease In C End", "Ease In C Start", "Ease Out D End", "Ease Out D Start", "Ease Out C End",
+          "Ease Out C Start", "Ease In B End", "Ease In B Start", "Ease In A End", "Ease In A Start",
+          "Ease Out B End", "Ease Out B Start", "Ease Out A End", "Ease Out A Start", "Force End",
+          "Right Foot Down", "Left Foot Down"}},
         {GetTypeDescription<BlendEntry>(), 2, "mCorrespondencePoints", GetTypeDescription<DCArray<CorrespondencePoint>>(),
          0, {}},
         {GetTypeDescription<BlendEntry>(), 4, "mComment", GetTypeDescription<String>(), 0, {}},
@@ -137,4 +144,12 @@ TEST(StartupTypeDescriptions, AnimationPathAndLogicClasses) {
         {GetTypeDescription<PhonemeTable>(), 0, "mName", GetTypeDescription<String>(), 0x20, {}},
     });
     EXPECT_EQ(ValueWalk(MemberAt(GetTypeDescription<CorrespondencePoint>(), 0)).size(), 27u);
+}
+
+TEST(StartupTypeDescriptions, InverseKinematicsOperations) {
+    ExpectClasses({
+        {GetTypeDescription<InverseKinematics>(), 0x0, {74, 11, 3}},
+        {GetTypeDescription<InverseKinematicsAttach>(), 0x0, {11, 3}},
+        {GetTypeDescription<ParticleInverseKinematics>(), 0x0, {11, 3}},
+    });
 }
