@@ -366,6 +366,28 @@ String HttpAddressForConsole(const char* url) {
     return address;
 }
 
+// `url` as the event log keeps it: without user name, password, query and fragment. Replies
+// hand out addresses whose query is a signature (cloud file transfers), and the logs are
+// stored and uploaded.
+String HttpAddressForLog(const String& url) {
+    const CurlLibrary* curl = CurlLibrary::Get();
+    CURLU* parsed = curl != nullptr ? curl->curl_url() : nullptr;
+    if (parsed == nullptr)
+        return String("an address");
+    String address("an address");
+    char* text = nullptr;
+    if (curl->curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS, CURLUPART_QUERY,
+                               CURLUPART_FRAGMENT})
+            curl->curl_url_set(parsed, part, nullptr, 0);
+        if (curl->curl_url_get(parsed, CURLUPART_URL, &text, 0) == CURLUE_OK)
+            address = String(text);
+    }
+    curl->curl_free(text);
+    curl->curl_url_cleanup(parsed);
+    return address;
+}
+
 // Runs the transfer; the whole seconds it took. A transfer that shutdown broke off says so.
 CURLcode HttpPerform(CURL* handle, int64_t& elapsedSeconds) {
     auto start = std::chrono::steady_clock::now();
@@ -389,7 +411,7 @@ bool HttpIs2xx(int32_t status) {
 void HttpBeginEvent(const String& url) {
     EventLog_BeginEvent(__FILE__, __LINE__);
     EventLog_AddSymbolData("event category", Symbol("HTTP"), 0, eDataAppend);
-    EventLog_AddSymbolData("Http URL", Symbol(url), 10, eDataAppend);
+    EventLog_AddSymbolData("Http URL", Symbol(HttpAddressForLog(url)), 10, eDataAppend);
 }
 
 void HttpEndEvent(HttpResponse& response, CURLcode code, HttpClient::Direction direction, CURL* handle,

@@ -524,6 +524,27 @@ TEST_F(HttpClientTest, EveryTransferIsAnEvent) {
     EventLog_Shutdown();
 }
 
+// The logs are stored and uploaded: an address keeps no credentials, query or fragment there.
+TEST_F(HttpClientTest, TheEventLogsAddressesWithoutTheirSecrets) {
+    EventLog_Initialize();
+    {
+        HttpEventRecorder recorder;
+        mServer.Route("/file", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "ok"); });
+        const std::string plain = mServer.Url("/file");
+        const std::string withUser = "http://player:pw@" + plain.substr(std::string("http://").size());
+        HttpResponse response;
+        Map<String, String> headers;
+        for (const std::string& url : {plain + "?signature=s3cr3t&expires=9", withUser + "#part", plain})
+            ASSERT_TRUE(HttpFetchString(String(url.c_str()), eHttpMethod_GET, String(), 5, headers, response)) << url;
+        ASSERT_EQ(recorder.mEvents.size(), 3u);
+        for (size_t event = 0; event < 3; ++event)
+            EXPECT_EQ(recorder.Find(event, "Http URL")->GetSymbol(), Symbol(String(plain.c_str()))) << event;
+        // The request itself still carries its query.
+        EXPECT_EQ(mServer.GetRequests().at(0).mTarget, "/file?signature=s3cr3t&expires=9");
+    }
+    EventLog_Shutdown();
+}
+
 TEST_F(HttpClientTest, ShutdownWaitsForBracketedRequests) {
     HttpPendingRequestBegin();
     std::atomic<bool> destroyed{false};
