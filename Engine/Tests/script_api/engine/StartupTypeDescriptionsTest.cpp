@@ -155,7 +155,6 @@ TEST(StartupTypeDescriptions, SoundTextPhonemeAndLogicClasses) {
         {GetTypeDescription<Footsteps2::FootstepBank>(), 0, {}},
         {GetTypeDescription<SoundEventBankMap>(), 0, {22}},
         {GetTypeDescription<Font::FontCreateParam>(), 0, {}},
-        {GetTypeDescription<PhonemeKey>(), 0, {23, 74, 10, 9}},
         {GetTypeDescription<PhonemeTable::PhonemeEntry>(), 0, {}},
         {GetTypeDescription<PhonemeTable>(), 0, {74, 22, 13, 54}},
         {GetTypeDescription<LogicGroup>(), 0, {}},
@@ -165,6 +164,11 @@ TEST(StartupTypeDescriptions, SoundTextPhonemeAndLogicClasses) {
         {GetTypeDescription<ParticleLODKey>(), 0, {23, 74, 10, 9}},
         {GetTypeDescription<ResourceGroups>(), 0x20, {4}},
     });
+    // The phoneme key's own four come first; the program's start-up adds its animated-value
+    // operations (7, 48) after them.
+    const std::vector<int32_t> keyOps = OperationIdsInOrder(GetTypeDescription<PhonemeKey>());
+    ASSERT_GE(keyOps.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(keyOps.begin(), keyOps.begin() + 4), (std::vector<int32_t>{23, 74, 10, 9}));
     EXPECT_STREQ(GetTypeDescription<PhonemeTable>()->mpExt, "ptable");
     EXPECT_STREQ(GetTypeDescription<SoundEventBankMap>()->mpExt, "soundeventbankmap");
     using Context = SoundAmbience::EventContext;
