@@ -18,11 +18,6 @@ int PhonemeKeyToString(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
     return eMetaOp_Fail;
 }
 
-int PhonemeKeySerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
-    return MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed ? eMetaOp_Succeed
-                                                                                             : eMetaOp_Fail;
-}
-
 int PhonemeKeyFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     const String& text = *static_cast<const String*>(pUserData);
     char name[256] = {};
@@ -55,7 +50,7 @@ void DescribePhonemeKey(MetaClassDescription* desc) {
     static MetaOperationEntry sOps[4];
     desc->mpLifecycle = &MetaStandardLifecycle<PhonemeKey>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &PhonemeKeyToString);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_Serialize, &PhonemeKeySerialize);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_Serialize, &MetaOperation_SerializeMembers);
     MetaAddOperation(desc, sOps[2], eMetaOperation_FromString, &PhonemeKeyFromString);
     MetaAddOperation(desc, sOps[3], eMetaOperation_AreEqual, &PhonemeKeyAreEqual);
     MetaMemberList members(desc);

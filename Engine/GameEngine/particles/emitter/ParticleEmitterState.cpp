@@ -144,25 +144,26 @@ int ParticleLODKeyFromString(void* pObj, MetaClassDescription*, MetaMemberRecord
     return eMetaOp_Succeed;
 }
 
+// Scales count as different only when one is ordered below or above the other: a NaN on
+// either side matches anything, and 0.0 matches -0.0.
 int ParticleLODKeyAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* data = static_cast<MetaAreEqualData*>(pUserData);
-    data->mbEqual = *static_cast<const ParticleLODKey*>(pObj) == *static_cast<const ParticleLODKey*>(data->mpOther);
+    const auto& a = *static_cast<const ParticleLODKey*>(pObj);
+    const auto& b = *static_cast<const ParticleLODKey*>(data->mpOther);
+    const auto differs = [](float x, float y) { return x < y || x > y; };
+    data->mbEqual = !differs(a.mCountScale, b.mCountScale) && !differs(a.mDivisionScale, b.mDivisionScale) &&
+                    !differs(a.mLifeScale, b.mLifeScale);
     return eMetaOp_Succeed;
-}
-
-int ParticleLODKeySerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
-    return MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed ? eMetaOp_Succeed
-                                                                                             : eMetaOp_Fail;
 }
 
 void DescribeParticleLODKey(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[4];
     desc->mpLifecycle = &MetaStandardLifecycle<ParticleLODKey>::kTable;
-    MetaAddOperation(desc, sOps[0], eMetaOperation_AreEqual, &ParticleLODKeyAreEqual);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &ParticleLODKeyFromString);
-    MetaAddOperation(desc, sOps[2], eMetaOperation_ToString, &ParticleLODKeyToString);
-    MetaAddOperation(desc, sOps[3], eMetaOperation_Serialize, &ParticleLODKeySerialize);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &ParticleLODKeyToString);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_Serialize, &MetaOperation_SerializeMembers);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_FromString, &ParticleLODKeyFromString);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_AreEqual, &ParticleLODKeyAreEqual);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mCountScale", KV_META_OFFSET_OF(ParticleLODKey, mCountScale), GetTypeDescription<float>());
     members.Add(sMembers[1], "mDivisionScale", KV_META_OFFSET_OF(ParticleLODKey, mDivisionScale),

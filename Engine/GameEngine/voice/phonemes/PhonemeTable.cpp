@@ -48,12 +48,13 @@ int PhonemeTablePreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, vo
 
 void DescribePhonemeTable(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
-    static MetaOperationEntry sOperations[3];
+    static MetaOperationEntry sOperations[4];
     desc->mpExt = "ptable";
     desc->mpLifecycle = &MetaStandardLifecycle<PhonemeTable>::kTable;
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_SetName, &PhonemeTableSetName);
-    MetaAddOperation(desc, sOperations[1], eMetaOperation_LoadDependants, &PhonemeTableLoadDependants);
-    MetaAddOperation(desc, sOperations[2], eMetaOperation_Preload, &PhonemeTablePreload);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_SerializeMembers);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_SetName, &PhonemeTableSetName);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_LoadDependants, &PhonemeTableLoadDependants);
+    MetaAddOperation(desc, sOperations[3], eMetaOperation_Preload, &PhonemeTablePreload);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(PhonemeTable, mName), GetTypeDescription<String>(),
                 kMetaMember_Marker20);

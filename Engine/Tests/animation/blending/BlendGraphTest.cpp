@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "animation/blending/BlendGraph.h"
@@ -239,6 +240,48 @@ TEST_F(BlendGraphFiles, ManagersStoreTheirSixGraphs) {
     EXPECT_EQ(read.mhFreewalkLoopGraph.GetObjectName(), Symbol("walk_loop.bgh"));
     EXPECT_STREQ(GetTypeDescription<BlendGraphManager>()->mpExt, "bgm");
     EXPECT_STREQ(GetTypeDescription<BlendGraph>()->mpExt, "bgh");
+}
+
+// A blend-graph handle set from a bare name takes the graph extension into the caller's text;
+// " (empty)" empties it; its display name is the name CRC's digits.
+TEST_F(BlendGraphFiles, GraphHandlesFromTextAndTheirNames) {
+    MetaClassDescription* type = GetTypeDescription<Handle<BlendGraph>>();
+    GetTypeDescription<BlendGraphManager>();  // registered at start-up: its extension is known
+    struct Case {
+        const char* mText;
+        const char* mTextAfter;
+        const char* mName;  // null: the handle stays empty
+    };
+    const Case cases[] = {
+        {"walk", "walk.bgh", "walk.bgh"},
+        {"walk.", "walk.bgh", "walk.bgh"},
+        {" (empty)", " (empty)", nullptr},
+        {"walk.bgm", "walk.bgm", "walk.bgm"},
+    };
+    for (const Case& c : cases) {
+        Handle<BlendGraph> handle;
+        if (c.mName == nullptr)
+            handle.SetObject(Symbol("old.bgh"));
+        String text(c.mText);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &handle, type, nullptr, &text), eMetaOp_Succeed)
+            << c.mText;
+        EXPECT_EQ(text, String(c.mTextAfter));
+        if (c.mName == nullptr) {
+            EXPECT_EQ(handle.GetHandleObjectInfo(), nullptr) << c.mText;
+            continue;
+        }
+        ASSERT_NE(handle.GetHandleObjectInfo(), nullptr) << c.mText;
+        EXPECT_EQ(handle.GetObjectName(), Symbol(c.mName));
+        EXPECT_EQ(handle.GetHandleObjectInfo()->mpDescription,
+                  c.mName == String("walk.bgm") ? GetTypeDescription<BlendGraphManager>() : GetTypeDescription<BlendGraph>());
+        String name("kept");
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_GetName, &handle, type, nullptr, &name), eMetaOp_Succeed);
+        EXPECT_EQ(name, String(std::to_string(Symbol(c.mName).GetCRC()).c_str()));
+    }
+    Handle<BlendGraph> empty;
+    String name("kept");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_GetName, &empty, type, nullptr, &name), eMetaOp_Succeed);
+    EXPECT_EQ(name, String("kept"));
 }
 
 TEST(CorrespondencePoint, EaseMasksByKind) {

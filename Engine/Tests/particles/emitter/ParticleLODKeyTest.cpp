@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "meta/reflection/values/IntrinsicTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -50,4 +52,30 @@ TEST_F(ParticleLODKeyLayout, TextReadsUpToThreeNumbersAndWritesNone) {
     String written;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &key, type, nullptr, &written), eMetaOp_Fail);
     EXPECT_TRUE(written.empty());
+}
+
+// Equality: scales differ only when one is below or above the other, so 0.0 matches -0.0 and
+// a NaN matches anything.
+TEST_F(ParticleLODKeyLayout, EqualityOrdersTheScales) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        ParticleLODKey mA;
+        ParticleLODKey mB;
+        bool mbEqual;
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}, true},
+        {{1.0f, 2.0f, 3.0f}, {1.0f, 2.5f, 3.0f}, false},
+        {{0.0f, 1.0f, 1.0f}, {-0.0f, 1.0f, 1.0f}, true},
+        {{nan, 1.0f, 1.0f}, {nan, 1.0f, 1.0f}, true},
+        {{1.0f, 1.0f, nan}, {1.0f, 1.0f, 4.0f}, true},
+    };
+    for (const Case& c : cases) {
+        MetaAreEqualData data;
+        data.mpOther = &c.mB;
+        ParticleLODKey a = c.mA;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_AreEqual, &a, GetTypeDescription<ParticleLODKey>(), nullptr, &data),
+                  eMetaOp_Succeed);
+        EXPECT_EQ(data.mbEqual, c.mbEqual) << c.mA.mCountScale << " " << c.mA.mLifeScale;
+    }
 }

@@ -8,6 +8,8 @@
 
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/Guide.h"
+#include "animation/chores/ResourceGroups.h"
+#include "animation/registration/MovieCaptureInfo.h"
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "core/base/Flags.h"
@@ -19,8 +21,15 @@
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "render/text/FontConfig.h"
 #include "scene/walk/PathSegment.h"
+#include "sound/SoundBusResources.h"
+#include "sound/SoundTypes.h"
+#include "sound/footsteps/FootSteps.h"
+#include "sound/footsteps/Footsteps2.h"
 #include "script/rules/Rules.h"
+#include "voice/PhonemeKey.h"
 #include "voice/phonemes/PhonemeTable.h"
 
 namespace {
@@ -152,4 +161,97 @@ TEST(StartupTypeDescriptions, InverseKinematicsOperations) {
         {GetTypeDescription<InverseKinematicsAttach>(), 0x0, {11, 3}},
         {GetTypeDescription<ParticleInverseKinematics>(), 0x0, {11, 3}},
     });
+}
+
+TEST(StartupTypeDescriptions, SoundTextPhonemeAndLogicClasses) {
+    ExpectClasses({
+        {GetTypeDescription<SoundAmbience::EventContext>(), 0, {}},
+        {GetTypeDescription<FootSteps::FootstepBank>(), 0, {}},
+        {GetTypeDescription<Footsteps2::FootstepBank>(), 0, {}},
+        {GetTypeDescription<SoundEventBankMap>(), 0, {22}},
+        {GetTypeDescription<Font::FontCreateParam>(), 0, {}},
+        {GetTypeDescription<PhonemeTable::PhonemeEntry>(), 0, {}},
+        {GetTypeDescription<PhonemeTable>(), 0, {74, 22, 13, 54}},
+        {GetTypeDescription<LogicGroup>(), 0, {}},
+        {GetTypeDescription<LogicGroup::LogicItem>(), 0, {}},
+        {GetTypeDescription<Guide>(), 0, {6}},
+        {GetTypeDescription<MovieCaptureInfo>(), 0, {4}},
+        {GetTypeDescription<ParticleLODKey>(), 0, {23, 74, 10, 9}},
+        {GetTypeDescription<ResourceGroups>(), 0x20, {4}},
+    });
+    // The phoneme key's own four come first; the program's start-up adds its animated-value
+    // operations (7, 48) after them.
+    const std::vector<int32_t> keyOps = OperationIdsInOrder(GetTypeDescription<PhonemeKey>());
+    ASSERT_GE(keyOps.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(keyOps.begin(), keyOps.begin() + 4), (std::vector<int32_t>{23, 74, 10, 9}));
+    EXPECT_STREQ(GetTypeDescription<PhonemeTable>()->mpExt, "ptable");
+    EXPECT_STREQ(GetTypeDescription<SoundEventBankMap>()->mpExt, "soundeventbankmap");
+    using Context = SoundAmbience::EventContext;
+    using Font = Font::FontCreateParam;
+    using Item = LogicGroup::LogicItem;
+    using Sounds = DCArray<Handle<SoundData>>;
+    using Material = SoundFootsteps::EnumMaterial;
+    ExpectMembers({
+        {GetTypeDescription<Context>(), 0, "mEventname", GetTypeDescription<SoundEventName<0>>(), 0, {}},
+        {GetTypeDescription<Context>(), 1, "mPlayChance", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<Context>(), 2, "mSilentTimeRange", GetTypeDescription<TRange<float>>(), 0, {}},
+        {GetTypeDescription<Context>(), 3, "mPlayTimeRange", GetTypeDescription<TRange<float>>(), 0, {}},
+        {GetTypeDescription<Context>(), 4, "mVolumeRangedB", GetTypeDescription<TRange<float>>(), 0, {}},
+        {GetTypeDescription<Context>(), 5, "mVolumeFadeTimeRange", GetTypeDescription<TRange<float>>(), 0, {}},
+        {GetTypeDescription<FootSteps::FootstepBank>(), 0, "mSounds", GetTypeDescription<Sounds>(), 0, {}},
+        {GetTypeDescription<FootSteps::FootstepBank>(), 1, "mMaterialFootsteps",
+         GetTypeDescription<Map<Material, Sounds>>(), 0, {}},
+        {GetTypeDescription<Footsteps2::FootstepBank>(), 0, "mEventName", GetTypeDescription<SoundEventName<0>>(), 0, {}},
+        {GetTypeDescription<Footsteps2::FootstepBank>(), 1, "mMaterialMap",
+         GetTypeDescription<Map<Material, SoundEventName<0>>>(), 0, {}},
+        {GetTypeDescription<SoundEventBankMap>(), 0, "mBankMap", GetTypeDescription<Map<String, DCArray<String>>>(), 0,
+         {}},
+        {GetTypeDescription<SoundEventBankMap>(), 1, "mbLoadAllBanksGlobally", GetTypeDescription<bool>(), 0, {}},
+        {GetTypeDescription<Font>(), 0, "faceName", GetTypeDescription<String>(), 0x20, {}},
+        {GetTypeDescription<Font>(), 1, "pointSize", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<Font>(), 2, "weight", GetTypeDescription<int>(), 0x20, {}},
+        {GetTypeDescription<Font>(), 3, "outlineThickness", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<Font>(), 4, "bUnfiltered", GetTypeDescription<bool>(), 0, {}},
+        {GetTypeDescription<Font>(), 5, "bSuperSampling", GetTypeDescription<bool>(), 0, {}},
+        {GetTypeDescription<PhonemeKey>(), 0, "mPhoneme", GetTypeDescription<Symbol>(), 0, {}},
+        {GetTypeDescription<PhonemeKey>(), 1, "mFadeInTime", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeKey>(), 2, "mHoldTime", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeKey>(), 3, "mFadeOutTime", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeKey>(), 4, "mTargetContribution", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeTable::PhonemeEntry>(), 0, "mAnimation", GetTypeDescription<AnimOrChore>(), 0, {}},
+        {GetTypeDescription<PhonemeTable::PhonemeEntry>(), 1, "mContributionScalar", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeTable::PhonemeEntry>(), 2, "mTimeScalar", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeTable>(), 1, "mContributionScaler", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<PhonemeTable>(), 2, "mAnimations",
+         GetTypeDescription<Map<Symbol, PhonemeTable::PhonemeEntry>>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 0, "mOperator", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 1, "mItems", GetTypeDescription<Map<String, Item>>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 2, "mLogicGroups", GetTypeDescription<DCArray<LogicGroup>>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 3, "mGroupOperator", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 4, "mType", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<LogicGroup>(), 5, "mName", GetTypeDescription<String>(), 0, {}},
+        {GetTypeDescription<Item>(), 0, "Baseclass_PropertySet", GetTypeDescription<PropertySet>(), 0x10, {}},
+        {GetTypeDescription<Item>(), 1, "mName", GetTypeDescription<String>(), 0, {}},
+        {GetTypeDescription<Item>(), 2, "mKeyNegateList", GetTypeDescription<Map<Symbol, bool>>(), 0, {}},
+        {GetTypeDescription<Item>(), 3, "mKeyComparisonList", GetTypeDescription<Map<Symbol, int>>(), 0, {}},
+        {GetTypeDescription<Item>(), 4, "mKeyActionList", GetTypeDescription<Map<Symbol, int>>(), 0, {}},
+        {GetTypeDescription<Rule>(), 0, "mName", GetTypeDescription<String>(), 0, {}},
+        {GetTypeDescription<Rule>(), 1, "mRuntimePropName", GetTypeDescription<String>(), 0, {}},
+        {GetTypeDescription<Rule>(), 2, "mFlags", GetTypeDescription<Flags>(), 0, {}},
+        {GetTypeDescription<Rule>(), 3, "mConditions", GetTypeDescription<LogicGroup>(), 0, {}},
+        {GetTypeDescription<Rule>(), 4, "mActions", GetTypeDescription<LogicGroup>(), 0, {}},
+        {GetTypeDescription<Rule>(), 5, "mElse", GetTypeDescription<LogicGroup>(), 0, {}},
+        {GetTypeDescription<Rule>(), 6, "mAgentCategory", GetTypeDescription<String>(), 0, {}},
+        {GetTypeDescription<Guide>(), 0, "m_Time", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<Guide>(), 1, "m_Bitfield", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<MovieCaptureInfo>(), 0, "mFPS", GetTypeDescription<int>(), 0, {}},
+        {GetTypeDescription<MovieCaptureInfo>(), 1, "mCType", GetTypeDescription<MovieCaptureInfo::EnumCompressorType>(),
+         0, {}},
+        {GetTypeDescription<ParticleLODKey>(), 0, "mCountScale", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<ParticleLODKey>(), 1, "mDivisionScale", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<ParticleLODKey>(), 2, "mLifeScale", GetTypeDescription<float>(), 0, {}},
+        {GetTypeDescription<ResourceGroups>(), 0, "mGroups", GetTypeDescription<Map<String, float>>(), 0, {}},
+    });
+    EXPECT_EQ(MemberAt(GetTypeDescription<LogicGroup>(), 6), nullptr);
+    EXPECT_EQ(MemberAt(GetTypeDescription<Rule>(), 7), nullptr);
 }

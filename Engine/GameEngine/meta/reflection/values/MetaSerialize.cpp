@@ -266,6 +266,12 @@ int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMe
     return result;
 }
 
+int MetaOperation_SerializeMembers(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                   void* pUserData) {
+    return MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed ? eMetaOp_Succeed
+                                                                                             : eMetaOp_Fail;
+}
+
 int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
     const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
     if (entry == nullptr)

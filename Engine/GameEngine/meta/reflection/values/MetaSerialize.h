@@ -48,6 +48,10 @@ enum ScheduleReadKind : uint8_t {
 // no version entry for the type, its old schema cannot be found or the stream failed to read.
 int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                             void* pUserData);
+// Operation 74 of a class whose stored form is its members alone: the default pass, answering
+// 1 exactly when that answered 1 (its 2 for a member flagged not serialised becomes 0).
+int MetaOperation_SerializeMembers(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                   void* pUserData);
 // Default of operation 75: operation 75 on every scheduled member; the first answer other than
 // 1 is returned, else 1. Writes nothing.
 int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
