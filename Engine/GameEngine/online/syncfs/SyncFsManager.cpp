@@ -197,8 +197,10 @@ FileSystem* Manager::GetFileSystem(const String& name) {
     Ptr<ResourceDirectory> directory = ResourceDirectory::CreateForPath(mDataPath + name + "/", true);
     if (directory == nullptr)
         return nullptr;
+    // The name recorded: console lines that name where a resource was found print it as text.
+    const String locationName = String("<SyncFs>/") + name + "/";
     Ptr<ResourceConcreteLocation> location =
-        ResourceConcreteLocation_Directory::CreateForDirectory(Symbol(String("<SyncFs>/") + name + "/"), directory);
+        ResourceConcreteLocation_Directory::CreateForDirectory(SymbolTable::Named(locationName.c_str()), directory);
     if (location == nullptr)
         return nullptr;
     auto fileSystem = std::make_unique<FileSystem>(directory, location, name, this);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/text/SymbolTable.h"
 #include "meta/registration/MetaRegistration.h"
 #include "online/syncfs/SyncFsTestWorld.h"
 #include "script/runtime/ScriptManager.h"
@@ -83,6 +84,8 @@ protected:
 }  // namespace
 
 TEST_F(SyncFsServiceTest, ARefreshInstallsTheManifestsFilesUnderTheirLocation) {
+    // The names the console prints are recorded in the engine's symbol table.
+    const bool ownTable = !SymbolTable::Exists() && SymbolTable::Create();
     Serve({{"a.txt", "alpha"}, {"b.txt", "beta"}});
     SyncFs::FileSystem* fs = System();
     ASSERT_NE(fs, nullptr);
@@ -99,11 +102,16 @@ TEST_F(SyncFsServiceTest, ARefreshInstallsTheManifestsFilesUnderTheirLocation) {
     Ptr<ResourceConcreteLocation> location =
         ResourceConcreteLocation::Find(Symbol(("<SyncFs>/" + mName + "/").c_str()));
     EXPECT_EQ(SyncFsTestWorld::Read(location, "b.txt"), "beta");
+    // Console lines that say where a resource was found print the location's name as text.
+    ASSERT_NE(location, nullptr);
+    EXPECT_STREQ(SymbolTable::NameOf(location->GetName()).c_str(), ("<SyncFs>/" + mName + "/").c_str());
     EXPECT_EQ(Manager().GetETag(String(mName.c_str())), "e1");
 
     // A fresh object over the installed folder verifies it by sizes alone.
     Restart();
     EXPECT_TRUE(System()->IsValid());
+    if (ownTable)
+        SymbolTable::Destroy();
 }
 
 TEST_F(SyncFsServiceTest, ContentIsDownloadedOnceAndMovedRatherThanFetchedAgain) {
