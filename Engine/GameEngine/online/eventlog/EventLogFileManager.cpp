@@ -102,12 +102,9 @@ bool EventLogFileManager::IsManagedFileName(const String& fileName) const {
     const char* extension = FileManagerExtension(fileName);
     if (std::strcmp(extension, "estore") != 0 && std::strcmp(extension, "epage") != 0)
         return false;
-    if (std::strpbrk(fileName.c_str(), "/\\:") != nullptr || fileName.c_str()[0] == '.')
-        return false;
-    for (const String& prefix : mPrefixes)
-        if (std::strncmp(fileName.c_str(), prefix.c_str(), prefix.length()) == 0)
-            return true;
-    return false;
+    // Any base name registered for upload puts its files on the list, not only the prefixes
+    // kept within the budget.
+    return std::strpbrk(fileName.c_str(), "/\\:") == nullptr && fileName.c_str()[0] != '.';
 }
 
 void EventLogFileManager::DeleteListed() {

@@ -7,8 +7,9 @@
 //
 // Names of finished files collect in a delete list, saved at most every 30 seconds into the
 // property set "elfdl.prop" (key "FileList", a Set<String>) and honoured by DeleteListed at
-// the next start. That file sits in the user folder and can be edited, so only names that
-// carry a registered prefix, the extension "estore" or "epage" and no path are deleted.
+// the next start. That file sits in the user folder and can be edited, so only plain names
+// (no path) with the extension "estore" or "epage" are deleted: the files of every session
+// log uploaded, whatever its base name.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,8 +63,8 @@ public:
     // The frame step: saves the pending delete list when it is due.
     void Update();
 
-    // Whether `fileName` is one of this manager's event-log files (a prefix, the extension
-    // "estore" or "epage", no path): the only names it ever deletes.
+    // Whether `fileName` is an event-log file of the folder (the extension "estore" or
+    // "epage", no path): the only names it ever deletes from the list.
     bool IsManagedFileName(const String& fileName) const;
 
     int32_t GetBudget() const { return mBudget; }

@@ -132,6 +132,10 @@ bool SessionEventLog::Create(const String& base, const Set<Symbol>& storeTags, c
     return true;
 }
 
+bool SessionEventLog::Create(const String& base, const Set<Symbol>& tags) {
+    return Create(base, tags, tags);
+}
+
 void SessionEventLog::Start() {
     EventLogFileManager* manager = EventLogFileManager::Get();
     if (manager == nullptr || manager->IsActive() || !ResourceConcreteLocation::Find(Symbol(kSessionLogUser)))

@@ -40,6 +40,8 @@ const Set<Symbol>& GetTelemetryNames();
 // Creates (or opens) the store of `base` in "<User>/", registers it and logs "Time On Boot"
 // once; false without "<User>/" or when the store cannot be loaded.
 bool Create(const String& base, const Set<Symbol>& storeTags, const Set<Symbol>& keepTags);
+// The same with one tag set deciding both which events are stored and which groups are kept.
+bool Create(const String& base, const Set<Symbol>& tags);
 // Engine initialisation: starts the file manager, deletes finished files, creates the
 // "session" store and enables its upload. Nothing when the program has a command line.
 void Start();

@@ -359,9 +359,13 @@ int luaGetSessionEventLogName(lua_State* L) {
 int luaCreateSessionEventLog(lua_State* L) {
     const String base = ScriptOnline_ArgText(L, 1);
     const Set<Symbol> storeTags = ScriptEventLogTags(L, 2);
+    // Without keep tags the store tags keep the groups too: an empty keep set plus "Time On
+    // Boot" would keep nothing but the boot event.
+    const bool oneTagSet = lua_isnoneornil(L, 3);
     const Set<Symbol> keepTags = ScriptEventLogTags(L, 3);
     lua_settop(L, 0);
-    const bool created = SessionEventLog::Create(base, storeTags, keepTags);
+    const bool created = oneTagSet ? SessionEventLog::Create(base, storeTags)
+                                   : SessionEventLog::Create(base, storeTags, keepTags);
     if (!created)
         ScriptManager::Report(kScriptEventLogChannel, "CreateSessionEventLog: no session log '%s'\n", base.c_str());
     lua_pushboolean(L, created);
@@ -475,7 +479,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "GetSessionEventLogName", luaGetSess
 /// CreateSessionEventLog(base: string, [storeTags: table], [keepTags: table]) -> bool
 /// Creates (or opens) this run's session log "<base>_<boot time>.estore" in the user's folder
 /// and registers it: it stores the events with one of `storeTags` and keeps the groups of
-/// `keepTags` (the group "Time On Boot" always, which it logs once). True when it is there.
+/// `keepTags` (of `storeTags` when `keepTags` is not given; the group "Time On Boot" always,
+/// which it logs once). True when it is there.
 /// Bad: without a user folder, or when the storage cannot be made, it reports
 /// "CreateSessionEventLog: no session log '<base>'" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "CreateSessionEventLog", luaCreateSessionEventLog);

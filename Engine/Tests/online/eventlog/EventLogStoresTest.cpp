@@ -351,6 +351,32 @@ TEST_F(EventLogStoresTest, OverBudgetFailedUploadsAreDeletedAtTheNextStart) {
     EXPECT_FALSE(std::filesystem::exists(mUserFolder.File(pageName)));
 }
 
+// A session log of another registered base name: its uploaded page is deleted at the next start
+// like those of "session".
+TEST_F(EventLogStoresTest, UploadedPagesOfOtherSessionLogsAreDeletedAtTheNextStart) {
+    EventLogStoresTestPlatform platform;
+    SessionEventLog::SetBootTime(6000);
+    GameEngine::SetCommandLine("");
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    EventLogUploader* uploader = EventLogUploader::Get();
+    uploader->Register(String("stats"));
+    ASSERT_TRUE(SessionEventLog::Create(String("stats"), Tags({"Time"})));
+    LogEvent("Time", 1.0);
+    mpStores->FindStore(String("stats_6000"))->GetStorageObject()->ForceFlushPage();
+    std::string pageName;
+    for (const auto& entry : std::filesystem::directory_iterator(mUserFolder.GetPath()))
+        if (entry.path().extension() == ".epage" && entry.path().filename().string().rfind("stats_", 0) == 0)
+            pageName = entry.path().filename().string();
+    ASSERT_FALSE(pageName.empty());
+    EXPECT_FALSE(uploader->ProcessLogs(false));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return uploader->GetFileState(String(pageName.c_str())) == 2; }));
+    EventLogStoresTestNextRun(6001);
+    mpStores = EventLogStores::Get();
+    SessionEventLog::Start();
+    EXPECT_FALSE(std::filesystem::exists(mUserFolder.File(pageName))) << pageName;
+}
+
 TEST_F(EventLogStoresTest, MakingRoomNeverDeletesTheLiveSessionStore) {
     SessionEventLog::SetBootTime(5000);
     GameEngine::SetCommandLine("");

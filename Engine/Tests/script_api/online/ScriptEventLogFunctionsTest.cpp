@@ -113,6 +113,18 @@ TEST_F(ScriptEventLogFunctionsTest, SessionLogsNeedTheUserFolder) {
     EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
 }
 
+// Without keep tags a session log keeps the groups it stores by; with them, only those.
+TEST_F(ScriptEventLogFunctionsTest, SessionLogsWithoutKeepTagsKeepTheirStoreTags) {
+    AddUserFolder();
+    EXPECT_EQ(RunChunk("return CreateSessionEventLog('stats', {'Score'})"), "true");
+    EXPECT_EQ(RunChunk("return CreateSessionEventLog('picks', {'Score'}, {'Time'})"), "true");
+    RunChunk("CreateEventLogEvent('Score', 5, true) CreateEventLogEvent('Other', 1)");
+    EXPECT_EQ(RunChunk("local r = QueryEventLog('stats_1234', {{tag = 'Score'}}) return #r .. ':' .. r[1].data"), "1:5");
+    EXPECT_EQ(RunChunk("return #QueryEventLog('stats_1234', {{tag = 'Time'}})"), "0");
+    EXPECT_EQ(RunChunk("return #QueryEventLog('picks_1234', {{tag = 'Score'}})"), "0");
+    EXPECT_EQ(RunChunk("return #QueryEventLog('picks_1234', {{tag = 'Time'}})"), "1");
+}
+
 TEST_F(ScriptEventLogFunctionsTest, UploadsGoToTheBulkResourceService) {
     EXPECT_EQ(RunChunk("return RegisterEventLogForUpload('stats')"), "true");
     EXPECT_EQ(RunChunk("return RegisterEventLogForUpload('stats')"), "true");
