@@ -199,10 +199,10 @@ TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
     mpCredentials->GetCredential(String("absent"), data, entitlements, error);
     EXPECT_STREQ(error.c_str(), "Missing");
 
-    // The machine-identifier record has its seventeen keys.
+    // The machine-identifier record keeps its keys but the machine identity.
     Map<String, String>* ids = mpCredentials->OpenStore()->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"));
     ASSERT_NE(ids, nullptr);
-    EXPECT_EQ(ids->size(), 17u);
+    EXPECT_EQ(ids->size(), 16u);
     EXPECT_STREQ((*ids)[String("non_shipping")].c_str(), "false");
     EXPECT_EQ((*ids)[String("build_number")].size(), 40u);
 
@@ -214,6 +214,31 @@ TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
     EXPECT_EQ(read, secrets);
     EXPECT_FALSE(NetworkCredentials::DecodeSecrets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, read));
     EXPECT_FALSE(console.Contains("s3cr3t-pw"));
+}
+
+// The machine identity travels in each sign-in body, asked afresh, and is never written into
+// the store, which goes wherever the save folder goes; an older run's copy is dropped.
+TEST_F(NetworkCredentialsTest, TheMachineIdentityIsSentButNeverStored) {
+    ScopedUserHome home;
+    KVPlatform::Create();
+    ASSERT_NE(KVPlatform::Get(), nullptr);
+    AddUserFolder();
+    Map<String, String> older;
+    older[String("machine_id")] = String("4242");
+    mpCredentials->OpenStore()->SetKeyValue(Symbol("machineidentifiers"), older);
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("machine_id"), std::string::npos);
+
+    String machineId;
+    KVPlatform::Get()->GetMachineID(machineId);
+    CredTestResult result;
+    ASSERT_TRUE(SignIn(result));
+    ASSERT_EQ(mAuth.GetBodies().size(), 1u);
+    const std::string body = mAuth.GetBodies()[0];
+    EXPECT_NE(body.find(std::string("\"machine_id\":\"") + machineId.c_str() + "\""), std::string::npos) << body;
+    EXPECT_EQ(body.find("4242"), std::string::npos) << body;
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("machine_id"), std::string::npos);
+    KVPlatform::Destroy();
 }
 
 TEST_F(NetworkCredentialsTest, ADamagedStoreIsKeptAside) {
