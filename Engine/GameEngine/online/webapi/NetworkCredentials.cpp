@@ -543,7 +543,8 @@ void NetworkCredentials::LoadCredentials() {
     // which travels with the save folder; an older run's copy goes.
     ids.erase(String(kCredMachineId));
     ids[String("app_version")] = GameEngine::GetProductVersion();
-    ids[String("platform")] = ask(&KVPlatform::GetPlatformName);
+    // The build's platform type alone: the store client in use is not part of the record.
+    ids[String("platform")] = String(KVPlatform::GetPlatformTypeName(KVPlatform::GetPlatformType()));
     ids[String("age_restricted")] = String(platform != nullptr && platform->IsAgeRestricted() ? "true" : "false");
     ids[String("cpu_info")] = ask(&KVPlatform::GetCPUInfo);
     ids[String("gpu_info")] = ask(&KVPlatform::GetGPUInfo);

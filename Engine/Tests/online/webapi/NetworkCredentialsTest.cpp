@@ -17,6 +17,8 @@
 #include "online/webapi/NetworkCredentials.h"
 #include "resource/handles/ResourceOperations.h"
 #include "app/services/KVPlatform.h"
+#include "app/store/SteamClient.h"
+#include "store/StoreApi.h"
 #include "core/time/EngineFrameCounters.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/ScopedEnvironment.h"
@@ -24,6 +26,39 @@
 #include "meta/MemoryStorage.h"
 
 namespace {
+
+// A Steam client that starts and is signed in; nothing else of it is used here.
+class CredTestSteam final : public SteamStoreApi {
+public:
+    bool Init() override { return true; }
+    void RunCallbacks() override {}
+    void SetMiniDumpComment(const char*) override {}
+    void RegisterCallback(int32_t, SteamCallbackSink*) override {}
+    void UnregisterCallback(int32_t, SteamCallbackSink*) override {}
+    bool HasUser() override { return true; }
+    bool HasUserStats() override { return true; }
+    bool LoggedOn() override { return true; }
+    uint64_t GetSteamID() override { return 76561197960265728ull; }
+    uint32_t GetAppID() override { return 480; }
+    bool RequestCurrentStats() override { return true; }
+    bool SetAchievement(const char*) override { return false; }
+    bool GetAchievement(const char*, bool*) override { return false; }
+    bool SetStat(const char*, int32_t) override { return false; }
+    bool SetStat(const char*, float) override { return false; }
+    bool GetStat(const char*, int32_t*) override { return false; }
+    bool GetStat(const char*, float*) override { return false; }
+    bool StoreStats() override { return false; }
+    bool ResetAllStats(bool) override { return false; }
+    bool SetRichPresence(const char*, const char*) override { return false; }
+    void ActivateGameOverlay(const char*) override {}
+    void ActivateGameOverlayToWebPage(const char*) override {}
+    bool IsOverlayEnabled() override { return false; }
+};
+
+bool CredTestConnectSteam(StoreLibrary&, std::unique_ptr<SteamStoreApi>& outApi) {
+    outApi = std::make_unique<CredTestSteam>();
+    return true;
+}
 
 // What a sign-in callback saw.
 struct CredTestResult {
@@ -239,6 +274,28 @@ TEST_F(NetworkCredentialsTest, TheMachineIdentityIsSentButNeverStored) {
     EXPECT_EQ(body.find("4242"), std::string::npos) << body;
     EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("machine_id"), std::string::npos);
     KVPlatform::Destroy();
+}
+
+// With a store client running, the record names the store's user but the platform stays the
+// build's platform type.
+TEST_F(NetworkCredentialsTest, TheRecordsPlatformIsThePlatformTypeWhateverStoreRuns) {
+    ScopedUserHome home;
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(&CredTestConnectSteam);
+    SteamClient::Create();
+    SteamClient::Update();
+    ASSERT_TRUE(SteamClient::IsActive());
+    KVPlatform::Create();
+    AddUserFolder();
+    mpCredentials->LoadCredentials();
+    Map<String, String>* ids = mpCredentials->OpenStore()->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_STREQ((*ids)[String("platform")].c_str(), "PC");
+    EXPECT_STREQ((*ids)[String("machine_user")].c_str(), "76561197960265728");
+    KVPlatform::Destroy();
+    SteamClient::Destroy();
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(nullptr);
 }
 
 TEST_F(NetworkCredentialsTest, ADamagedStoreIsKeptAside) {
