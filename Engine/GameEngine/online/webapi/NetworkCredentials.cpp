@@ -42,6 +42,7 @@ constexpr const char* kCredUser = "<User>/";
 constexpr const char* kCredStoreName = "kvcd.prop";
 constexpr const char* kCredAccount = "kvgaccount";
 constexpr const char* kCredUrlToken = "url_token";
+constexpr const char* kCredMachineId = "machine_id";
 constexpr const char* kCredInsecureAddress = "Insecure Address";
 constexpr char kCredSecretSeparator = '\x1f';
 constexpr uint32_t kCredSecretsVersion = 1;
@@ -538,9 +539,12 @@ void NetworkCredentials::LoadCredentials() {
     if (platform != nullptr)
         platform->GetDeviceInfo(device);
     ids[String("machine_user")] = ask(&KVPlatform::GetUserID);
-    ids[String("machine_id")] = ask(&KVPlatform::GetMachineID);
+    // The machine identity is asked again for each sign-in body and never kept in the store,
+    // which travels with the save folder; an older run's copy goes.
+    ids.erase(String(kCredMachineId));
     ids[String("app_version")] = GameEngine::GetProductVersion();
-    ids[String("platform")] = ask(&KVPlatform::GetPlatformName);
+    // The build's platform type alone: the store client in use is not part of the record.
+    ids[String("platform")] = String(KVPlatform::GetPlatformTypeName(KVPlatform::GetPlatformType()));
     ids[String("age_restricted")] = String(platform != nullptr && platform->IsAgeRestricted() ? "true" : "false");
     ids[String("cpu_info")] = ask(&KVPlatform::GetCPUInfo);
     ids[String("gpu_info")] = ask(&KVPlatform::GetGPUInfo);
@@ -726,7 +730,14 @@ String NetworkCredentials::BuildSignInBody() {
     NetworkDocumentSet documents;
     String record = "{";
     bool first = true;
-    CredAppendPairs(record, CredReadValue<Map<String, String>>(mpStore, "machineidentifiers"), true, first);
+    Map<String, String> ids = CredReadValue<Map<String, String>>(mpStore, "machineidentifiers");
+    if (!ids.empty()) {
+        String machineId;
+        if (KVPlatform* platform = KVPlatform::Get())
+            platform->GetMachineID(machineId);
+        ids[String(kCredMachineId)] = machineId;
+    }
+    CredAppendPairs(record, ids, true, first);
     record += "}";
     documents.AddDocument(String("machineidentifiers"), record);
     for (const auto& entry : ReadCredentials()) {

@@ -12,7 +12,8 @@
 //
 // Secrets (passwords and the URL token) never go into "kvcd.prop", which cloud sync and
 // uploads may read: they live in a separate file of mode 0600 outside the user folder,
-// replaced atomically. A store that cannot be read is moved aside, not overwritten.
+// replaced atomically. The machine identity is not kept at all: each sign-in body asks for it.
+// A store that cannot be read is moved aside, not overwritten.
 //
 // The store is used on the main thread only: a sign-in reply is read on its HTTP worker and
 // applied, with its callback, by Update.

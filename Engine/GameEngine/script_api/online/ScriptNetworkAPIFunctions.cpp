@@ -257,9 +257,10 @@ int luaNetworkAPIGetKVGAccountURLToken(lua_State* L) {
 }  // namespace
 
 /// NetworkAPILoadCredentials() -> nothing
-/// Records this machine's identifiers (machine id, game version, platform, processor, graphics,
-/// system, region, language) in the credential store, and, when there is no account credential
-/// yet, takes the login a launcher left in the registry store ("Launcher", "login" and "pwd").
+/// Records this machine's identifiers (game version, platform, processor, graphics, system,
+/// region, language; the machine id is not kept, each sign-in asks for it) in the credential
+/// store, and, when there is no account credential yet, takes the login a launcher left in the
+/// registry store ("Launcher", "login" and "pwd").
 /// An account credential of type "new" or status "error" is dropped. The store is saved at once.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPILoadCredentials", luaNetworkAPILoadCredentials);
 /// NetworkAPIAddCredential(name: string, data: table, [entitlements: table], [upload: bool = false],

@@ -17,6 +17,8 @@
 #include "online/webapi/NetworkCredentials.h"
 #include "resource/handles/ResourceOperations.h"
 #include "app/services/KVPlatform.h"
+#include "app/store/SteamClient.h"
+#include "store/StoreApi.h"
 #include "core/time/EngineFrameCounters.h"
 #include "support/engine/ConsoleCapture.h"
 #include "support/host/ScopedEnvironment.h"
@@ -24,6 +26,39 @@
 #include "meta/MemoryStorage.h"
 
 namespace {
+
+// A Steam client that starts and is signed in; nothing else of it is used here.
+class CredTestSteam final : public SteamStoreApi {
+public:
+    bool Init() override { return true; }
+    void RunCallbacks() override {}
+    void SetMiniDumpComment(const char*) override {}
+    void RegisterCallback(int32_t, SteamCallbackSink*) override {}
+    void UnregisterCallback(int32_t, SteamCallbackSink*) override {}
+    bool HasUser() override { return true; }
+    bool HasUserStats() override { return true; }
+    bool LoggedOn() override { return true; }
+    uint64_t GetSteamID() override { return 76561197960265728ull; }
+    uint32_t GetAppID() override { return 480; }
+    bool RequestCurrentStats() override { return true; }
+    bool SetAchievement(const char*) override { return false; }
+    bool GetAchievement(const char*, bool*) override { return false; }
+    bool SetStat(const char*, int32_t) override { return false; }
+    bool SetStat(const char*, float) override { return false; }
+    bool GetStat(const char*, int32_t*) override { return false; }
+    bool GetStat(const char*, float*) override { return false; }
+    bool StoreStats() override { return false; }
+    bool ResetAllStats(bool) override { return false; }
+    bool SetRichPresence(const char*, const char*) override { return false; }
+    void ActivateGameOverlay(const char*) override {}
+    void ActivateGameOverlayToWebPage(const char*) override {}
+    bool IsOverlayEnabled() override { return false; }
+};
+
+bool CredTestConnectSteam(StoreLibrary&, std::unique_ptr<SteamStoreApi>& outApi) {
+    outApi = std::make_unique<CredTestSteam>();
+    return true;
+}
 
 // What a sign-in callback saw.
 struct CredTestResult {
@@ -199,10 +234,10 @@ TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
     mpCredentials->GetCredential(String("absent"), data, entitlements, error);
     EXPECT_STREQ(error.c_str(), "Missing");
 
-    // The machine-identifier record has its seventeen keys.
+    // The machine-identifier record keeps its keys but the machine identity.
     Map<String, String>* ids = mpCredentials->OpenStore()->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"));
     ASSERT_NE(ids, nullptr);
-    EXPECT_EQ(ids->size(), 17u);
+    EXPECT_EQ(ids->size(), 16u);
     EXPECT_STREQ((*ids)[String("non_shipping")].c_str(), "false");
     EXPECT_EQ((*ids)[String("build_number")].size(), 40u);
 
@@ -214,6 +249,53 @@ TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
     EXPECT_EQ(read, secrets);
     EXPECT_FALSE(NetworkCredentials::DecodeSecrets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, read));
     EXPECT_FALSE(console.Contains("s3cr3t-pw"));
+}
+
+// The machine identity travels in each sign-in body, asked afresh, and is never written into
+// the store, which goes wherever the save folder goes; an older run's copy is dropped.
+TEST_F(NetworkCredentialsTest, TheMachineIdentityIsSentButNeverStored) {
+    ScopedUserHome home;
+    KVPlatform::Create();
+    ASSERT_NE(KVPlatform::Get(), nullptr);
+    AddUserFolder();
+    Map<String, String> older;
+    older[String("machine_id")] = String("4242");
+    mpCredentials->OpenStore()->SetKeyValue(Symbol("machineidentifiers"), older);
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("machine_id"), std::string::npos);
+
+    String machineId;
+    KVPlatform::Get()->GetMachineID(machineId);
+    CredTestResult result;
+    ASSERT_TRUE(SignIn(result));
+    ASSERT_EQ(mAuth.GetBodies().size(), 1u);
+    const std::string body = mAuth.GetBodies()[0];
+    EXPECT_NE(body.find(std::string("\"machine_id\":\"") + machineId.c_str() + "\""), std::string::npos) << body;
+    EXPECT_EQ(body.find("4242"), std::string::npos) << body;
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("machine_id"), std::string::npos);
+    KVPlatform::Destroy();
+}
+
+// With a store client running, the record names the store's user but the platform stays the
+// build's platform type.
+TEST_F(NetworkCredentialsTest, TheRecordsPlatformIsThePlatformTypeWhateverStoreRuns) {
+    ScopedUserHome home;
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(&CredTestConnectSteam);
+    SteamClient::Create();
+    SteamClient::Update();
+    ASSERT_TRUE(SteamClient::IsActive());
+    KVPlatform::Create();
+    AddUserFolder();
+    mpCredentials->LoadCredentials();
+    Map<String, String>* ids = mpCredentials->OpenStore()->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_STREQ((*ids)[String("platform")].c_str(), "PC");
+    EXPECT_STREQ((*ids)[String("machine_user")].c_str(), "76561197960265728");
+    KVPlatform::Destroy();
+    SteamClient::Destroy();
+    SteamClient::ResetProcessState();
+    SteamClient::SetConnector(nullptr);
 }
 
 TEST_F(NetworkCredentialsTest, ADamagedStoreIsKeptAside) {

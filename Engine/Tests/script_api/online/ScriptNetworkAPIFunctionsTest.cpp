@@ -79,7 +79,8 @@ TEST_F(ScriptNetworkAPIFunctionsTest, CredentialsAreAddedReadListedAndCleared) {
     EXPECT_EQ(RunChunk("return table.concat(NetworkAPIGetCredentialList(), ',')"), "arcade");
 }
 
-// Loading writes the machine's identifiers into the store; the credentials stay as they were.
+// Loading writes the machine's identifiers into the store, but for the machine identity, which
+// each sign-in asks for; the credentials stay as they were.
 TEST_F(ScriptNetworkAPIFunctionsTest, LoadingWritesTheMachineIdentifiers) {
     PropertySet* store = NetworkCredentials::Get()->OpenStore();
     ASSERT_NE(store, nullptr);
@@ -88,8 +89,9 @@ TEST_F(ScriptNetworkAPIFunctionsTest, LoadingWritesTheMachineIdentifiers) {
     EXPECT_EQ(RunChunk("NetworkAPILoadCredentials() return select('#', NetworkAPILoadCredentials())"), "0");
     auto* ids = store->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"), false);
     ASSERT_NE(ids, nullptr);
-    for (const char* key : {"machine_id", "machine_user", "app_version", "platform", "system_type", "build_number"})
+    for (const char* key : {"machine_user", "app_version", "platform", "system_type", "build_number"})
         EXPECT_NE(ids->FindValue(String(key)), nullptr) << key;
+    EXPECT_EQ(ids->FindValue(String("machine_id")), nullptr);
     ASSERT_NE(ids->FindValue(String("non_shipping")), nullptr);
     EXPECT_STREQ(ids->FindValue(String("non_shipping"))->c_str(), "false");
     EXPECT_EQ(RunChunk("return table.concat(NetworkAPIGetCredentialList(), ',')"), "arcade");
