@@ -164,6 +164,13 @@ void ParticleAffector::SetFloat(float& field, float value) {
     mbParametersChanged = true;
 }
 
+void ParticleAffector::SetFloatKeepingNaN(float& field, float value) {
+    if (value == field || (std::isnan(value) && std::isnan(field)))
+        return;
+    field = value;
+    mbParametersChanged = true;
+}
+
 void ParticleAffector::SetVector(Vector3& field, const Vector3& value) {
     if ((value - field).LengthSquared() < kAffectorVectorThreshold)
         return;
@@ -210,11 +217,11 @@ void ParticleAffector::SetAttractorStrength(const float& strength) {
 }
 
 void ParticleAffector::SetAttractorLifeDrain(const float& drain) {
-    SetFloat(mBlock.mAttractorLifeDrain, drain < 0.0f ? 0.0f : drain);
+    SetFloat(mBlock.mAttractorLifeDrain, drain >= 0.0f ? drain : 0.0f);  // negative or NaN: 0
 }
 
 void ParticleAffector::SetAttractorMaxDistance(const float& distance) {
-    SetFloat(mBlock.mAttractorMaxDistance, distance);
+    SetFloatKeepingNaN(mBlock.mAttractorMaxDistance, distance);
 }
 
 void ParticleAffector::SetKillVolumeExtents(const Vector3& extents) {
@@ -226,11 +233,11 @@ void ParticleAffector::SetKillVolumeKillInside(const bool& killInside) {
 }
 
 void ParticleAffector::SetColliderBounce(const float& bounce) {
-    SetFloat(mBlock.mColliderBounce, bounce);
+    SetFloatKeepingNaN(mBlock.mColliderBounce, bounce);
 }
 
 void ParticleAffector::SetColliderLifeDrain(const float& drain) {
-    SetFloat(mBlock.mColliderLifeDrain, drain < 0.0f ? 0.0f : drain);
+    SetFloat(mBlock.mColliderLifeDrain, drain >= 0.0f ? drain : 0.0f);  // negative or NaN: 0
 }
 
 void ParticleAffector::SetColliderSize(const Vector3& size) {

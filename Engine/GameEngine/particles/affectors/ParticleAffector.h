@@ -94,6 +94,9 @@ public:
 
 private:
     void SetFloat(float& field, float value);
+    // For values whose records give a not-a-number its own meaning (bounce 0, the shortest
+    // attraction range): stored as set, two NaNs counting as no change.
+    void SetFloatKeepingNaN(float& field, float value);
     void SetVector(Vector3& field, const Vector3& value);
     void SetFlag(bool& field, bool value);
     void LeaveGroups();

@@ -15,6 +15,11 @@ constexpr int kKillBoxCornerSigns[8][3] = {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}
 // points out of the box: +y, -y, -x, +x, -z, +z.
 constexpr int kKillBoxFaces[6][4] = {{7, 3, 2, 6}, {4, 5, 1, 0}, {0, 1, 2, 3}, {4, 7, 6, 5}, {0, 3, 7, 4}, {1, 5, 6, 2}};
 
+// A negative bounce, or one that is not a number, is no bounce.
+float ColliderBounce(const ParticleAffectorBlock& block) {
+    return block.mColliderBounce >= 0.0f ? block.mColliderBounce : 0.0f;
+}
+
 Vector3 KillBoxRow(const Matrix4& matrix, int row) {
     return Vector3(matrix[row][0], matrix[row][1], matrix[row][2]);
 }
@@ -94,7 +99,9 @@ void ParticleAffectorGroup::Rebuild() {
 void ParticleAffectorGroup::AddAttractor(const ParticleAffectorBlock& block) {
     if (ParticleAttractorParams* record = AppendRecord(mAttractors)) {
         record->mPosition = block.mPosition;
-        record->mInvMaxDistance = 1.0f / std::max(block.mAttractorMaxDistance, 1e-6f);
+        // A range below a millionth, or not a number, is a millionth.
+        const float range = block.mAttractorMaxDistance;
+        record->mInvMaxDistance = 1.0f / (range - 1e-6f >= 0.0f ? range : 1e-6f);
         record->mStrength = block.mAttractorStrength;
         record->mLifeDrain = block.mAttractorLifeDrain;
     }
@@ -165,7 +172,7 @@ void ParticleAffectorGroup::AddCollisionPlane(const ParticleAffectorBlock& block
     if (ParticleCollisionPlaneParams* record = AppendRecord(mCollisionPlanes)) {
         record->mNormal = -block.mDirection;
         record->mOffset = Vector3::Dot(block.mDirection, block.mPosition);
-        record->mBounce = std::max(block.mColliderBounce, 0.0f);
+        record->mBounce = ColliderBounce(block);
         record->mLifeDrain = block.mColliderLifeDrain;
     }
 }
@@ -176,7 +183,7 @@ void ParticleAffectorGroup::AppendCollider(DCArray<Record>& records, const Parti
         record->mWorldMatrix = block.mWorldMatrix;
         record->mPosition = block.mPosition;
         record->mSize = block.mColliderSize;
-        record->mBounce = std::max(block.mColliderBounce, 0.0f);
+        record->mBounce = ColliderBounce(block);
         record->mLifeDrain = block.mColliderLifeDrain;
     }
 }

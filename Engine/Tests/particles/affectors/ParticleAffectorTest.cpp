@@ -147,6 +147,39 @@ TEST_F(ParticleAffectorTest, ChangingGroupsRebuildsOldAndNewInTheNextUpdate) {
     EXPECT_EQ(mpScene->GetEffectsData()->GetAffectorCount(), 1);
 }
 
+// Keys set to a value that is not a number: drains become 0, the range a millionth and the
+// bounce none, each seen in the group's records after the next update.
+TEST_F(ParticleAffectorTest, KeysSetToNaNReachTheRecords) {
+    ParticleAffector* affector = AffectorOf("buoy");
+    ASSERT_NE(affector, nullptr);
+    SetKey("buoy", "Affector - Groups", Names({"a"}));
+    SetKey("buoy", "Attractor - Life Drain", 0.5f);
+    Frame();
+    ParticleAffectorGroup* a = Group("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->GetAttractors().GetSize(), 1);
+    EXPECT_EQ(a->GetAttractors()[0].mInvMaxDistance, 0.1f);
+
+    SetKey("buoy", "Attractor - Life Drain", std::nanf(""));
+    SetKey("buoy", "Attractor - Max Distance", std::nanf(""));
+    Frame();
+    ASSERT_EQ(a->GetAttractors().GetSize(), 1);
+    EXPECT_EQ(a->GetAttractors()[0].mLifeDrain, 0.0f);
+    EXPECT_EQ(a->GetAttractors()[0].mInvMaxDistance, 1.0f / 1e-6f);
+    SetKey("buoy", "Attractor - Max Distance", std::nanf(""));  // NaN again: no change
+    EXPECT_FALSE(affector->IsParametersChanged());
+
+    EnumParticleAffectorType plane;
+    plane.mVal = EnumParticleAffectorType::eCollisionPlane;
+    SetKey("buoy", "Affector - Type", plane);
+    SetKey("buoy", "Collider - Bounce", std::nanf(""));
+    SetKey("buoy", "Collider - Life Drain", std::nanf(""));
+    Frame();
+    ASSERT_EQ(a->GetCollisionPlanes().GetSize(), 1);
+    EXPECT_EQ(a->GetCollisionPlanes()[0].mBounce, 0.0f);
+    EXPECT_EQ(a->GetCollisionPlanes()[0].mLifeDrain, 0.0f);
+}
+
 static int sParticleAffectorTestRegistries = 0;
 
 TEST_F(ParticleAffectorTest, RemovingTheSceneDestroysItsRegistry) {
