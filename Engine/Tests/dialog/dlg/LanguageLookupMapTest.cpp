@@ -71,4 +71,29 @@ TEST_F(LanguageLookupMapTest, LoadedDialogsAnswerFirst) {
     EXPECT_EQ(map.mIDSets.GetSize(), 0);
 }
 
+// A stored lookup map, written by hand from its member lists: "mIDSets" in a block, each set's
+// "mIDRange" as its two numbers without a block, then "mAdditionalIDs" and "mhDlg" each in a
+// block of its own.
+TEST_F(LanguageLookupMapTest, StoredMapFollowsTheMemberLists) {
+    LanguageLookupMap map;
+    LanguageLookupMap::DlgIDSet* set = map.FindSet(LookupHandle("ids.dlog", nullptr), true);
+    set->mIDRange = TRange<unsigned int>{3, 9};
+    set->mAdditionalIDs.insert(5);
+    const Bytes ids = ByteWriter().I32(4 + 8).I32(1).U32(5).Get();
+    const Bytes dialog = ByteWriter().I32(4 + 8).U64(Symbol("ids.dlog").GetCRC()).Get();
+    const Bytes element = ByteWriter().U32(3).U32(9).Append(ids).Append(dialog).Get();
+    const Bytes array = ByteWriter().I32(1).Append(element).Get();
+    const Bytes expected = ByteWriter().I32(static_cast<int32_t>(4 + array.size())).Append(array).Get();
+
+    const StreamImage image = WriteImage(map);
+    EXPECT_EQ(image.mMain, expected);
+    LanguageLookupMap read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mIDSets.GetSize(), 1);
+    EXPECT_EQ(read.mIDSets[0].mIDRange.min, 3u);
+    EXPECT_EQ(read.mIDSets[0].mIDRange.max, 9u);
+    EXPECT_EQ(read.mIDSets[0].mAdditionalIDs.count(5), 1u);
+    EXPECT_EQ(read.mIDSets[0].mhDlg.GetObjectName(), Symbol("ids.dlog"));
+}
+
 }  // namespace language_lookup_map_test
