@@ -90,9 +90,9 @@ bool CloudBindLocation(CloudLocation& location, int32_t type, const Set<String>&
                                                              : NetworkCloudSync::kManifestLocation))
                  : NetworkCloudSyncFileManager::GetCloudSpaceLocation();
     Ptr<ResourceDirectory> backing = userData ? state.mCloudUserDirectory : state.mUserSpaceDirectory;
-    KV_FAIL_COND_V_MSG(concrete == nullptr || backing == nullptr, false,
-                       "Cloud sync: the folder of the location '%s' (type %d) is not available",
-                       location.mName.c_str(), type);
+    // A missing folder is an answer to the caller, not a console line.
+    if (concrete == nullptr || backing == nullptr)
+        return false;
     CloudDetachDirectory(location);
     location.mLocationName = concrete->GetName();
     location.mDirectory = ResourceDirectory_CloudSync::Create(backing, location);

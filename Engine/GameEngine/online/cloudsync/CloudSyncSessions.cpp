@@ -621,8 +621,10 @@ int32_t NetworkCloudSync::GetWaitingReplyCount() {
 }
 
 bool NetworkCloudSync::WriteManifest(const CloudLocation& location) {
+    // Its failures are only its result: the session reports them to the caller.
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol(kManifestLocation));
-    KV_FAIL_COND_V_MSG(user == nullptr, false, "Cloud sync: no manifest folder for '%s'", location.mName.c_str());
+    if (user == nullptr)
+        return false;
     String text;
     location.WriteFileList(text);
     const String fileName = location.mName + ".mft";
@@ -637,8 +639,6 @@ bool NetworkCloudSync::WriteManifest(const CloudLocation& location) {
             written = stream->Write(op) && stream->Flush();
         }
     }
-    KV_FAIL_COND_V_MSG(!user->CommitTemporary(tempName, fileName, written) || !written, false,
-                       "Cloud sync: the manifest of '%s' could not be written; the old one stays",
-                       location.mName.c_str());
-    return true;
+    // A failed write drops the temporary file: the old manifest stays.
+    return user->CommitTemporary(tempName, fileName, written) && written;
 }

@@ -19,6 +19,17 @@ bool IsVisibleCloudFile(const NetworkCloudSyncFileManager::CloudFileInfo& file) 
 Ptr<ResourceDirectory> ResourceDirectory_CloudSync::Create(Ptr<ResourceDirectory>& backing,
                                                            const CloudLocation& location) {
     Ptr<ResourceDirectory> directory(new ResourceDirectory_CloudSync(backing, location));
+    // The registry keeps the first folder of an address, and the framer mounts what it finds
+    // there: a location made again (synced again, or erased and added) takes that one over
+    // with its new backing, or the mount would reach a detached folder that lists nothing.
+    Ptr<ResourceDirectory> registered = ResourceDirectory::FindRegistered(directory->GetAddress());
+    auto* earlier = dynamic_cast<ResourceDirectory_CloudSync*>(registered.Get());
+    if (earlier != nullptr && earlier->mCloudLocationName == location.mName) {
+        auto* made = static_cast<ResourceDirectory_CloudSync*>(directory.Get());
+        earlier->mBacking = made->mBacking;
+        earlier->mpBoundLocation = nullptr;
+        return registered;
+    }
     ResourceDirectory::Register(directory);
     return directory;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "meta/registration/MetaRegistration.h"
@@ -10,6 +11,7 @@
 #include "online/shared/SharedContainers.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/framer/ResourceFramer.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -206,6 +208,29 @@ TEST_F(CloudSyncManager, MountingSizesAndThePatchPath) {
 
     // The file worker stages in "<CloudUserSpace>/": the patch path is its folder.
     EXPECT_EQ(std::string(NetworkCloudSync::GetPatchPath().c_str()), CloudTest::Folder().GetPath() + "/space/");
+}
+
+// A location whose folder is missing and a manifest that cannot be written are answers to the
+// caller only: nothing reaches the console.
+TEST_F(CloudSyncManager, AMissingFolderOrAnUnwritableManifestPrintsNothing) {
+    CreateManager();
+    // Where the manifest goes stands a folder that is not empty: the new one cannot replace it.
+    const std::filesystem::path blocked = CloudTest::Folder().GetPath() + "/user/mgr_quiet.mft";
+    std::filesystem::create_directories(blocked / "inside");
+    CloudLocation location(String("mgr_quiet"));
+    location.mType = eCloudLocationType_UserDataSync;
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(NetworkCloudSync::AddLocation(String("mgr_tool_quiet"), eCloudLocationType_ToolSync, Set<String>()));
+        EXPECT_FALSE(NetworkCloudSync::WriteManifest(location));
+        EXPECT_EQ(console.GetLineCount(), 0u) << console.GetLines()[0].mText;
+    }
+    std::filesystem::remove_all(blocked);
+    NetworkCloudSync::Destroy();
+    NetworkCloudSync::CreateAt(String(), String());
+    ConsoleCapture console;
+    EXPECT_FALSE(NetworkCloudSync::AddLocation(String("mgr_content_quiet"), eCloudLocationType_ContentPatch, Set<String>()));
+    EXPECT_EQ(console.GetLineCount(), 0u) << console.GetLines()[0].mText;
 }
 
 }  // namespace

@@ -206,6 +206,26 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, MountedContentDescribesItselfAndLoads
     ResourcePatchSet::DestroyAll();  // the content's sets go with the test
 }
 
+// Each sync makes the location's folder object again. The framer mounts the folder registered
+// under the location's path: that must be the one in use, not a detached earlier one.
+TEST_F(ScriptNetworkAPICloudFunctionsTest, ContentSyncedTwiceMountsItsFiles) {
+    mCloud.PutFile("scr_twice", "_resources_ScrCloudTwice.lua", "-- a description");
+    ResourceFramer::Create();
+    for (size_t sync = 1; sync <= 2; ++sync) {
+        EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_twice', false, 'OnSync')"), "true");
+        ASSERT_TRUE(WaitForSyncs(sync));
+    }
+    const String path = NetworkCloudSync::GetLocation(String("scr_twice"))->GetPath();
+    EXPECT_FALSE(ResourceFramer::Get()->IsDirectoryWaiting(path));
+    RunChunk("NetworkAPICloudMountContent('scr_twice')");
+    Ptr<ResourceDirectory> mounted = ResourceDirectory::FindRegistered(ResourceAddress(path, ResourceAddress::eScheme_File));
+    ASSERT_NE(mounted, nullptr);
+    Set<String> names;
+    EXPECT_TRUE(mounted->GetResourceNames(&names, nullptr));
+    EXPECT_TRUE(names.contains(String("_resources_ScrCloudTwice.lua")));
+    ResourceFramer::Destroy();
+}
+
 TEST_F(ScriptNetworkAPICloudFunctionsTest, JsonDocumentsGoWithTheNextBatchOrAreAwaited) {
     RunChunk("NetworkResourceUploadJSON('scr_doc', '{\"a\":1}')");
     EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 1);
