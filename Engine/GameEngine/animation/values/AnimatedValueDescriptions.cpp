@@ -109,6 +109,10 @@ void DescribeSingleVector3Value(MetaClassDescription* desc) {
 int SingleQuaternionSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto& value = *static_cast<SingleQuaternionValue*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
+    // Writing leaves the value normalised, as the packed word holds it: evaluating it after a
+    // save and after a load gives the same rotation.
+    if (!stream->IsReading())
+        value.mValue.Normalize();
     uint32_t word = value.mValue.Compress32();
     if (!stream->SerializeUInt32(&word))
         return eMetaOp_Fail;

@@ -197,6 +197,16 @@ TEST(SingleValue, StoredFormsAnswerWhatTheStreamDid) {
         EXPECT_EQ(read.mValue, value.mValue);
     }
     {
+        // A rotation of twice unit length: the word of its unit form (w 1107, ring 510, place
+        // 0), and the value left at unit length.
+        SingleQuaternionValue value;
+        value.mValue = Quaternion(2.0f, 0.0f, 0.0f, 2.0f);
+        const Bytes written = keyedtest::WriteObject(&value, GetTypeDescription<SingleQuaternionValue>()).main;
+        EXPECT_EQ(written, ByteWriter().U8(0x98).U8(0x22).U8(0x01).U8(0xFE).Get());
+        EXPECT_NEAR(value.mValue.x, 0.70710678f, 1e-6f);
+        EXPECT_NEAR(value.mValue.w, 0.70710678f, 1e-6f);
+    }
+    {
         SingleValue<float> value;
         value.mName = Symbol("kept out");
         value.mFlags = eAdditive;
