@@ -202,23 +202,10 @@ int AnimationRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, Meta
     return answer;
 }
 
-// An object seen as an Animation may be a procedural one (a path mover, eyes, a camera): it
-// names its own type and where that type's object starts.
-void ResolveAnimation(void** ppObj, MetaClassDescription** ppClassDesc) {
-    if (ppObj == nullptr || *ppObj == nullptr || ppClassDesc == nullptr)
-        return;
-    Animation* animation = static_cast<Animation*>(*ppObj);
-    MetaClassDescription* concrete = animation->GetDescription();
-    if (concrete == nullptr)
-        return;
-    *ppClassDesc = concrete;
-    *ppObj = animation->GetObject();
-}
-
 constexpr MetaLifecycleTable kAnimationLifecycle{
     &MetaStandardLifecycle<Animation>::Create,         &MetaStandardLifecycle<Animation>::Delete,
     &MetaStandardLifecycle<Animation>::Construct,      &MetaStandardLifecycle<Animation>::CopyConstruct,
-    &MetaStandardLifecycle<Animation>::Destroy,        &ResolveAnimation};
+    &MetaStandardLifecycle<Animation>::Destroy,        &Animation::MetaResolveConcrete<Animation>};
 
 void DescribeAnimation(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[7];

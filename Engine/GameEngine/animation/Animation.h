@@ -75,6 +75,19 @@ public:
     // base classes (KeyframedValue<T> does not start with it); null when `object` is null
     // or `type` is not an animated value.
     static AnimationValueInterfaceBase* AsAnimatedValue(void* object, const MetaClassDescription* type);
+    // The resolve entry of the lifecycle tables of Animation and its procedural classes T (the
+    // object is a T): it names its own type and where that type's object starts. Nothing for a
+    // null object.
+    template <class T>
+    static void MetaResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) {
+        if (ppObj == nullptr || *ppObj == nullptr || ppClassDesc == nullptr)
+            return;
+        Animation* animation = static_cast<T*>(*ppObj);
+        if (MetaClassDescription* concrete = animation->GetDescription()) {
+            *ppClassDesc = concrete;
+            *ppObj = animation->GetObject();
+        }
+    }
     bool HasAdditiveValue() const;
     bool AllValuesHaveAtMostOneKey() const;
     bool AllValuesHaveNoKeys() const;

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/Animation.h"
 #include "animation/lookat/ProceduralEyes.h"
+#include "animation/lookat/ProceduralLookAt.h"
 #include "animation/mover/PathMover.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
@@ -409,5 +411,19 @@ TEST(Animation, TheDescriptionResolvesAProceduralAnimationToItsOwnType) {
         type->ResolveConcrete(&object, &type);
         EXPECT_EQ(type, c.mpType) << c.mpType->mpTypeInfoName;
         EXPECT_EQ(object, c.mpObject) << c.mpType->mpTypeInfoName;
+    }
+    // The eyes' and the look-at's own descriptions (a chore's embedded resource) resolve them
+    // too, for a caller that has no type yet; a look-at is no Animation.
+    Procedural_LookAt lookAt;
+    const std::pair<void*, MetaClassDescription*> kOwn[] = {
+        {static_cast<void*>(&eyes), GetTypeDescription<ProceduralEyes>()},
+        {static_cast<void*>(&lookAt), GetTypeDescription<Procedural_LookAt>()},
+    };
+    for (const auto& [complete, type] : kOwn) {
+        void* object = complete;
+        MetaClassDescription* own = nullptr;
+        type->ResolveConcrete(&object, &own);
+        EXPECT_EQ(own, type) << type->mpTypeInfoName;
+        EXPECT_EQ(object, complete) << type->mpTypeInfoName;
     }
 }

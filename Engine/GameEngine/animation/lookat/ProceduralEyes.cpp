@@ -5,6 +5,7 @@
 
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/lookat/LookAtValues.h"
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "containers/ComputedValue.h"
@@ -39,7 +40,7 @@ int EyesGetLength(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pU
 void DescribeProceduralEyes(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[4];
-    desc->mpLifecycle = &MetaStandardLifecycle<ProceduralEyes>::kTable;
+    desc->mpLifecycle = &MetaResolvingLifecycle<ProceduralEyes, &Animation::MetaResolveConcrete<ProceduralEyes>>::kTable;
     desc->mpExt = "eyes";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EyesSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &EyesGetLength);

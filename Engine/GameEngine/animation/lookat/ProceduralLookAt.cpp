@@ -8,6 +8,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/lookat/LookAtInstanceData.h"
+#include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/lookat/LookAtValues.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "engine/GameEngine.h"
@@ -50,11 +51,18 @@ int LookAtSetupChoreResource(void*, MetaClassDescription*, MetaMemberRecord*, vo
     return eMetaOp_Succeed;
 }
 
+// Nothing derives from the look-at, so an object reached through its description is the
+// complete object of that class.
+void ResolveLookAt(void** ppObj, MetaClassDescription** ppClassDesc) {
+    if (ppObj != nullptr && *ppObj != nullptr && ppClassDesc != nullptr)
+        *ppClassDesc = GetTypeDescription<Procedural_LookAt>();
+}
+
 void DescribeProceduralLookAt(MetaClassDescription* desc) {
     using L = Procedural_LookAt;
     static MetaMemberRecord sMembers[13];
     static MetaOperationEntry sOps[3];
-    desc->mpLifecycle = &MetaStandardLifecycle<L>::kTable;
+    desc->mpLifecycle = &MetaResolvingLifecycle<L, &ResolveLookAt>::kTable;
     desc->mpExt = "look";
     desc->AddFlags(0x100000);
     MetaAddOperation(desc, sOps[0], eMetaOperation_GetLength, &LookAtGetLength);

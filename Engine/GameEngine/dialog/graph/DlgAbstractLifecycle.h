@@ -4,6 +4,7 @@
 // nothing, deleting and destroying go through the virtual destructor, and an object reached
 // through the base resolves to its complete object and that object's class.
 #include "meta/reflection/descriptions/MetaClassDescription.h"
+#include "meta/reflection/descriptions/TypeDescription.h"
 
 template <class T>
 struct DlgAbstractLifecycle {
@@ -24,4 +25,14 @@ struct DlgAbstractLifecycle {
     }
 
     static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Ignore, &IgnoreCopy, &Destroy, &Resolve};
+};
+
+// The lifecycle of a concrete dialog class (a node, a child): made, copied and destroyed by
+// its own constructors and destructor, and resolved as its bases are, so that an object
+// reached through any of these descriptions answers its complete object and class.
+template <class T>
+struct DlgConcreteLifecycle {
+    using Standard = MetaStandardLifecycle<T>;
+    static constexpr MetaLifecycleTable kTable{&Standard::Create,        &Standard::Delete,  &Standard::Construct,
+                                               &Standard::CopyConstruct, &Standard::Destroy, &DlgAbstractLifecycle<T>::Resolve};
 };

@@ -2,6 +2,7 @@
 // text, notes and storyboard.
 #include "animation/chores/Chore.h"
 #include "core/memory/NeverDestroyed.h"
+#include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -231,11 +232,11 @@ int DlgContentChoreSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaM
 // 4: the class answers that it takes part, and does nothing.
 int DlgContentDeclare(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
 
-// Class flag 0x8 and the standard lifecycle of node class T.
+// Class flag 0x8 and the lifecycle of node class T.
 template <class T>
 MetaMemberList DlgContentBegin(MetaClassDescription* desc) {
     desc->AddFlags(kMetaClass_Marker8);
-    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    desc->mpLifecycle = &DlgConcreteLifecycle<T>::kTable;
     return MetaMemberList(desc);
 }
 

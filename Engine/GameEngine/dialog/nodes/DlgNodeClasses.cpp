@@ -2,6 +2,7 @@
 
 #include "core/memory/NeverDestroyed.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeChainContext.h"
 #include "meta/reflection/values/CoreValueTypes.h"
@@ -43,7 +44,7 @@ template <class T>
 void DlgClassesDescribeChild(MetaClassDescription* desc) {
     static MetaMemberRecord sMember;
     desc->AddFlags(kMetaClass_Marker8);
-    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    desc->mpLifecycle = &DlgConcreteLifecycle<T>::kTable;
     MetaMemberList members(desc);
     members.Add(sMember, "Baseclass_DlgChild", MetaBaseClassOffset<T, DlgChild>(), GetTypeDescription<DlgChild>(),
                 kMetaMember_BaseClass);
@@ -65,7 +66,7 @@ void DlgClassesDescribeSet(MetaClassDescription* desc) {
 template <class T>
 MetaMemberList DlgClassesDescribeNodeBase(MetaClassDescription* desc, MetaMemberRecord& base) {
     desc->AddFlags(kMetaClass_Marker8);
-    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    desc->mpLifecycle = &DlgConcreteLifecycle<T>::kTable;
     MetaMemberList members(desc);
     members.Add(base, "Baseclass_DlgNode", MetaBaseClassOffset<T, DlgNode>(), GetTypeDescription<DlgNode>(),
                 kMetaMember_BaseClass);

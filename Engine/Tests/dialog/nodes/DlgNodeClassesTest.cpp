@@ -271,6 +271,23 @@ TEST_F(DlgClassesTest, TypeDescriptionsListTheirMembers) {
     EXPECT_EQ(GetTypeDescription<DlgNodeSequence::Element>()->GetCleanTypeName(), String("DlgNodeSequence::Element"));
 }
 
+// A node or child reached through its own class's description (a script value, a stored
+// list) answers its complete object and that class, even to a caller that has no type yet.
+TEST_F(DlgClassesTest, EveryClassDescriptionResolvesItsObjects) {
+    auto expectResolves = [](void* object, MetaClassDescription* type) {
+        void* resolved = object;
+        MetaClassDescription* found = nullptr;
+        type->ResolveConcrete(&resolved, &found);
+        EXPECT_EQ(found, type) << type->mpTypeInfoName;
+        EXPECT_EQ(resolved, object) << type->mpTypeInfoName;
+    };
+    for (const Ptr<DlgNodeClassInfo>& record : DlgNodeClassInfo::GetRegistry())
+        expectResolves(record->mpPrototype, record->mpPrototype->GetMetaClassDescription());
+    for (const Ptr<DlgChildClassInfo>& record : DlgChildClassInfo::GetRegistry())
+        expectResolves(record->mpPrototype, record->mpPrototype->GetMetaClassDescription());
+    EXPECT_GE(DlgNodeClassInfo::GetRegistry().GetSize(), 19);
+}
+
 TEST_F(DlgClassesTest, LookUpsByIdAreRemembered) {
     DlgNodeClassInfo* notes = FindNodeClassInfo(14);
     ASSERT_NE(notes, nullptr);
