@@ -43,6 +43,8 @@ void DescribeAudioData(MetaClassDescription* desc) {
 constexpr int32_t kVoiceDataOperation29 = 29;
 
 // Writes the packet area after the members: the packet stream's first mAllPacketsSize bytes.
+// Reading takes the rest of the section as the packets, so a line written without them would
+// read back silent.
 int WriteVoicePackets(const VoiceData& voice, MetaStream* stream) {
     if (voice.mAllPacketsSize <= 0 || !voice.mpPacketStream)
         return eMetaOp_Succeed;

@@ -16,6 +16,8 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
+#include "containers/Set.h"
+#include "core/math/colour/Color.h"
 #include "core/text/Symbol.h"
 #include "dialog/registration/DialogStartupRows.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -195,4 +197,16 @@ TEST(StartupTypeCoverage, HandlesOfGameTypes) {
         EXPECT_EQ(answer, row.mpExtension != nullptr ? 1 : 0);
         handle->DeleteObject(object);
     }
+}
+
+// Every row of the container list has its getter once the areas have provided theirs, so each
+// listed container is registered by the list itself when nothing built it before.
+TEST(StartupTypeCoverage, EveryContainerRowIsProvided) {
+    programtypes::RegisterTypesAsTheProgramDoes();
+    int32_t count = 0;
+    const MetaStartupRow* rows = Meta_GetStartupRows(MetaStartupTable::eContainers, &count);
+    ASSERT_EQ(count, 103);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_NE(rows[i].mpRegister, nullptr) << "row " << i + 1 << " " << rows[i].mpName;
+    EXPECT_EQ(Meta_RegisterContainerTypes(), GetTypeDescription<Set<Color>>());
 }
