@@ -43,6 +43,8 @@ void DescribeAudioData(MetaClassDescription* desc) {
 constexpr int32_t kVoiceDataOperation29 = 29;
 
 // Writes the packet area after the members: the packet stream's first mAllPacketsSize bytes.
+// Reading takes the rest of the section as the packets, so a line written without them would
+// read back silent.
 int WriteVoicePackets(const VoiceData& voice, MetaStream* stream) {
     if (voice.mAllPacketsSize <= 0 || !voice.mpPacketStream)
         return eMetaOp_Succeed;
@@ -106,9 +108,9 @@ void DescribeVoiceData(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[7];
     static MetaOperationEntry sOperations[3];
     desc->mpLifecycle = &MetaStandardLifecycle<VoiceData>::kTable;
-    MetaAddOperation(desc, sOperations[0], kVoiceDataOperation29, &MetaOperation_AnswerDone);
-    MetaAddOperation(desc, sOperations[1], eMetaOperation_Serialize, &VoiceDataSerialize);
-    MetaAddOperation(desc, sOperations[2], eMetaOperation_RegisterEmbedded, &VoiceDataAddToCache);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &VoiceDataSerialize);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_RegisterEmbedded, &VoiceDataAddToCache);
+    MetaAddOperation(desc, sOperations[2], kVoiceDataOperation29, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mbEncrypted", KV_META_OFFSET_OF(VoiceData, mbEncrypted), GetTypeDescription<bool>());
     members.Add(sMembers[1], "mLength", KV_META_OFFSET_OF(VoiceData, mLength), GetTypeDescription<float>());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/engine/LayoutTestSupport.h"
@@ -44,6 +45,9 @@ TEST_F(VoiceDataLayout, ReadsAndWritesTheStoredMembers) {
         positions = positions->mpNextMember;
     ASSERT_NE(positions, nullptr);
     EXPECT_EQ(positions->mpMemberDesc->mHash, Symbol("DArray<int>"));
+    // Serialise, register embedded and 29, in that order; audio data has none of its own.
+    EXPECT_EQ(OperationIds(GetTypeDescription<VoiceData>()), (std::vector<int32_t>{74, 72, 29}));
+    EXPECT_TRUE(OperationIds(GetTypeDescription<AudioData>()).empty());
 
     AudioData audio;
     audio.mFilename = "line_01.ogg";

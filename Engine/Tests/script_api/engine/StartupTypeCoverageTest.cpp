@@ -16,6 +16,8 @@
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "animation/values/registration/AnimatedValueRegistration.h"
+#include "containers/Set.h"
+#include "core/math/colour/Color.h"
 #include "core/text/Symbol.h"
 #include "dialog/registration/DialogStartupRows.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
@@ -133,4 +135,78 @@ TEST(StartupTypeCoverage, EveryListedTypeWhoseClassExistsIsRegistered) {
     GetTypeDescription<SoundEventData>();
     GetTypeDescription<SoundEventSnapshotData>();
     EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
+}
+
+// The handle types of the game's own resource and record types, as start-up builds them: the
+// stored name, the handle flags, the operations in registration order (the mixer's 7 last), and
+// a bare name taking the extension of the handle's type, or staying bare without one.
+TEST(StartupTypeCoverage, HandlesOfGameTypes) {
+    programtypes::RegisterTypesAsTheProgramDoes();
+    struct Row {
+        const char* mpType;
+        const char* mpExtension;  // null: none
+    };
+    const Row kRows[] = {
+        {"ResourceGroupInfo", nullptr},
+        {"ActorAgentMapper", "aam"},
+        {"AgentMap", "amap"},
+        {"AnimOrChore", nullptr},
+        {"AudioData", nullptr},
+        {"BlendMode", nullptr},
+        {"EventStorage", "estore"},
+        {"InputMapper", "imap"},
+        {"LanguageDatabase", "langdb"},
+        {"LocomotionDB", "ldb"},
+        {"ResourceBundle", "bundle"},
+        {"Rule", nullptr},
+        {"Rules", "rules"},
+        {"PreloadPackage::RuntimeDataDialog", "preloadpackagertd"},
+        {"PreloadPackage::RuntimeDataScene", "preloadpackagerts"},
+        {"SaveGame", "save"},
+        {"SoundEventBankDummy", "bank"},
+        {"SoundEventData", nullptr},
+        {"SoundEventSnapshotData", nullptr},
+        {"StyleGuideRef", nullptr},
+        {"StyleIdleTransitionsRes", "trans"},
+        {"VoiceData", nullptr},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.mpType);
+        const std::string name = std::string("Handle<") + row.mpType + ">";
+        MetaClassDescription* handle = MetaClassDescription::FindBySymbol(Symbol(name.c_str()));
+        MetaClassDescription* type = MetaClassDescription::FindBySymbol(Symbol(row.mpType));
+        ASSERT_NE(handle, nullptr);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(handle->GetFlags() & 0x20004u, 0x20004u);
+        EXPECT_EQ(handle->mpExt, nullptr);
+        std::vector<int32_t> ids;
+        for (const MetaOperationEntry* op = handle->mpFirstOperation; op != nullptr; op = op->mpNext)
+            ids.insert(ids.begin(), op->mId);
+        EXPECT_EQ(ids, (std::vector<int32_t>{74, 15, 9, 6, 13, 24, 48, 10, 54, 7}));
+        if (row.mpExtension == nullptr)
+            EXPECT_EQ(type->mpExt, nullptr);
+        else
+            EXPECT_STREQ(type->mpExt, row.mpExtension);
+
+        void* object = handle->CreateObject();
+        ASSERT_NE(object, nullptr);
+        String text("intro");
+        const int answer = handle->FindOperation(10)(object, handle, nullptr, &text);
+        const std::string expected = row.mpExtension != nullptr ? std::string("intro.") + row.mpExtension : "intro";
+        EXPECT_EQ(std::string(text.c_str()), expected);
+        EXPECT_EQ(answer, row.mpExtension != nullptr ? 1 : 0);
+        handle->DeleteObject(object);
+    }
+}
+
+// Every row of the container list has its getter once the areas have provided theirs, so each
+// listed container is registered by the list itself when nothing built it before.
+TEST(StartupTypeCoverage, EveryContainerRowIsProvided) {
+    programtypes::RegisterTypesAsTheProgramDoes();
+    int32_t count = 0;
+    const MetaStartupRow* rows = Meta_GetStartupRows(MetaStartupTable::eContainers, &count);
+    ASSERT_EQ(count, 103);
+    for (int32_t i = 0; i < count; ++i)
+        EXPECT_NE(rows[i].mpRegister, nullptr) << "row " << i + 1 << " " << rows[i].mpName;
+    EXPECT_EQ(Meta_RegisterContainerTypes(), GetTypeDescription<Set<Color>>());
 }
