@@ -1,5 +1,6 @@
 #include "online/kelnet/KelNetCore.h"
 
+#include <fcntl.h>
 #include <json/json.h>
 #include <netdb.h>
 #include <poll.h>
@@ -622,6 +623,34 @@ void CKelNetCore::StopThreads() {
     mbStopping.store(false);
 }
 
+// A blocking connect to a host that drops the handshake waits for the kernel's retries, some
+// two minutes, and Shutdown joins this thread: the connect polls instead, so a stop ends it.
+// The socket is blocking again once connected.
+bool CKelNetCore::ConnectSocket(int socket, const addrinfo& address) {
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
+        return false;
+    if (::connect(socket, address.ai_addr, address.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            return false;
+        for (;;) {
+            if (mbStopping.load())
+                return false;
+            pollfd descriptor{socket, POLLOUT, 0};
+            const int ready = ::poll(&descriptor, 1, kPollMs);
+            if (ready < 0 && errno != EINTR)
+                return false;
+            if (ready > 0)
+                break;
+        }
+        int error = 0;
+        socklen_t size = sizeof(error);
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return false;
+    }
+    return ::fcntl(socket, F_SETFL, flags) == 0;
+}
+
 void CKelNetCore::ConnectToServer() {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -642,7 +671,7 @@ void CKelNetCore::ConnectToServer() {
             std::printf("Error at socket(): %d\n", errno);
             continue;
         }
-        if (::connect(socket, address->ai_addr, address->ai_addrlen) == 0) {
+        if (ConnectSocket(socket, *address)) {
             connected = socket;
             break;
         }

@@ -28,6 +28,7 @@
 namespace Json {
 class Value;
 }
+struct addrinfo;
 
 enum KelNetState : int32_t {
     KELNET_STATE_IDLE = 0,
@@ -185,6 +186,7 @@ private:
     void StartConnect(const std::string& host, uint16_t port);
     void StopThreads();
     void ConnectToServer();
+    bool ConnectSocket(int socket, const addrinfo& address);
     void ServerRxThread();
     void TxThread();
     bool IsWorkerState() const;

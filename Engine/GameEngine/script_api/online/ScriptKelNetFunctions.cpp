@@ -120,11 +120,15 @@ int luaKelNetEndVotingSession(lua_State* L) {
     return ScriptKelNetAnswer(L, false);
 }
 
-// KelNetSetPauseState(paused) -> whether the room has that state now; false without a client.
+// KelNetSetPauseState(paused) -> whether the room has that state now; nothing without a client.
 int luaKelNetSetPauseState(lua_State* L) {
     const bool paused = lua_toboolean(L, 1) != 0;
     IKelNet* client = KelNetGet();
-    return ScriptKelNetAnswer(L, client != nullptr && client->SetPauseState(paused));
+    if (client == nullptr) {
+        lua_settop(L, 0);
+        return 0;
+    }
+    return ScriptKelNetAnswer(L, client->SetPauseState(paused));
 }
 
 // KelNetPostEpisode() -> true: the episode is over.
@@ -191,7 +195,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostBallot", luaKelNetPostBallo
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetEndVotingSession", luaKelNetEndVotingSession);
 /// KelNetSetPauseState(paused: bool) -> bool
 /// Tells the room that the game is paused or playing; true when the room has that state now
-/// (also when it had it already). False without the voting client. The state is remembered
+/// (also when it had it already). Nothing (no value) without the voting client. The state is remembered
 /// even when the message cannot be sent, so a repeat of it answers true.
 /// Bad: `paused` is read by Lua's truth test (0 counts as true; no argument counts as false).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetSetPauseState", luaKelNetSetPauseState);

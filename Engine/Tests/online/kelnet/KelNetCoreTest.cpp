@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -347,6 +351,39 @@ TEST(KelNetCore, ShutdownDuringABlockedReceiveJoinsTheThreadsWithinABound) {
         // Unblocked, the threads end at once; blocked, never: the margin is for a loaded machine.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << greeting;
     }
+}
+
+TEST(KelNetCore, ShutdownWhileTheHandshakeIsDroppedEndsWithinABound) {
+    // A listener whose accept queue is full drops further handshakes: the client's connect
+    // hangs in the kernel's retries.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 2; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    auto client = std::make_unique<CKelNetCore>(nullptr);
+    client->Initialize();
+    ASSERT_TRUE(client->Connect("127.0.0.1", ntohs(address.sin_port), "R"));
+    for (int i = 0; i < 200; ++i) {  // lets the connect thread reach its connect
+        client->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(client->GetState(), KELNET_STATE_SERVER_CONNECTING);
+    const auto start = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (int filler : fillers)
+        ::close(filler);
+    ::close(listener);
 }
 
 TEST(KelNetCore, ChoicesKeepTheirFirstValuesAndCountsTakeTheLargerOfServerAndRoom) {

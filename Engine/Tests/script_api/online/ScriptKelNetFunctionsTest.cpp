@@ -125,6 +125,6 @@ TEST_F(ScriptKelNetFunctionsTest, MissingOrWrongArgumentsAndNoClient) {
     EXPECT_EQ(RunChunk("return KelNetGetWebClientVotingResults(true)"), "");
     EXPECT_EQ(RunChunk("return KelNetInEpisode()"), "true");
     EXPECT_EQ(RunChunk("return KelNetPostEpisode()"), "true");
-    EXPECT_EQ(RunChunk("return KelNetSetPauseState(true)"), "false");
+    EXPECT_EQ(RunChunk("return select('#', KelNetSetPauseState(true))"), "0");
     EXPECT_EQ(RunChunk("return KelNetConnect('127.0.0.1', 1, 'R')"), "false");
 }
