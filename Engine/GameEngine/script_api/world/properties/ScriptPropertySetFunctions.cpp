@@ -558,15 +558,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportKeyValues", luaProp
 /// parents are neither followed nor added. With `filter`, only the keys the filter set has count.
 /// Bad: a missing set copies nothing and a set copied into itself changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", luaPropertyImportLocalKeyValues);
-/// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> bool
+/// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
 /// Calls `callback(key, value)`, as a script thread, with the key (a symbol) and its value at the
 /// time of the call, whenever `key` changes as the set sees it (also a change in a parent it
 /// inherits the key from). Calls are made when the set delivers its changes, usually later in the
-/// frame. A string names a global function, taken as it is now. False when an equal callback
-/// already watches the key.
+/// frame. A string names a global function, taken as it is now. A function already watching the
+/// key is not added again (`PropertyHasKeyCallback` tells whether it is there).
 /// Bad: a callback that is not a function or the name of a global one reports
 /// "PropertyAddKeyCallback: function expected, got <value> (a function or the name of a global
-/// one)"; a key that is not a string is reported; each gives false, as a missing set does quietly.
+/// one)"; a key that is not a string is reported; neither adds anything, nor does a missing set,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback);
 /// PropertyHasKeyCallback(set: propertyset, key: string|symbol, [callback: function|string]) -> bool
@@ -583,11 +584,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
 /// removed, and a missing set removes nothing quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
-/// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
-/// Removes the scripts' callbacks from the key, or from every key of the set without one, and
-/// gives how many went; the engine's own callbacks stay.
-/// Bad: a missing set gives 0 quietly; a key that is not a string reports
-/// "PropertyClearKeyCallbacks: key expected for argument 2, got <type>" and gives 0.
+/// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> nothing
+/// Does nothing: every callback stays on its key. Remove a callback with
+/// `PropertyRemoveKeyCallback` (or `PropertyRemoveMultiKeyCallback`) and the function it calls.
+/// Bad: no argument is read, so none is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
                    ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks);
 /// PropertyAddMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,
