@@ -133,11 +133,15 @@ void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index
 int luaPropertyCreate(lua_State* L) {
     PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyCreate");
-    const String typeName = ScriptManager::ToString(L, 3);
-    MetaClassDescription* type =
-        typeName.empty() ? nullptr
-                         : MetaClassDescription::FindBySymbol(
-                               Symbol(typeName.EqualsIgnoreCase(String("int")) ? "int32" : typeName.c_str()));
+    // The type is named by text or by a Symbol; "int" (any case) is the 32-bit integer type.
+    const bool namedBySymbol = ScriptManager::IsSymbol(L, 3);
+    Symbol typeSymbol = namedBySymbol ? ScriptManager::ToSymbol(L, 3) : Symbol();
+    const String typeName = namedBySymbol ? SymbolTable::NameOf(typeSymbol) : ScriptManager::ToString(L, 3);
+    if (!namedBySymbol && !typeName.empty())
+        typeSymbol = Symbol(typeName.c_str());
+    if (typeSymbol == Symbol("int"))
+        typeSymbol = Symbol("int32");
+    MetaClassDescription* type = typeSymbol != Symbol() ? MetaClassDescription::FindBySymbol(typeSymbol) : nullptr;
     if (type == nullptr) {
         ScriptManager::Report(kPropertyScriptError, "PropertyCreate: no type named '%s'\n", typeName.c_str());
     } else if (set != nullptr && key != Symbol()) {
@@ -417,7 +421,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeys", luaPropertyGetK
 /// are not marked.
 /// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", luaPropertyDontSaveInSaveGames);
-/// PropertyCreate(set: propertyset, key: string|symbol, type: string, [value: any]) -> nothing
+/// PropertyCreate(set: propertyset, key: string|symbol, type: string|symbol, [value: any]) -> nothing
 /// Makes `key` a key of the set itself with the value type named `type` (the engine's type names,
 /// case not counting: "float", "bool", "int", "String", "Symbol", "Vector3", "Color", or a
 /// container such as "DCArray<String>"), set to the type's default, then to `value` when given. A

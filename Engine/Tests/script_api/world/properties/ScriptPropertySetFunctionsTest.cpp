@@ -109,6 +109,9 @@ TEST_F(ScriptPropertySetBindings, KeysAreCreatedSetAndMadeLocal) {
          "StringToSymbol('int32')", "true"},
         {"PropertyCreate('child.prop', 'Count2', 'int', 12) return PropertyGet('child.prop', 'Count2')", "12"},
         {"PropertyCreate('child.prop', 'Where', 'Vector3') return PropertyGet('child.prop', 'Where').z", "0"},
+        // A type named by a Symbol, as by text.
+        {"PropertyCreate('child.prop', 'Far', StringToSymbol('float'), 2.5) return PropertyGet('child.prop', 'Far')",
+         "2.5"},
         {"PropertyCreate('child.prop', 'Bad', 'NoSuchType') return PropertyExists('child.prop', 'Bad')", "false"},
         {"return PropertyMakeLocal('child.prop', 'Name')", "true"},
         {"return PropertyMakeLocal('child.prop', 'Name')", "false"},  // already local
