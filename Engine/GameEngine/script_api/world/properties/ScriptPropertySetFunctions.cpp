@@ -26,7 +26,9 @@
 /// keys equal to the parents' are dropped, and a runtime set counts as changed for the save
 /// game; the key's callbacks do not run for the change (assign the key to tell listeners). A
 /// set that cannot be loaded makes these functions give nil, false or nothing without a word,
-/// except `PropertyKeys` and `PropertyGetGlobals`, which report it. Start with `PropertyGet`, `PropertySet`,
+/// except `PropertyKeys` and `PropertyGetGlobals`, which report it; a set argument that is no
+/// name and no engine object (true, a plain table) is reported ("script object expected, got
+/// <type>", "table is no script object"), nil is not. Start with `PropertyGet`, `PropertySet`,
 /// `PropertyCreate` and `PropertyAddKeyCallback`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 

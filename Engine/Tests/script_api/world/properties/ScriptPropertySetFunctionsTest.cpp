@@ -339,8 +339,11 @@ TEST_F(ScriptPropertySetBindings, ResourceArgumentsOfEveryForm) {
     EXPECT_EQ(RunChunk("return PropertyGet(true, 'Own')"), "nil");
     EXPECT_TRUE(console.Contains("script object expected, got boolean"));
     console.Clear();
+    EXPECT_EQ(RunChunk("return PropertyGet({}, 'Own')"), "nil");
+    EXPECT_TRUE(console.Contains("table is no script object"));
+    console.Clear();
     EXPECT_EQ(RunChunk("return PropertyGet(nil, 'Own')"), "nil");
-    EXPECT_FALSE(console.Contains("script object expected"));
+    EXPECT_EQ(console.GetLineCount(), 0u);
 }
 
 TEST_F(ScriptPropertySetBindings, CallbackMissesAreToldOnTheConsoleAndDuplicatesNameTheSet) {
