@@ -219,7 +219,7 @@ play_on_vulkan() {
     "Demo: vector (6, 0, 8), quaternion (0.0000, 0.7071, 0.0000, 0.7071), yaw delta 1.5708"
     "Demo: the crab's shells: cockle whelk limpet periwinkle; table.find gives 2, table.getn 4"
     "Demo: crab moved to (1, 0, 2), facing (1, 0, 0); pebble attached 1 ahead"
-    "Demo: key Tide created as int32, callback heard 3, 1 callback cleared"
+    "Demo: key Tide created as int32, callback heard 3, the callback removed"
     "Demo: walk-box area: crate selectable, a ray enters its box at 0.50; the quay closed around it with a margin of 0.8, reopened without it but for the margin's cells"
     "Demo: event log demo_choices holds 3 choices, 2 of them 3"
     "Demo: event log cut back to 1 choice before Left"

@@ -134,7 +134,7 @@ function AnswerGraphDialog()
     assert(not DlgIsRunning(id), "the choices dialog still runs")
     SubtitleSetCreateCallback(nil)
     SubtitleSetDestroyCallback(nil)
-    PropertyClearKeyCallbacks(crabProps, "Phoneme")
+    PropertyRemoveKeyCallback(crabProps, "Phoneme", DemoOnPhonemeKey)
     PropertySet(GetPreferences(), "Enable LipSync 2.0", true)
     -- The line's four keys at least (its track starts and ends at the neutral key).
     assert(gPhonemeKeys >= 4, "phoneme keys while the line played: " .. gPhonemeKeys)

@@ -107,17 +107,18 @@ function MoveAgentsAndKeys()
     local props = AgentGetProperties(crab)
     PropertyCreate(props, "Tide", "int", 1)
     local heard = {}
-    PropertyAddKeyCallback(props, "Tide", function(key, value) heard[#heard + 1] = value end)
+    local function OnTide(key, value) heard[#heard + 1] = value end
+    PropertyAddKeyCallback(props, "Tide", OnTide)
     PropertySet(props, "Tide", 3)
     WaitForNextFrame()
     assert(#heard == 1 and heard[1] == 3, "the Tide callback heard " .. table.concat(heard, " "))
-    local cleared = PropertyClearKeyCallbacks(props, "Tide")
+    PropertyRemoveKeyCallback(props, "Tide", OnTide)
     PropertySet(props, "Tide", 4)
     WaitForNextFrame()
-    assert(#heard == 1, "a cleared callback was called")
+    assert(#heard == 1, "a removed callback was called")
     assert(PropertyGetKeyType(props, "Tide") == StringToSymbol("int32"), "Tide is no int32 key")
     Say("key Tide created as int32, callback heard " .. heard[1] ..
-        ", " .. cleared .. " callback cleared")
+        ", the callback removed")
     PropertyRemove(props, "Tide")
 end
 

@@ -1,7 +1,5 @@
 #include "script/runtime/LUAFunction.h"
 
-#include <vector>
-
 #include <lua.hpp>
 
 #include "core/callbacks/Callbacks.h"
@@ -187,26 +185,6 @@ void LUAPropertyKeyCallback::Release() {
         const LUAPropertyKeyCallback& probe = *this;
         set->RemoveKeyCallback(mKey, &probe);  // deletes this callback
     }
-}
-
-int LUAPropertyKeyCallback::RemoveAllFor(PropertySet* pSet, const Symbol* key) {
-    if (pSet == nullptr)
-        return 0;
-    // Collected first: each removal deletes its callback and takes it off the list walked.
-    std::vector<LUAPropertyKeyCallback*> found;
-    for (LUAFunction* function = GetFirstLive(); function != nullptr; function = function->GetNextLive()) {
-        auto* callback = dynamic_cast<LUAPropertyKeyCallback*>(function);
-        if (callback != nullptr && callback->mpPropertySet == pSet && (key == nullptr || callback->mKey == *key) &&
-            pSet->HasKeyCallback(callback->mKey, callback))
-            found.push_back(callback);
-    }
-    int removed = 0;
-    for (LUAPropertyKeyCallback* callback : found) {
-        const Symbol callbackKey = callback->mKey;
-        if (pSet->RemoveKeyCallback(callbackKey, callback))  // deletes the callback
-            ++removed;
-    }
-    return removed;
 }
 
 // ---- Callbacks' script callbacks ------------------------------------------------------------

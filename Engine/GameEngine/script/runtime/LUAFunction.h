@@ -89,10 +89,6 @@ public:
     const Symbol& GetKey() const { return mKey; }
     PropertySet* GetPropertySet() const { return mpPropertySet; }
 
-    // Removes the Lua key callbacks registered on `pSet` (those of `key` only, when given) and
-    // answers how many went. Engine callbacks on the keys stay.
-    static int RemoveAllFor(PropertySet* pSet, const Symbol* key);
-
 private:
     Symbol mKey;
     MetaClassDescription* mpValueType = nullptr;

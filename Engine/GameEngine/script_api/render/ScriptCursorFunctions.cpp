@@ -355,7 +355,8 @@ bool InsideBox(const Vector3& p, const BoundingBox& box) {
 }
 
 int luaCursorGetPointOnAgent(lua_State* L) {
-    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "CursorGetPointOnAgent");
+    // A missing agent is one of the quiet misses: the zero vector, no report.
+    Agent* agent = ScriptManager::GetAgent(L, 1);
     const Vector3 none(0.0f, 0.0f, 0.0f);
     Selectable* module = agent != nullptr ? Selectable::FindForAgent(agent) : nullptr;
     if (module == nullptr || !module->IsGameSelectable())
@@ -500,9 +501,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetAgent", luaCursorGetAgent);
 /// CursorGetPointOnAgent(agent: agent) -> vector
 /// Where the ray from the camera through cursor 0 first meets the agent's selection box, in world
 /// space; the camera's position when the camera is inside the box.
-/// Bad: an agent that does not exist reports "CursorGetPointOnAgent: no agent for argument 1"; it,
-/// an agent that is not selectable, one whose scene has no active camera, or a ray that misses
-/// gives (0, 0, 0).
+/// Bad: an agent that does not exist, one that is not selectable, one whose scene has no active
+/// camera, or a ray that misses gives (0, 0, 0), quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetPointOnAgent", luaCursorGetPointOnAgent);
 /// CursorEnableRelativeMode(enable: bool) -> nothing
 /// Does nothing here (relative mouse mode is not offered); kept so that games that call it run.

@@ -108,7 +108,7 @@ TEST_F(ScriptMeshTextureFunctions, TextureAndPhotoFunctions) {
         {"return TextureGetMipMapping('flat')", "false", 0},
         {"return TextureGetMipMapping('tiled.d3dtx')", "true", 0},
         {"return TextureGetMipMapping('missing')", "nil", 0},
-        {"return TextureGetMipMapping({})", "nil", 0},
+        {"return TextureGetMipMapping({})", "nil", 1},  // a plain table names no texture: reported
         {justUnder, "nil", 0},
         {longer, "nil", 1},
         {"TextureSetFiltering(" + longName + ", false) return 1", "1", 1},

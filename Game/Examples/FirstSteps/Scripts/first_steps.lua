@@ -288,11 +288,12 @@ local function SpeakAClassicLine()
     ChorePlayAndWait("crab_dance")
     local phonemes = 0
     local crab = AgentGetProperties(AgentFind("crab"))
-    PropertyAddKeyCallback(crab, "Phoneme", function(key, value) phonemes = phonemes + 1 end)
+    local function OnPhoneme(key, value) phonemes = phonemes + 1 end
+    PropertyAddKeyCallback(crab, "Phoneme", OnPhoneme)
     local tide = DialogRun("first_steps_tide", "Tide")
     assert(tide ~= -1, "the tide line did not start")
     WaitUntil("the tide line's end", function() return not DialogIsRunning(tide) end)
-    PropertyClearKeyCallbacks(crab, "Phoneme")
+    PropertyRemoveKeyCallback(crab, "Phoneme", OnPhoneme)
     PropertySet(prefs, "Enable LipSync 2.0", true)
     -- guide end
     assert(phonemes > 0, "the crab's mouth did not move on the classic line")
@@ -358,9 +359,10 @@ local function SpeakTheVoicedLine()
     end
     local phonemes = 0
     local crab = AgentGetProperties(AgentFind("crab"))
-    PropertyAddKeyCallback(crab, "Phoneme", function(key, value) phonemes = phonemes + 1 end)
+    local function OnPhoneme(key, value) phonemes = phonemes + 1 end
+    PropertyAddKeyCallback(crab, "Phoneme", OnPhoneme)
     DlgRunAndWait("first_steps_voice", "voice_begin")
-    PropertyClearKeyCallbacks(crab, "Phoneme")
+    PropertyRemoveKeyCallback(crab, "Phoneme", OnPhoneme)
     PropertySet(prefs, "Enable LipSync 2.0", true)
     -- guide end
     assert(phonemes >= 3, "the crab's mouth took " .. phonemes .. " phoneme keys")

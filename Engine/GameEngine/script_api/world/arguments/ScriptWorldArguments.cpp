@@ -50,6 +50,9 @@ HandleBase ToResourceHandle(lua_State* L, int index, MetaClassDescription* type)
             ScriptManager::ToScriptObject(L, index, false);
         return HandleBase();
     }
+    // A table that wraps nothing is reported by the object reader.
+    if (ScriptManager::ToScriptObject(L, index, false) == nullptr)
+        return HandleBase();
     HandleBase handle = ScriptManager::GetHandle(L, index);
     if (handle.GetHandleMetaClassDescription() != type)
         return HandleBase();

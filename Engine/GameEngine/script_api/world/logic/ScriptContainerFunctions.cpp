@@ -19,9 +19,6 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Containers, nullptr);
 namespace {
 
 constexpr const char* kContainerScriptError = "ScriptError";
-// The set's "modified" mark, left alone on sets that save games leave out.
-constexpr int32_t kContainerSetModified = 0x100;
-
 // The container argument; nil gives none quietly, anything else that holds no container is
 // reported.
 ContainerInterface* ContainerArgument(lua_State* L, int index, const char* function) {
@@ -57,12 +54,13 @@ int ContainerPosition(lua_State* L, ContainerInterface* container, int index) {
     return -1;
 }
 
-// Marks the property set the container lives in as modified, unless save games leave it out.
+// Marks the property set the container lives in as modified (the mark the save game reads),
+// unless save games leave it out.
 void ContainerMarkOwner(lua_State* L, int index) {
     Handle<PropertySet> owner = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
     PropertySet* set = owner.GetObject();
     if (set != nullptr && !set->mPropertyFlags.Test(eNotSavedWithGame))
-        set->mPropertyFlags.Set(kContainerSetModified);
+        set->mChangeState |= eChangeModified;
 }
 
 // Makes the number at `index` the truncated integer the insert reads.

@@ -60,15 +60,15 @@ int ReturnCallbackBoolean(lua_State* L, bool value) {
 
 }  // namespace
 
-// PropertyAddKeyCallback(set, key, callback) -> whether it was added (an equal one keeps the
-// key and this one is dropped).
+// PropertyAddKeyCallback(set, key, callback): an equal callback already on the key keeps it
+// (this one is dropped, quietly).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
     PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyAddKeyCallback");
-    bool added = false;
     if (set != nullptr && key != Symbol() && CallbackIsCallable(L, 3, "PropertyAddKeyCallback"))
-        added = (new LUAPropertyKeyCallback(set, key, L, 3))->Add();
-    return ReturnCallbackBoolean(L, added);
+        (new LUAPropertyKeyCallback(set, key, L, 3))->Add();
+    lua_settop(L, 0);
+    return 0;
 }
 
 // PropertyHasKeyCallback(set, key, [callback]): without a callback, whether anything watches
@@ -97,18 +97,11 @@ int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) 
     return 0;
 }
 
-// PropertyClearKeyCallbacks(set, [key]) -> how many Lua callbacks were removed from the key
-// (from every key of the set without one).
+// PropertyClearKeyCallbacks(...): does nothing. Games call it and count on their callbacks
+// staying; a script removes its own with PropertyRemoveKeyCallback.
 int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) {
-    PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
-    const bool oneKey = !lua_isnoneornil(L, 2);
-    const Symbol key = oneKey ? ScriptAgentArguments::ToKey(L, 2, "PropertyClearKeyCallbacks") : Symbol();
-    int removed = 0;
-    if (set != nullptr && (!oneKey || key != Symbol()))
-        removed = LUAPropertyKeyCallback::RemoveAllFor(set, oneKey ? &key : nullptr);
     lua_settop(L, 0);
-    lua_pushinteger(L, removed);
-    return 1;
+    return 0;
 }
 
 // PropertyAddMultiKeyCallback(set, key source or nil, callback, [include parents = true]).

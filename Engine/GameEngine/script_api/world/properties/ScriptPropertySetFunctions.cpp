@@ -26,7 +26,9 @@
 /// keys equal to the parents' are dropped, and a runtime set counts as changed for the save
 /// game; the key's callbacks do not run for the change (assign the key to tell listeners). A
 /// set that cannot be loaded makes these functions give nil, false or nothing without a word,
-/// except `PropertyKeys` and `PropertyGetGlobals`, which report it. Start with `PropertyGet`, `PropertySet`,
+/// except `PropertyKeys` and `PropertyGetGlobals`, which report it; a set argument that is no
+/// name and no engine object (true, a plain table) is reported ("script object expected, got
+/// <type>", "table is no script object"), nil is not. Start with `PropertyGet`, `PropertySet`,
 /// `PropertyCreate` and `PropertyAddKeyCallback`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 
@@ -133,11 +135,15 @@ void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index
 int luaPropertyCreate(lua_State* L) {
     PropertySet* set = ScriptAgentArguments::ReadPropertySet(L, 1);
     const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyCreate");
-    const String typeName = ScriptManager::ToString(L, 3);
-    MetaClassDescription* type =
-        typeName.empty() ? nullptr
-                         : MetaClassDescription::FindBySymbol(
-                               Symbol(typeName.EqualsIgnoreCase(String("int")) ? "int32" : typeName.c_str()));
+    // The type is named by text or by a Symbol; "int" (any case) is the 32-bit integer type.
+    const bool namedBySymbol = ScriptManager::IsSymbol(L, 3);
+    Symbol typeSymbol = namedBySymbol ? ScriptManager::ToSymbol(L, 3) : Symbol();
+    const String typeName = namedBySymbol ? SymbolTable::NameOf(typeSymbol) : ScriptManager::ToString(L, 3);
+    if (!namedBySymbol && !typeName.empty())
+        typeSymbol = Symbol(typeName.c_str());
+    if (typeSymbol == Symbol("int"))
+        typeSymbol = Symbol("int32");
+    MetaClassDescription* type = typeSymbol != Symbol() ? MetaClassDescription::FindBySymbol(typeSymbol) : nullptr;
     if (type == nullptr) {
         ScriptManager::Report(kPropertyScriptError, "PropertyCreate: no type named '%s'\n", typeName.c_str());
     } else if (set != nullptr && key != Symbol()) {
@@ -417,7 +423,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeys", luaPropertyGetK
 /// are not marked.
 /// Bad: a set that cannot be loaded changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", luaPropertyDontSaveInSaveGames);
-/// PropertyCreate(set: propertyset, key: string|symbol, type: string, [value: any]) -> nothing
+/// PropertyCreate(set: propertyset, key: string|symbol, type: string|symbol, [value: any]) -> nothing
 /// Makes `key` a key of the set itself with the value type named `type` (the engine's type names,
 /// case not counting: "float", "bool", "int", "String", "Symbol", "Vector3", "Color", or a
 /// container such as "DCArray<String>"), set to the type's default, then to `value` when given. A
@@ -558,15 +564,16 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportKeyValues", luaProp
 /// parents are neither followed nor added. With `filter`, only the keys the filter set has count.
 /// Bad: a missing set copies nothing and a set copied into itself changes nothing, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", luaPropertyImportLocalKeyValues);
-/// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> bool
+/// PropertyAddKeyCallback(set: propertyset, key: string|symbol, callback: function|string) -> nothing
 /// Calls `callback(key, value)`, as a script thread, with the key (a symbol) and its value at the
 /// time of the call, whenever `key` changes as the set sees it (also a change in a parent it
 /// inherits the key from). Calls are made when the set delivers its changes, usually later in the
-/// frame. A string names a global function, taken as it is now. False when an equal callback
-/// already watches the key.
+/// frame. A string names a global function, taken as it is now. A function already watching the
+/// key is not added again (`PropertyHasKeyCallback` tells whether it is there).
 /// Bad: a callback that is not a function or the name of a global one reports
 /// "PropertyAddKeyCallback: function expected, got <value> (a function or the name of a global
-/// one)"; a key that is not a string is reported; each gives false, as a missing set does quietly.
+/// one)"; a key that is not a string is reported; neither adds anything, nor does a missing set,
+/// quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback);
 /// PropertyHasKeyCallback(set: propertyset, key: string|symbol, [callback: function|string]) -> bool
@@ -583,11 +590,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
 /// removed, and a missing set removes nothing quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
                    ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
-/// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> integer
-/// Removes the scripts' callbacks from the key, or from every key of the set without one, and
-/// gives how many went; the engine's own callbacks stay.
-/// Bad: a missing set gives 0 quietly; a key that is not a string reports
-/// "PropertyClearKeyCallbacks: key expected for argument 2, got <type>" and gives 0.
+/// PropertyClearKeyCallbacks(set: propertyset, [key: string|symbol]) -> nothing
+/// Does nothing: every callback stays on its key. Remove a callback with
+/// `PropertyRemoveKeyCallback` (or `PropertyRemoveMultiKeyCallback`) and the function it calls.
+/// Bad: no argument is read, so none is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
                    ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks);
 /// PropertyAddMultiKeyCallback(set: propertyset, keys: propertyset|nil, callback: function|string,

@@ -533,6 +533,11 @@ TEST_F(ScriptSelectionFunctions, TheCursorRayLooksThroughTheActiveCamera) {
         {"return AgentGetName(CursorGetAgent())", "crate"},
         {"return AgentGetName(CursorGetAgent(0))", "crate"},
     });
+    {
+        ConsoleCapture console;  // a missing agent is no error here
+        EXPECT_EQ(RunChunk("return V(CursorGetPointOnAgent('nobody'))"), "0 0 0");
+        EXPECT_EQ(console.GetLineCount(), 0u);
+    }
     // Off the crate's box the ray misses it.
     RunChunk("CursorSetPos(Vector(0.02, 0.02, 0))");
     EXPECT_EQ(RunChunk("return V(CursorGetPointOnAgent('crate'))"), "0 0 0");

@@ -143,14 +143,15 @@ TEST_F(ScriptContainerFunctions, ClearRemovesFromTheFrontWithOneNotificationEach
 }
 
 TEST_F(ScriptContainerFunctions, AnOwningPropertySetIsMarkedModifiedUnlessSaveGamesLeaveItOut) {
+    // The mark the save game asks for (IsModified).
     RunChunk("ContainerSetElement(numbers, 0, 1)");
-    EXPECT_FALSE(mpOwner->mPropertyFlags.Test(0x100));
+    EXPECT_FALSE(mpOwner->IsModified());
     RunChunk("ContainerSetElement(numbers, 0, 1, 'owner.prop')");
-    EXPECT_TRUE(mpOwner->mPropertyFlags.Test(0x100));
-    mpOwner->mPropertyFlags.Clear(0x100);
+    EXPECT_TRUE(mpOwner->IsModified());
+    mpOwner->ClearModified();
     mpOwner->mPropertyFlags.Set(eNotSavedWithGame);
     RunChunk("ContainerRemoveElement(numbers, 0, 'owner.prop')");
-    EXPECT_FALSE(mpOwner->mPropertyFlags.Test(0x100));
+    EXPECT_FALSE(mpOwner->IsModified());
     EXPECT_EQ(Numbers(), "20,30");
 }
 

@@ -109,6 +109,9 @@ TEST_F(ScriptPropertySetBindings, KeysAreCreatedSetAndMadeLocal) {
          "StringToSymbol('int32')", "true"},
         {"PropertyCreate('child.prop', 'Count2', 'int', 12) return PropertyGet('child.prop', 'Count2')", "12"},
         {"PropertyCreate('child.prop', 'Where', 'Vector3') return PropertyGet('child.prop', 'Where').z", "0"},
+        // A type named by a Symbol, as by text.
+        {"PropertyCreate('child.prop', 'Far', StringToSymbol('float'), 2.5) return PropertyGet('child.prop', 'Far')",
+         "2.5"},
         {"PropertyCreate('child.prop', 'Bad', 'NoSuchType') return PropertyExists('child.prop', 'Bad')", "false"},
         {"return PropertyMakeLocal('child.prop', 'Name')", "true"},
         {"return PropertyMakeLocal('child.prop', 'Name')", "false"},  // already local
@@ -266,26 +269,31 @@ TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
         const char* mpExpected;
     };
     const Case kCases[] = {
-        {"return PropertyAddKeyCallback('child.prop', 'Own', gNote)", "true"},
-        {"return PropertyAddKeyCallback('child.prop', 'Own', 'gNote')", "false"},  // the same function
-        {"return PropertyHasKeyCallback('child.prop', 'Own', gNote)", "true"},
+        {"return select('#', PropertyAddKeyCallback('child.prop', 'Own', gNote))", "0"},
+        {"PropertyAddKeyCallback('child.prop', 'Own', 'gNote')"  // the same function: still one
+         " PropertyRemoveKeyCallback('child.prop', 'Own', gNote) return PropertyHasKeyCallback('child.prop', 'Own')",
+         "false"},
+        {"PropertyAddKeyCallback('child.prop', 'Own', gNote) return PropertyHasKeyCallback('child.prop', 'Own', gNote)",
+         "true"},
         {"return PropertyHasKeyCallback('child.prop', 'Own', gOther)", "false"},
         {"return PropertyHasKeyCallback('child.prop', 'Own')", "true"},
         {"return PropertyHasKeyCallback('child.prop', 'Level')", "false"},
-        {"return PropertyAddKeyCallback('child.prop', 'Own', 'gMissing')", "false"},  // no such global function
-        {"return PropertyAddKeyCallback('child.prop', 'Own', 12)", "false"},
-        {"return PropertyAddKeyCallback('child.prop', 'Own', '')", "false"},
+        // No function, no such global function: nothing is added.
+        {"PropertyAddKeyCallback('child.prop', 'Level', 'gMissing') PropertyAddKeyCallback('child.prop', 'Level', 12)"
+         " PropertyAddKeyCallback('child.prop', 'Level', '') return PropertyHasKeyCallback('child.prop', 'Level')",
+         "false"},
         {"PropertyRemoveKeyCallback('child.prop', 'Own', gOther) return PropertyHasKeyCallback('child.prop', 'Own')",
          "true"},
         {"PropertyRemoveKeyCallback('child.prop', 'Own', gNote) return PropertyHasKeyCallback('child.prop', 'Own')",
          "false"},
-        // Every key of the set and its ancestors, then one key cleared, then the rest.
+        // Every key of the set and its ancestors; clearing leaves them all, removing takes them.
         {"PropertyAddMultiKeyCallback('child.prop', nil, gNote) return PropertyHasKeyCallback('child.prop', 'Name')",
          "true"},
-        {"return PropertyClearKeyCallbacks('child.prop', 'Name')", "1"},
-        {"return PropertyHasKeyCallback('child.prop', 'Name')", "false"},
-        {"return PropertyClearKeyCallbacks('child.prop')", "3"},
-        {"return PropertyClearKeyCallbacks('child.prop')", "0"},
+        {"return select('#', PropertyClearKeyCallbacks('child.prop', 'Name'))", "0"},
+        {"PropertyClearKeyCallbacks('child.prop') return PropertyHasKeyCallback('child.prop', 'Name', gNote)",
+         "true"},
+        {"PropertyRemoveMultiKeyCallback('child.prop', nil, gNote) return PropertyHasKeyCallback('child.prop', 'Name')",
+         "false"},
         {"PropertyAddMultiKeyCallback('child.prop', 'other.prop', gNote, false)"
          " return PropertyHasKeyCallback('child.prop', 'Extra')", "true"},
         {"PropertyRemoveMultiKeyCallback('child.prop', 'other.prop', gNote, false)"
@@ -295,15 +303,16 @@ TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
         EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
 
     // Registered by name, then the global changes: the first function is still called.
-    RunChunk("PropertyAddKeyCallback('child.prop', 'Own', 'gNote') gNote = gOther");
+    RunChunk("gFirst = gNote PropertyAddKeyCallback('child.prop', 'Own', 'gNote') gNote = gOther");
     RunChunk("PropertySet('child.prop', 'Own', false)");
     Frame();
     EXPECT_EQ(RunChunk("return table.concat(gSeen, ',')"), "Own=false");
     EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own', 'gNote')"), "false")
         << "the name now holds another function";
-    // The engine's own callbacks on a key stay when the script's are cleared.
+    // Without a function, any callback counts: the engine's own too.
+    RunChunk("PropertyRemoveKeyCallback('child.prop', 'Own', gFirst)");
+    EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own')"), "false");
     mpChild->AddKeyCallback(Symbol("Own"), new FunctionImpl<void (*)(bool)>(+[](bool) {}));
-    EXPECT_EQ(RunChunk("return PropertyClearKeyCallbacks('child.prop', 'Own')"), "1");
     EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own')"), "true");
 }
 
@@ -330,8 +339,11 @@ TEST_F(ScriptPropertySetBindings, ResourceArgumentsOfEveryForm) {
     EXPECT_EQ(RunChunk("return PropertyGet(true, 'Own')"), "nil");
     EXPECT_TRUE(console.Contains("script object expected, got boolean"));
     console.Clear();
+    EXPECT_EQ(RunChunk("return PropertyGet({}, 'Own')"), "nil");
+    EXPECT_TRUE(console.Contains("table is no script object"));
+    console.Clear();
     EXPECT_EQ(RunChunk("return PropertyGet(nil, 'Own')"), "nil");
-    EXPECT_FALSE(console.Contains("script object expected"));
+    EXPECT_EQ(console.GetLineCount(), 0u);
 }
 
 TEST_F(ScriptPropertySetBindings, CallbackMissesAreToldOnTheConsoleAndDuplicatesNameTheSet) {

@@ -290,10 +290,9 @@ TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
         gSeen = {}
         cart = AgentCreate('cart', 'guy_class')
         function OnSpeed(key, value) gSeen[#gSeen + 1] = tostring(value) end
-        gAdded = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
-        gAgain = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+        PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+        PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
     )lua");
-    EXPECT_EQ(RunChunk("return tostring(gAdded) .. ' ' .. tostring(gAgain)"), "true false");
     RunChunk("cart.Speed = 4");
     Frame();
     RunChunk("AgentSetProperty(cart, 'Speed', 7)");
@@ -302,9 +301,9 @@ TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
 
     // A set that is not there adds nothing quietly; no function is reported.
     ConsoleCapture console;
-    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(nil, 'Speed', OnSpeed))"), "false");
+    RunChunk("PropertyAddKeyCallback(nil, 'Speed', OnSpeed)");
     EXPECT_EQ(console.GetLineCount(), 0u);
-    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5))"), "false");
+    RunChunk("PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5)");
     EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
 }
 
