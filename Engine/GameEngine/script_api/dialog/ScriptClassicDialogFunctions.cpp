@@ -52,11 +52,15 @@ String ClassicDialogName(lua_State* L, int index) {
     return text != nullptr ? String(text, length) : String();
 }
 
-// An id argument: a number truncated toward zero, else 0 (which names nothing).
+// An id argument: a number truncated toward zero, else 0 (which names nothing). A number no
+// int can hold names nothing too (converting it would be undefined).
 int32_t ClassicDialogID(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER)
         return 0;
-    return static_cast<int32_t>(lua_tonumber(L, index));
+    const lua_Number number = lua_tonumber(L, index);
+    if (!(number > -2147483649.0 && number < 2147483648.0))
+        return 0;
+    return static_cast<int32_t>(number);
 }
 
 int32_t ClassicDialogRun(lua_State* L) {
@@ -415,9 +419,12 @@ int luaDialogGetText(lua_State* L) {
 
 // The exchange whose uid is argument 2, when the first element of that uid is an exchange.
 Ptr<DialogExchange> ClassicDialogExchangeByUID(DialogResource* resource, lua_State* L) {
-    const uint32_t uid = static_cast<uint32_t>(ClassicDialogID(L, 2));
-    if (resource == nullptr)
+    // A uid is unsigned: one above the largest int is taken as it is; beyond 32 bits it names
+    // nothing.
+    const lua_Number number = lua_type(L, 2) == LUA_TNUMBER ? lua_tonumber(L, 2) : 0.0;
+    if (resource == nullptr || !(number < 4294967296.0))
         return Ptr<DialogExchange>();
+    const uint32_t uid = number >= 2147483648.0 ? static_cast<uint32_t>(number) : static_cast<uint32_t>(ClassicDialogID(L, 2));
     auto holds = [uid](const auto& elements) {
         for (const auto& [id, element] : elements)
             if (element && element->mUID == uid)

@@ -446,6 +446,10 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return DialogGetText('harbour.dlg', 'nothing')", ""},
         {"return DialogExchangeGetNumLines('harbour.dlg', 100)", "1"},
         {"return DialogExchangeGetNumLines('harbour.dlg', 1)", "nil"},  // the dialog's uid
+        // Numbers no id or uid can hold name nothing.
+        {"return DialogExchangeGetNumLines('harbour.dlg', 3e9)", "nil"},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 5e9)", "nil"},
+        {"return DialogIsRunning(-3e9)", "false"},
         {"return DialogExchangeGetChore('harbour.dlg', 100) ~= nil", "true"},
         {"return DialogExchangeGetChore('harbour.dlg', 102)", "nil"},
         {names("DialogGetAllNames('harbour.dlg')").c_str(), "Quay,wave,sign"},
