@@ -52,11 +52,15 @@ String ClassicDialogName(lua_State* L, int index) {
     return text != nullptr ? String(text, length) : String();
 }
 
-// An id argument: a number truncated toward zero, else 0 (which names nothing).
+// An id argument: a number truncated toward zero, else 0 (which names nothing). A number no
+// int can hold names nothing too (converting it would be undefined).
 int32_t ClassicDialogID(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TNUMBER)
         return 0;
-    return static_cast<int32_t>(lua_tonumber(L, index));
+    const lua_Number number = lua_tonumber(L, index);
+    if (!(number > -2147483649.0 && number < 2147483648.0))
+        return 0;
+    return static_cast<int32_t>(number);
 }
 
 int32_t ClassicDialogRun(lua_State* L) {
@@ -193,26 +197,13 @@ int luaDialogJumpToBranch(lua_State* L) {
 }
 
 // The dialog UI's hook setters. The new-choice, dialog-begin and dialog-end hooks keep one
-// function (an empty name removes it); the others add one each call. A name that holds no
-// function adds nothing.
+// entry (a new one replaces it); the others add one each call. The entry holds what the global
+// holds now: an empty name or a nil global gives an entry that does nothing, any other value is
+// called as it is (a value that is no function raises an error the call drops).
 template <DialogUI::Hook kHook>
 int luaDialogUISetHook(lua_State* L) {
     const String name = ClassicDialogName(L, 1);
     lua_settop(L, 0);
-    const bool single = kHook == DialogUI::eNewChoice || kHook == DialogUI::eDlgBegin || kHook == DialogUI::eDlgEnd;
-    if (name.empty()) {
-        if (single)
-            DialogUI::Get().GetHookCallbacks(kHook).Clear();
-        return 0;
-    }
-    if (!ScriptManager::IsGlobalFunction(name)) {
-        // Quietly, as every setter of these hooks is: an entry for it would never call anything.
-        // A single hook is replaced all the same, like an empty name: the earlier function no
-        // longer runs.
-        if (single)
-            DialogUI::Get().GetHookCallbacks(kHook).Clear();
-        return 0;
-    }
     DialogUI::Get().SetHookFunction(kHook, name);
     return 0;
 }
@@ -428,9 +419,12 @@ int luaDialogGetText(lua_State* L) {
 
 // The exchange whose uid is argument 2, when the first element of that uid is an exchange.
 Ptr<DialogExchange> ClassicDialogExchangeByUID(DialogResource* resource, lua_State* L) {
-    const uint32_t uid = static_cast<uint32_t>(ClassicDialogID(L, 2));
-    if (resource == nullptr)
+    // A uid is unsigned: one above the largest int is taken as it is; beyond 32 bits it names
+    // nothing.
+    const lua_Number number = lua_type(L, 2) == LUA_TNUMBER ? lua_tonumber(L, 2) : 0.0;
+    if (resource == nullptr || !(number < 4294967296.0))
         return Ptr<DialogExchange>();
+    const uint32_t uid = number >= 2147483648.0 ? static_cast<uint32_t>(number) : static_cast<uint32_t>(ClassicDialogID(L, 2));
     auto holds = [uid](const auto& elements) {
         for (const auto& [id, element] : elements)
             if (element && element->mUID == uid)
@@ -821,56 +815,71 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogGetSoloItemNotes", luaD
 /// Sets the global function called as `functionName(id)` when dialog `id` offers new choices (read
 /// them with `DialogGetNumChoices` and answer with `DialogSelectChoice`). One function: a new call
 /// replaces it, and "" removes it.
-/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
-/// as "".
+/// Bad: a name that holds no global (or "") removes the function set before, quietly; a global that
+/// holds no function is called all the same and its error dropped; a number counts as its text, any
+/// other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetNewChoiceCallback",
                    luaDialogUISetHook<DialogUI::eNewChoice>);
 /// DialogUISetDlgBeginCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` begins. One
 /// function: a new call replaces it, and "" removes it.
-/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
-/// as "".
+/// Bad: a name that holds no global (or "") removes the function set before, quietly; a global that
+/// holds no function is called all the same and its error dropped; a number counts as its text, any
+/// other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgBeginCallback",
                    luaDialogUISetHook<DialogUI::eDlgBegin>);
 /// DialogUISetDlgEndCallback(functionName: string) -> nothing
 /// Sets the global function called as `functionName(id)` when dialog or solo item `id` ends. One
 /// function: a new call replaces it, and "" removes it.
-/// Bad: a name that holds no global function removes the function set before, quietly, as "" does; a number counts as its text, any other value
-/// as "".
+/// Bad: a name that holds no global (or "") removes the function set before, quietly; a global that
+/// holds no function is called all the same and its error dropped; a number counts as its text, any
+/// other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetDlgEndCallback", luaDialogUISetHook<DialogUI::eDlgEnd>);
 /// DialogUISetBranchBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` enters a branch. Every call
 /// adds one more (a name set twice runs twice); nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchBeginCallback",
                    luaDialogUISetHook<DialogUI::eBranchBegin>);
 /// DialogUISetBranchEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when dialog `id` leaves a branch. Every call
 /// adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetBranchEndCallback",
                    luaDialogUISetHook<DialogUI::eBranchEnd>);
 /// DialogUISetItemBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` begins. Every
 /// call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemBeginCallback",
                    luaDialogUISetHook<DialogUI::eItemBegin>);
 /// DialogUISetItemEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an item of dialog `id` ends. Every call
 /// adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetItemEndCallback", luaDialogUISetHook<DialogUI::eItemEnd>);
 /// DialogUISetExchangeBeginCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` begins.
 /// Every call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeBeginCallback",
                    luaDialogUISetHook<DialogUI::eExchangeBegin>);
 /// DialogUISetExchangeEndCallback(functionName: string) -> nothing
 /// Adds a global function called as `functionName(id)` when an exchange of dialog `id` ends. Every
 /// call adds one more; nothing removes them until the scripts reset.
-/// Bad: a name that holds no global function adds nothing, quietly; "" adds nothing; a number counts as its text, any other value as "".
+/// Bad: a name that holds no global yet (or "") adds an entry that never calls anything; a global
+/// that holds no function is called all the same and its error dropped; a number counts as its text,
+/// any other value as "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ClassicDialogs, "DialogUISetExchangeEndCallback",
                    luaDialogUISetHook<DialogUI::eExchangeEnd>);
 /// DialogUISetDlgTestCallback(functionName: string) -> nothing

@@ -227,7 +227,7 @@ TEST_F(ScriptClassicDialogBindings, WaitsResumeAtTheEndAndAreAbandonedWithTheirT
     EXPECT_TRUE(console.Contains("outside a script thread"));
 }
 
-TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunctionAddNothing) {
+TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunctionAddEntriesThatDoNothing) {
     RunChunk("log = '' "
              "function Begin(id) log = log .. 'begin; ' end "
              "function Item(id) log = log .. 'item; ' end "
@@ -242,14 +242,20 @@ TEST_F(ScriptClassicDialogBindings, HookSettersReplaceOrAddAndNamesWithoutAFunct
         RunChunk("not_a_function = 3 DialogUISetNewChoiceCallback('not_a_function') DialogUISetItemEndCallback('nothing')");
         EXPECT_EQ(console.GetLineCount(), 0u);  // the setters report nothing
     }
-    // The name that holds no function still replaced the single new-choice hook: nothing picks.
+    // The name that holds no function replaced the single new-choice hook: nothing picks.
     RunChunk("DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();
     EXPECT_EQ(RunChunk("return log"), "begin; ");
-    // A number names its global by its text.
-    RunChunk("DialogStopAll() log = '' _G['7'] = Choose DialogUISetNewChoiceCallback(7) DialogRun('harbour.dlg', 'Quay')");
+    // A number names its global by its text; an entry made for a name not yet defined never
+    // calls anything, one whose global holds no function fails alone (the entries after it
+    // still run), and a callable table is called as a function would be.
+    RunChunk("DialogStopAll() log = '' _G['7'] = Choose DialogUISetNewChoiceCallback(7) "
+             "DialogUISetItemBeginCallback('Later') function Later(id) log = log .. 'later; ' end "
+             "DialogUISetItemBeginCallback('not_a_function') "
+             "Callable = setmetatable({}, {__call = function(self, id) log = log .. 'table ' .. id .. '; ' end}) "
+             "DialogUISetItemBeginCallback('Callable') quay = DialogRun('harbour.dlg', 'Quay')");
     DialogManager::Get().Update();  // begins, offers its choices, the first ("stay") is picked
-    EXPECT_EQ(RunChunk("return log"), "begin; item; item; ");
+    EXPECT_EQ(RunChunk("return log == 'begin; item; item; table ' .. quay .. '; '"), "true") << RunChunk("return log");
 }
 
 // The branch and exchange hooks add entries (one function set twice runs twice), and run for
@@ -440,6 +446,10 @@ TEST_F(ScriptClassicDialogBindings, ChoicesSoloItemsExchangesNamesAndSwitchesFro
         {"return DialogGetText('harbour.dlg', 'nothing')", ""},
         {"return DialogExchangeGetNumLines('harbour.dlg', 100)", "1"},
         {"return DialogExchangeGetNumLines('harbour.dlg', 1)", "nil"},  // the dialog's uid
+        // Numbers no id or uid can hold name nothing.
+        {"return DialogExchangeGetNumLines('harbour.dlg', 3e9)", "nil"},
+        {"return DialogExchangeGetNumLines('harbour.dlg', 5e9)", "nil"},
+        {"return DialogIsRunning(-3e9)", "false"},
         {"return DialogExchangeGetChore('harbour.dlg', 100) ~= nil", "true"},
         {"return DialogExchangeGetChore('harbour.dlg', 102)", "nil"},
         {names("DialogGetAllNames('harbour.dlg')").c_str(), "Quay,wave,sign"},

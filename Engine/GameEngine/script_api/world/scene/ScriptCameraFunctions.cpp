@@ -162,7 +162,7 @@ int luaCameraSetNavMode(lua_State* L) {
     lua_settop(L, 0);
     for (int32_t mode = 0; mode < 6; ++mode) {
         if (name == kModes[mode]) {
-            CameraSetNavKey(agent, "NavCam - Mode", mode + 1);
+            CameraSetNavKey(agent, "NavCam - Mode", NavCam::EnumMode(mode + 1));
             return 0;
         }
     }

@@ -114,11 +114,12 @@ TEST_F(ScriptCameraFunctions, FieldOfViewAndNavigationKeys) {
     }
     EXPECT_FLOAT_EQ(CameraOf("CamA")->mHFOV, 60.0f);
     PropertySet* props = Find("CamA")->GetAgentProperties();
-    EXPECT_EQ(props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), nullptr);
+    EXPECT_EQ(props->GetKeyValue<NavCam::EnumMode>(Symbol("NavCam - Mode")), nullptr);
     RunChunk("CameraSetNavMode('CamA', 'eLookAt') CameraSetNavHome('CamA', 1, 2, 'x') "
              "CameraSetNavTarget('CamA', 'guy') CameraSetNavResetOnActivate('CamA', true)");
-    ASSERT_NE(props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), nullptr);
-    EXPECT_EQ(*props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), 2);
+    // The mode is stored as the navigation camera's own mode type, as its module file holds it.
+    ASSERT_NE(props->GetKeyValue<NavCam::EnumMode>(Symbol("NavCam - Mode")), nullptr);
+    EXPECT_EQ(props->GetKeyValue<NavCam::EnumMode>(Symbol("NavCam - Mode"))->mVal, 2);
     EXPECT_EQ(*props->GetKeyValue<Vector3>(Symbol("NavCam - Home Position")), Vector3(1.0f, 2.0f, 0.0f));
     EXPECT_EQ(*props->GetKeyValue<String>(Symbol("NavCam - Target Agent")), String("guy"));
     EXPECT_TRUE(*props->GetKeyValue<bool>(Symbol("NavCam - Reset on Activate")));
