@@ -33,11 +33,27 @@
 
 namespace defaultrenderresources {
 
-Ptr<K3GFXVertexState> gVertexStates[DefaultRenderResources::kVertexStateCount];
-Ptr<K3GFXBuffer> gQuadIndices;
-Ptr<K3GFXBuffer> gOctagonIndices;
-HandleLock<K3Texture> gWhite, gBlack, gRandomLookup, gTetrahedralLookup, gSMAAArea, gSMAASearch;
-HandleLock<Font> gDefaultFont;
+// What the renderer's shutdown releases. It is made once and never destroyed: a game that ends
+// without that shutdown (a stalled render thread keeps the device) must not release these at
+// exit, after the resource cache and its locations are gone.
+struct HeldRenderDefaults {
+    Ptr<K3GFXVertexState> mVertexStates[DefaultRenderResources::kVertexStateCount];
+    Ptr<K3GFXBuffer> mQuadIndices;
+    Ptr<K3GFXBuffer> mOctagonIndices;
+    HandleLock<K3Texture> mWhite, mBlack, mRandomLookup, mTetrahedralLookup, mSMAAArea, mSMAASearch;
+    HandleLock<Font> mDefaultFont;
+};
+HeldRenderDefaults& gHeld = *new HeldRenderDefaults();
+Ptr<K3GFXVertexState> (&gVertexStates)[DefaultRenderResources::kVertexStateCount] = gHeld.mVertexStates;
+Ptr<K3GFXBuffer>& gQuadIndices = gHeld.mQuadIndices;
+Ptr<K3GFXBuffer>& gOctagonIndices = gHeld.mOctagonIndices;
+HandleLock<K3Texture>& gWhite = gHeld.mWhite;
+HandleLock<K3Texture>& gBlack = gHeld.mBlack;
+HandleLock<K3Texture>& gRandomLookup = gHeld.mRandomLookup;
+HandleLock<K3Texture>& gTetrahedralLookup = gHeld.mTetrahedralLookup;
+HandleLock<K3Texture>& gSMAAArea = gHeld.mSMAAArea;
+HandleLock<K3Texture>& gSMAASearch = gHeld.mSMAASearch;
+HandleLock<Font>& gDefaultFont = gHeld.mDefaultFont;
 Font* gpDefaultFontObject = nullptr;
 std::map<int32_t, K3Texture*> gToonTextures;
 K3EffectParameterBuffer* gpParameterBuffer = nullptr;  // holds one reference
