@@ -225,6 +225,11 @@ TEST_F(ContainerSerialize, BinaryLayouts) {
     Map<int, bool> flags;
     flags[3] = true;
     ExpectLayout("Map<int,bool>", flags, ByteWriter().I32(1).I32(3).U8('1').Get());
+    Map<String, bool> named;
+    named[String("a")] = true;
+    ExpectLayout("Map<String,bool>", named, ByteWriter().I32(1).Str("a").U8('1').Get());
+    ExpectLayout("DCArray<bool>", Make<DCArray<bool>>({true, false}), ByteWriter().I32(2).U8('1').U8('0').Get());
+    ExpectLayout("empty Map<String,bool>", Map<String, bool>(), ByteWriter().I32(0).Get());
 
     ExpectLayout("Set in order", Make<Set<String>>({String("b"), String("a")}),
                  ByteWriter().I32(2).Str("a").Str("b").Get());
