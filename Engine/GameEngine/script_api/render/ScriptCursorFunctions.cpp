@@ -500,8 +500,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetAgent", luaCursorGetAgent);
 /// CursorGetPointOnAgent(agent: agent) -> vector
 /// Where the ray from the camera through cursor 0 first meets the agent's selection box, in world
 /// space; the camera's position when the camera is inside the box.
-/// Bad: an agent that does not exist reports "CursorGetPointOnAgent: no agent for argument 1"; it,
-/// an agent that is not selectable, one whose scene has no active camera, or a ray that misses
+/// Bad: a missing agent argument reports "CursorGetPointOnAgent: no agent for argument 1"; it, a
+/// name no agent holds, an agent that is not selectable, one whose scene has no active camera, or a ray that misses
 /// gives (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cursor, "CursorGetPointOnAgent", luaCursorGetPointOnAgent);
 /// CursorEnableRelativeMode(enable: bool) -> nothing

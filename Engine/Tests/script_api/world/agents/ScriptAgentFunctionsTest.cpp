@@ -250,8 +250,38 @@ TEST_F(ScriptAgentBindings, MissingAgentsAreReportedWithTheFunctionName) {
     };
     for (const char* function : kFunctions) {
         ConsoleCapture console;
-        EXPECT_EQ(RunChunk((std::string("local r = ") + function + "(nil, {}, 3) return 1").c_str()), "1") << function;
+        EXPECT_EQ(RunChunk((std::string("local r = ") + function + "(true, {}, 3) return 1").c_str()), "1") << function;
         EXPECT_TRUE(console.Contains(function)) << function;
+    }
+}
+
+// A name that no live agent holds, or an explicit nil, is an ordinary answer: nothing is printed.
+// A missing argument is reported, and the few functions that report any call without an agent do.
+TEST_F(ScriptAgentBindings, OnlyAMissingAgentArgumentIsReported) {
+    const struct {
+        const char* mpChunk;
+        int mLines;
+    } kCases[] = {
+        {"AgentDestroy('nobody')", 0},
+        {"AgentPreLoad(nil)", 0},
+        {"return AgentGetPos('nobody')", 0},
+        {"return AgentIsValid('nobody')", 0},
+        {"return AgentGetName(nil)", 0},
+        {"return AgentIsHidden('nobody')", 0},
+        {"return AgentGetParent('nobody')", 0},
+        {"return AgentGetScreenPos('nobody')", 0},
+        {"return AgentGetProperties('nobody')", 0},
+        {"return AgentIsUnderCursor('nobody')", 0},
+        {"AgentDestroy()", 1},
+        {"return AgentGetName()", 1},
+        {"AgentSetName('nobody', 'x')", 1},
+        {"AgentEnableMover('nobody', true)", 1},
+        {"return AgentDuplicate('copy', 'nobody')", 1},
+    };
+    for (const auto& test : kCases) {
+        ConsoleCapture console;
+        RunChunk(test.mpChunk);
+        EXPECT_EQ(static_cast<int>(console.GetLineCount()), test.mLines) << test.mpChunk;
     }
 }
 
