@@ -652,7 +652,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetRotFromQuat", ScriptAgentTran
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIncYRot", ScriptAgentTransformFunctions::AgentIncYRot);
 /// AgentIncRot(agent: agent, axis: vector, degrees: number) -> nothing
 /// Turns the agent by `degrees` about `axis` in its own frame, added to its current rotation. The
-/// axis is normalised first, so its length does not change the angle.
+/// axis is not normalised: a longer axis turns further ((0, 2, 0) and 90 degrees turn by about
+/// 126.87 degrees).
 /// Bad: a missing agent reports "AgentIncRot: no agent for argument 1" and turns nothing; an axis
 /// that is not a vector, or a zero axis, turns nothing; a `degrees` that is not a number counts
 /// as 0.

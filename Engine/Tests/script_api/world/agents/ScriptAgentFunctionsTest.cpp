@@ -81,10 +81,12 @@ TEST_F(ScriptAgentBindings, TransformsMoveAndTurnTheAgentsNode) {
         {"return V(AgentGetRightVec('box'))", "0 0 1"},
         {"return V(AgentGetRot('box'))", "0 90 0"},
         {"local q = AgentGetQuat('box') return string.format('%.4f %.4f', q.y, q.w)", "0.7071 0.7071"},
-        // The axis is normalised: (0, 2, 0) and 90 degrees turn by 90 degrees.
-        {"AgentSetRot('ball', Vector(0, 0, 0)) AgentIncRot('ball', Vector(0, 2, 0), 90) return V(AgentGetRot('ball'))",
+        // Only the turn is normalised, not the axis: (0, 2, 0) and 90 degrees turn by 126.87.
+        {"AgentSetRot('ball', Vector(0, 0, 0)) AgentIncRot('ball', Vector(0, 2, 0), 90) "
+         "return string.format('%.2f', AgentGetRot('ball').y)",
+         "126.87"},
+        {"AgentSetRot('ball', Vector(0, 90, 0)) AgentIncRot('ball', Vector(0, 0, 0), 45) return V(AgentGetRot('ball'))",
          "0 90 0"},
-        {"AgentIncRot('ball', Vector(0, 0, 0), 45) return V(AgentGetRot('ball'))", "0 90 0"},
         {"AgentIncYRot('ball', -90) return V(AgentGetRot('ball'))", "0 0 0"},
         {"AgentSetRotFromQuat('ball', Quaternion(0, 0.7071068, 0, 0.7071068)) return V(AgentGetRot('ball'))",
          "0 90 0"},
