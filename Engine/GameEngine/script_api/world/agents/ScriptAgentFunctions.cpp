@@ -687,7 +687,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsAncestor", ScriptAgentHierarchyFunctions::AgentIsAncestor);
 /// AgentGetParent(agent: agent) -> agent|nil
 /// The agent the agent is attached to (also when attached to one of its joints); nil when it
-/// hangs from nothing.
+/// hangs from nothing, and no value at all when it hangs from a node of no agent.
 /// Bad: a missing agent reports "AgentGetParent: no agent for argument 1" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetParent", ScriptAgentHierarchyFunctions::AgentGetParent);
 /// AgentGetParentNode(agent: agent) -> symbol|nil

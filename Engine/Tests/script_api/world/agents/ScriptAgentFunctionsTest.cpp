@@ -172,6 +172,15 @@ TEST_F(ScriptAgentBindings, AttachmentsAndTheHierarchy) {
     EXPECT_EQ(RunChunk("return AgentGetParent('crate')"), "nil");
 }
 
+// A parent node that belongs to no agent gives no value at all, not nil.
+TEST_F(ScriptAgentBindings, AParentNodeOfNoAgentGivesNoValue) {
+    Ptr<Node> loose = Node::Create();
+    Find("ball")->GetNode()->SetParent(loose.Get());
+    EXPECT_EQ(RunChunk("return select('#', AgentGetParent('ball'))"), "0");
+    Find("ball")->GetNode()->SetParent(nullptr);
+    EXPECT_EQ(RunChunk("return select('#', AgentGetParent('ball')) .. tostring(AgentGetParent('ball'))"), "1nil");
+}
+
 TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
     const AgentCase kCases[] = {
         {"return AgentGetTransientProperties('box') ~= nil", "true"},
