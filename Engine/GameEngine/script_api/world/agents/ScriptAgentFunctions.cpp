@@ -810,7 +810,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", Scrip
 /// The world point under the mouse pointer at the agent's depth in front of its scene's active
 /// camera (a pointer outside the game view counts as at its nearest edge). The agent stays put.
 /// Bad: a missing agent reports "AgentGetWorldPosFromCursorPos: no agent for argument 1" and gives
-/// nil; no active camera or no game window gives nil.
+/// nil; no active camera gives nil, and no game window (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
 /// AgentHide(agent: agent, hidden: bool, [withAttachments: bool = false]) -> nothing
 /// Hides the agent, or shows it with `false` (a missing `hidden` counts as false), at once, and

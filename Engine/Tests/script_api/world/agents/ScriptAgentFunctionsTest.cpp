@@ -245,7 +245,7 @@ TEST_F(ScriptAgentBindings, ScreenPositionsThroughTheScenesCamera) {
         {"AgentSetWorldPosFromScreenPos('box', {x = 0.5, y = 0.5}) return V(AgentGetPos('box'))", "0 0 8"},
         {"return V(AgentGetWorldPosFromScreenPos('ball', {x = 0.5, y = 0.5}))", nearClip.c_str()},
         {"return V(AgentGetPos('ball'))", nearClip.c_str()},  // placed there too
-        {"return AgentGetWorldPosFromCursorPos('box')", "nil"},  // no game window
+        {"return V(AgentGetWorldPosFromCursorPos('box'))", "0 0 0"},  // no game window
         {"AgentSetWorldPosFromCursorPos('box') return V(AgentGetPos('box'))", "0 0 8"},
         {"return AgentGetPixelScale('box') > 0", "true"},
     };
