@@ -437,8 +437,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemSetAudioThreadPauseTh
 /// "Audio Bus: <bus> Reverb Wet Level" (and "Low Pass Cutoff" or "High Pass Cutoff" where the bus
 /// has that filter). Keys the agent lacks are added with the bus's current values. Does nothing
 /// while the game mixes through event banks' own buses.
-/// Bad: an agent that does not exist reports "SoundSystemCreateBuses: no agent for argument 1" and
-/// binds nothing; with no argument, or with sound off, nothing happens, quietly.
+/// Bad: a value that cannot name an agent (a boolean, say) reports "SoundSystemCreateBuses: no
+/// agent for argument 1" and binds nothing; with no argument, a name no agent holds, or with
+/// sound off, nothing happens, quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SoundSystem, "SoundSystemCreateBuses", luaSoundSystemCreateBuses);
 /// SoundSystemActivateAdvancedFeatures(...) -> nothing
 /// Does nothing here; kept so that games that call it run.

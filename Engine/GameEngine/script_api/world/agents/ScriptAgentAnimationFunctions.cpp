@@ -10,13 +10,14 @@
 #include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 
 // The animation manager of the agent at argument 1, or null; the stack is cleared.
-AnimationManager* AgentAnimationManagerArgument(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+AnimationManager* AgentAnimationManagerArgument(lua_State* L, const char* function) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
     lua_settop(L, 0);
     return agent != nullptr ? AnimationManager::Find(agent->GetNode()) : nullptr;
 }
@@ -26,7 +27,7 @@ AnimationManager* AgentAnimationManagerArgument(lua_State* L) {
 namespace ScriptAgentAnimationFunctions {
 
 int AgentResetSkeletonHomogenousInfo(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentResetSkeletonHomogenousInfo");
     Handle<Skeleton> handle = ScriptWorldArguments::ToResourceHandle<Skeleton>(L, 2);
     lua_settop(L, 0);
     Skeleton* skeleton = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
@@ -40,7 +41,7 @@ int AgentResetSkeletonHomogenousInfo(lua_State* L) {
 }
 
 int AgentGetControllers(lua_State* L) {
-    AnimationManager* manager = AgentAnimationManagerArgument(L);
+    AnimationManager* manager = AgentAnimationManagerArgument(L, "AgentGetControllers");
     lua_createtable(L, manager != nullptr ? static_cast<int>(manager->mControllers.size()) : 0, 0);
     if (manager == nullptr)
         return 1;
@@ -53,7 +54,7 @@ int AgentGetControllers(lua_State* L) {
 }
 
 int AgentGetPriorityOfHighestPriorityContoller(lua_State* L) {
-    AnimationManager* manager = AgentAnimationManagerArgument(L);
+    AnimationManager* manager = AgentAnimationManagerArgument(L, "AgentGetPriorityOfHighestPriorityContoller");
     int32_t highest = INT32_MIN;
     if (manager != nullptr)
         for (const Ptr<PlaybackController>& controller : manager->mControllers)

@@ -23,13 +23,18 @@
 #include "script_api/world/agents/ScriptAgentPropertyFunctions.h"
 #include "script_api/world/agents/ScriptAgentScreenFunctions.h"
 #include "script_api/world/agents/ScriptAgentTransformFunctions.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 #include "script_api/world/arguments/ScriptWorldArguments.h"
 
 /// Agents are the named objects of an open scene: characters, props, cameras, lights. A script
 /// names an agent by its name or by the table that `AgentFind` returns; each agent has a place in
 /// the world (a position in world units and a rotation, in degrees for the Euler forms) and a
 /// chain of property sets that its keys are read from. Start with `AgentFind`, `AgentCreate`,
-/// `AgentGetPos`/`AgentSetPos` and `AgentGetProperty`/`AgentSetProperty`.
+/// `AgentGetPos`/`AgentSetPos` and `AgentGetProperty`/`AgentSetProperty`. An agent argument that
+/// is missing, or a value that cannot name an agent (a boolean, a table that is no agent's), is
+/// reported as "<function>: no agent for argument <n>": that is the "missing agent" of the
+/// entries. A name that no live agent holds, and nil, give no agent quietly, except where an
+/// entry says it reports.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Agents, nullptr);
 
 namespace {
@@ -37,10 +42,18 @@ namespace {
 constexpr const char* kScriptError = "ScriptError";
 constexpr float kDegreesToRadians = 0.017453292f;
 
-// The agent of argument `index`; null (reported) when it gives none.
+// The agent of argument `index`; null when it gives none (reported only for a missing argument
+// or one of another kind).
 Agent* AgentArgument(lua_State* L, int index, const char* function) {
-    Agent* agent = ScriptManager::GetAgent(L, index);
-    if (agent == nullptr)
+    return ScriptAgentArguments::ToAgent(L, index, function);
+}
+
+// For the few functions that report any call without an agent themselves.
+Agent* RequiredAgent(lua_State* L, int index, const char* function) {
+    const bool read = lua_type(L, index) == LUA_TNIL || lua_type(L, index) == LUA_TSTRING ||
+                      lua_type(L, index) == LUA_TNUMBER || ScriptManager::IsSymbol(L, index);
+    Agent* agent = AgentArgument(L, index, function);
+    if (agent == nullptr && read)
         ScriptManager::Report(kScriptError, "%s: no agent for argument %d\n", function, index);
     return agent;
 }
@@ -139,7 +152,7 @@ int luaAgentCreate(lua_State* L) {
 // [referenced class], [scene], [name function])
 int luaAgentDuplicate(lua_State* L) {
     const String name = NameArgument(L, 1);
-    Agent* source = AgentArgument(L, 2, "AgentDuplicate");
+    Agent* source = RequiredAgent(L, 2, "AgentDuplicate");
     const int count = lua_gettop(L);
     bool flags[5] = {};
     for (int i = 0; i < 5; ++i)
@@ -232,7 +245,7 @@ int luaAgentExistsInScene(lua_State* L) {
 }
 
 int luaAgentIsValid(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsValid");
     lua_settop(L, 0);
     if (agent != nullptr)
         lua_pushboolean(L, 1);
@@ -242,7 +255,7 @@ int luaAgentIsValid(lua_State* L) {
 }
 
 int luaAgentIsReferenced(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsReferenced");
     lua_settop(L, 0);
     if (agent != nullptr)
         lua_pushboolean(L, agent->IsReferenced());
@@ -252,14 +265,14 @@ int luaAgentIsReferenced(lua_State* L) {
 }
 
 int luaAgentGetName(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetName");
     lua_settop(L, 0);
     lua_pushstring(L, agent != nullptr ? agent->GetName().c_str() : "");
     return 1;
 }
 
 int luaAgentSetName(lua_State* L) {
-    Agent* agent = AgentArgument(L, 1, "AgentSetName");
+    Agent* agent = RequiredAgent(L, 1, "AgentSetName");
     const String name = NameArgument(L, 2);
     lua_settop(L, 0);
     if (agent != nullptr)
@@ -268,7 +281,7 @@ int luaAgentSetName(lua_State* L) {
 }
 
 int luaAgentGetScene(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetScene");
     lua_settop(L, 0);
     if (agent == nullptr || agent->GetScene() == nullptr) {
         lua_pushnil(L);
@@ -285,7 +298,7 @@ int luaAgentGetScene(lua_State* L) {
 // AgentRestore(agent, [mode]): without a mode placement and visibility, mode below 2 the
 // placement, else the visibility.
 int luaAgentRestore(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentRestore");
     uint32_t flags = 0xFFFFFFF;
     // A mode that is given but not a number reads as 0: the placement only.
     if (lua_gettop(L) >= 2)
@@ -332,7 +345,7 @@ int luaAgentHide(lua_State* L) {
 }
 
 int luaAgentIsHidden(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsHidden");
     lua_settop(L, 0);
     if (agent != nullptr)
         lua_pushboolean(L, agent->IsHidden());
@@ -342,21 +355,21 @@ int luaAgentIsHidden(lua_State* L) {
 }
 
 int luaAgentGetProperties(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetProperties");
     lua_settop(L, 0);
     PushSet(L, agent != nullptr ? agent->GetAgentPropertiesHandle() : Handle<PropertySet>());
     return 1;
 }
 
 int luaAgentGetRuntimeProperties(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetRuntimeProperties");
     lua_settop(L, 0);
     PushSet(L, agent != nullptr ? agent->GetRuntimePropertiesHandle() : Handle<PropertySet>());
     return 1;
 }
 
 int luaAgentGetSceneProperties(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetSceneProperties");
     lua_settop(L, 0);
     PushSet(L, agent != nullptr ? agent->GetSceneProperties() : Handle<PropertySet>());
     return 1;
@@ -364,7 +377,7 @@ int luaAgentGetSceneProperties(lua_State* L) {
 
 // AgentGetProperty(agent, key, [report missing value])
 int luaAgentGetProperty(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetProperty");
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     const bool report = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
     if (agent == nullptr) {
@@ -379,7 +392,7 @@ int luaAgentGetProperty(lua_State* L) {
 }
 
 int luaAgentHasProperty(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasProperty");
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     lua_settop(L, 0);
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
@@ -426,7 +439,7 @@ int luaAgentGetWorldPos(lua_State* L) {
 // AgentEnableMover(agent, enable): the agent's node gets a mover (made when it has none),
 // enabled or disabled.
 int luaAgentEnableMover(lua_State* L) {
-    Agent* agent = AgentArgument(L, 1, "AgentEnableMover");
+    Agent* agent = RequiredAgent(L, 1, "AgentEnableMover");
     const bool enable = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
     Node* node = agent != nullptr ? agent->GetNode() : nullptr;
@@ -473,9 +486,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 /// reference scene use that record's class sets. An empty `name` asks `naming(sourceName)` for
 /// one, else makes "_<source>" with a number added until it is free; copied children are named
 /// "<name>_<child>" the same way. A number as `name` is taken as its text.
-/// Bad: a missing source reports "AgentDuplicate: no agent for argument 2" and gives nil; a name
-/// already taken, a scene that is not open or a source without a class set reports
-/// "AgentDuplicate: no copy of '<source>' made" and gives nil.
+/// Bad: a missing source, or a name no agent holds, reports "AgentDuplicate: no agent for
+/// argument 2" and gives nil; a name already taken, a scene that is not open or a source without
+/// a class set reports "AgentDuplicate: no copy of '<source>' made" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDuplicate", luaAgentDuplicate);
 /// AgentDestroy(agent: agent) -> nothing
 /// Destroys the agent at the start of the next frame's scene update: until then it is still
@@ -639,7 +652,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetRotFromQuat", ScriptAgentTran
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIncYRot", ScriptAgentTransformFunctions::AgentIncYRot);
 /// AgentIncRot(agent: agent, axis: vector, degrees: number) -> nothing
 /// Turns the agent by `degrees` about `axis` in its own frame, added to its current rotation. The
-/// axis is normalised first, so its length does not change the angle.
+/// axis is not normalised: a longer axis turns further ((0, 2, 0) and 90 degrees turn by about
+/// 126.87 degrees).
 /// Bad: a missing agent reports "AgentIncRot: no agent for argument 1" and turns nothing; an axis
 /// that is not a vector, or a zero axis, turns nothing; a `degrees` that is not a number counts
 /// as 0.
@@ -662,9 +676,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetName", luaAgentGetName);
 /// Renames the agent (and its record in its scene); renaming a scene's own agent renames the
 /// scene. Agents attached to it follow the new name. The new name goes to this agent unless an
 /// agent of a higher-priority scene already holds it.
-/// Bad: a missing agent reports "AgentSetName: no agent for argument 1" and renames nothing; a
-/// number as `name` is taken as its text (`AgentSetName(a, 7)` names it "7"); any other name
-/// that is not a string renames the agent to "".
+/// Bad: a missing agent, or a name no agent holds, reports "AgentSetName: no agent for argument
+/// 1" and renames nothing; a number as `name` is taken as its text (`AgentSetName(a, 7)` names
+/// it "7"); any other name that is not a string renames the agent to "".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
 /// AgentIsAncestor(agent: agent, other: agent) -> bool|nil
 /// Whether `other` is the agent's parent, grandparent and so on up the attachment chain; an agent
@@ -673,7 +687,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsAncestor", ScriptAgentHierarchyFunctions::AgentIsAncestor);
 /// AgentGetParent(agent: agent) -> agent|nil
 /// The agent the agent is attached to (also when attached to one of its joints); nil when it
-/// hangs from nothing.
+/// hangs from nothing, and no value at all when it hangs from a node of no agent.
 /// Bad: a missing agent reports "AgentGetParent: no agent for argument 1" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetParent", ScriptAgentHierarchyFunctions::AgentGetParent);
 /// AgentGetParentNode(agent: agent) -> symbol|nil
@@ -796,7 +810,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", Scrip
 /// The world point under the mouse pointer at the agent's depth in front of its scene's active
 /// camera (a pointer outside the game view counts as at its nearest edge). The agent stays put.
 /// Bad: a missing agent reports "AgentGetWorldPosFromCursorPos: no agent for argument 1" and gives
-/// nil; no active camera or no game window gives nil.
+/// nil; no active camera gives nil, and no game window (0, 0, 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
 /// AgentHide(agent: agent, hidden: bool, [withAttachments: bool = false]) -> nothing
 /// Hides the agent, or shows it with `false` (a missing `hidden` counts as false), at once, and
@@ -929,8 +943,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCamera", ScriptAgentPropertyF
 /// AgentEnableMover(agent: agent, enable: bool) -> nothing
 /// Lets animations and walks place the agent through its mover, or with `false` stops the mover
 /// from moving it at all; the mover is made when the agent has none.
-/// Bad: a missing agent reports "AgentEnableMover: no agent for argument 1" and changes nothing;
-/// a missing `enable` counts as false.
+/// Bad: a missing agent, or a name no agent holds, reports "AgentEnableMover: no agent for
+/// argument 1" and changes nothing; a missing `enable` counts as false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentEnableMover", luaAgentEnableMover);
 /// AgentGetScene(agent: agent) -> resource|nil
 /// The scene the agent belongs to, as a scene handle that the scene functions take.

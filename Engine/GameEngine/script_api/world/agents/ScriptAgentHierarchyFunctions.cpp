@@ -98,10 +98,16 @@ int ScriptAgentHierarchyFunctions::AgentIsAncestor(lua_State* L) {
     return ScriptAgentArguments::AnswerBoolean(L, owner == other);
 }
 
-// AgentGetParent(agent) -> the agent owning the node the agent hangs from; nil at the top.
+// AgentGetParent(agent) -> the agent owning the node the agent hangs from; nil at the top, and
+// no value at all when that node belongs to no agent.
 int ScriptAgentHierarchyFunctions::AgentGetParent(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetParent");
-    return ScriptAgentArguments::AnswerAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
+    Node* parent = agent != nullptr && agent->GetNode() != nullptr ? agent->GetNode()->GetParent() : nullptr;
+    if (parent != nullptr && parent->GetAgent() == nullptr) {
+        lua_settop(L, 0);
+        return 0;
+    }
+    return ScriptAgentArguments::AnswerAgent(L, parent != nullptr ? parent->GetAgent() : nullptr);
 }
 
 // AgentGetParentNode(agent) -> the name (a Symbol) of the node the agent hangs from, or nil.

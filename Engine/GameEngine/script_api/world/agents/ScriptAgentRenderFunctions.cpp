@@ -8,11 +8,12 @@
 #include "render/mesh/data/D3DMesh.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 
 namespace ScriptAgentRenderFunctions {
 
 int AgentSetLightingForAllTextures(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetLightingForAllTextures");
     // Read as text: a number is its text, anything else (nil included) the empty name.
     const char* text = lua_tolstring(L, 2, nullptr);
     const Symbol group(text != nullptr ? text : "");
@@ -32,7 +33,7 @@ int AgentSetLightingForAllTextures(lua_State* L) {
 }
 
 int AgentHasAlphaBlendedTexture(lua_State* L) {
-    Agent* agent = ScriptManager::GetAgent(L, 1);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasAlphaBlendedTexture");
     lua_settop(L, 0);
     RenderObject_Mesh* mesh = agent != nullptr && agent->GetNode() != nullptr
                                   ? agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol())

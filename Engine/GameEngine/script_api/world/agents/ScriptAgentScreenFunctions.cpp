@@ -191,13 +191,15 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos(lua_State* L) {
 }
 
 // AgentGetWorldPosFromCursorPos(agent) -> the world position under the cursor at the agent's
-// depth; nil without a camera or a game window.
+// depth; nil without a camera, (0, 0, 0) without a game window (as the pixel conversion answers).
 int ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetWorldPosFromCursorPos");
     Camera* camera = ScreenSceneCamera(agent);
-    Vector3 world;
-    if (camera == nullptr || !ScreenCursorWorldPos(camera, agent, &world))
+    if (camera == nullptr)
         return ScreenNil(L);
+    Vector3 world;
+    if (!ScreenCursorWorldPos(camera, agent, &world))
+        world = Vector3();
     return PushScreenVector(L, world);
 }
 

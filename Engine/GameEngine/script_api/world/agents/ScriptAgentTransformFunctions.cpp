@@ -115,17 +115,15 @@ int ScriptAgentTransformFunctions::AgentIncYRot(lua_State* L) {
     return TransformNone(L);
 }
 
-// AgentIncRot(agent, axis, degrees): turns by `degrees` about the axis in the node's own frame.
-// The axis is normalised first, so its length does not change the angle; a zero axis turns
-// nothing.
+// AgentIncRot(agent, axis, degrees): turns about the axis in the node's own frame. Only the
+// turn's quaternion is normalised, not the axis: games rely on an axis longer than 1 turning
+// further (about 126.87 degrees for (0, 2, 0) and 90); a zero axis turns nothing.
 int ScriptAgentTransformFunctions::AgentIncRot(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIncRot");
-    Vector3 axis = ScriptAgentArguments::ToVector3(L, 2, Vector3());
+    const Vector3 axis = ScriptAgentArguments::ToVector3(L, 2, Vector3());
     const float degrees = static_cast<float>(lua_tonumber(L, 3));
-    if (agent != nullptr && axis.LengthSquared() >= kNormalizeMinLengthSquared) {
-        axis.Normalize();
+    if (agent != nullptr)
         TransformTurn(agent->GetNode(), axis, degrees);
-    }
     return TransformNone(L);
 }
 

@@ -17,10 +17,17 @@ constexpr float kArgumentRadiansToDegrees = 57.295776f;
 }  // namespace
 
 Agent* ScriptAgentArguments::ToAgent(lua_State* L, int index, const char* function) {
-    Agent* agent = ScriptManager::GetAgent(L, index);
-    if (agent == nullptr)
-        ScriptManager::Report("ScriptError", "%s: no agent for argument %d\n", function, index);
-    return agent;
+    // Scripts ask after agents that may be gone: a name no live agent holds and an explicit nil
+    // give no agent quietly. Only a missing argument or one of another kind is reported.
+    const int type = lua_type(L, index);
+    if (type == LUA_TNIL)
+        return nullptr;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER || ScriptManager::IsSymbol(L, index))
+        return ScriptManager::GetAgent(L, index);
+    if (type == LUA_TTABLE)  // a table that is no script object is reported by the reader
+        return ScriptManager::ToScriptObject(L, index, false) ? ScriptManager::GetAgent(L, index) : nullptr;
+    ScriptManager::Report("ScriptError", "%s: no agent for argument %d\n", function, index);
+    return nullptr;
 }
 
 PropertySet* ScriptAgentArguments::ReadPropertySet(lua_State* L, int index) {

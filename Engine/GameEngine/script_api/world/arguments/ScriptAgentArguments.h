@@ -14,7 +14,8 @@ class PropertySet;
 
 namespace ScriptAgentArguments {
 
-// The agent of argument `index`; null, reported on "ScriptError" naming `function`, for none.
+// The agent of argument `index`, or null: reported on "ScriptError" naming `function` only when
+// the argument is missing or of another kind (not for a name no live agent holds, nor for nil).
 Agent* ToAgent(lua_State* L, int index, const char* function);
 // The property set of argument `index` (a set's script object, or its name), loaded; null,
 // reported on "ScriptError" naming `function`, when it gives none.

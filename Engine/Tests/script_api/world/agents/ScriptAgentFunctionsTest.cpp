@@ -81,10 +81,12 @@ TEST_F(ScriptAgentBindings, TransformsMoveAndTurnTheAgentsNode) {
         {"return V(AgentGetRightVec('box'))", "0 0 1"},
         {"return V(AgentGetRot('box'))", "0 90 0"},
         {"local q = AgentGetQuat('box') return string.format('%.4f %.4f', q.y, q.w)", "0.7071 0.7071"},
-        // The axis is normalised: (0, 2, 0) and 90 degrees turn by 90 degrees.
-        {"AgentSetRot('ball', Vector(0, 0, 0)) AgentIncRot('ball', Vector(0, 2, 0), 90) return V(AgentGetRot('ball'))",
+        // Only the turn is normalised, not the axis: (0, 2, 0) and 90 degrees turn by 126.87.
+        {"AgentSetRot('ball', Vector(0, 0, 0)) AgentIncRot('ball', Vector(0, 2, 0), 90) "
+         "return string.format('%.2f', AgentGetRot('ball').y)",
+         "126.87"},
+        {"AgentSetRot('ball', Vector(0, 90, 0)) AgentIncRot('ball', Vector(0, 0, 0), 45) return V(AgentGetRot('ball'))",
          "0 90 0"},
-        {"AgentIncRot('ball', Vector(0, 0, 0), 45) return V(AgentGetRot('ball'))", "0 90 0"},
         {"AgentIncYRot('ball', -90) return V(AgentGetRot('ball'))", "0 0 0"},
         {"AgentSetRotFromQuat('ball', Quaternion(0, 0.7071068, 0, 0.7071068)) return V(AgentGetRot('ball'))",
          "0 90 0"},
@@ -170,6 +172,15 @@ TEST_F(ScriptAgentBindings, AttachmentsAndTheHierarchy) {
     EXPECT_EQ(RunChunk("return AgentGetParent('crate')"), "nil");
 }
 
+// A parent node that belongs to no agent gives no value at all, not nil.
+TEST_F(ScriptAgentBindings, AParentNodeOfNoAgentGivesNoValue) {
+    Ptr<Node> loose = Node::Create();
+    Find("ball")->GetNode()->SetParent(loose.Get());
+    EXPECT_EQ(RunChunk("return select('#', AgentGetParent('ball'))"), "0");
+    Find("ball")->GetNode()->SetParent(nullptr);
+    EXPECT_EQ(RunChunk("return select('#', AgentGetParent('ball')) .. tostring(AgentGetParent('ball'))"), "1nil");
+}
+
 TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
     const AgentCase kCases[] = {
         {"return AgentGetTransientProperties('box') ~= nil", "true"},
@@ -234,7 +245,7 @@ TEST_F(ScriptAgentBindings, ScreenPositionsThroughTheScenesCamera) {
         {"AgentSetWorldPosFromScreenPos('box', {x = 0.5, y = 0.5}) return V(AgentGetPos('box'))", "0 0 8"},
         {"return V(AgentGetWorldPosFromScreenPos('ball', {x = 0.5, y = 0.5}))", nearClip.c_str()},
         {"return V(AgentGetPos('ball'))", nearClip.c_str()},  // placed there too
-        {"return AgentGetWorldPosFromCursorPos('box')", "nil"},  // no game window
+        {"return V(AgentGetWorldPosFromCursorPos('box'))", "0 0 0"},  // no game window
         {"AgentSetWorldPosFromCursorPos('box') return V(AgentGetPos('box'))", "0 0 8"},
         {"return AgentGetPixelScale('box') > 0", "true"},
     };
@@ -250,8 +261,38 @@ TEST_F(ScriptAgentBindings, MissingAgentsAreReportedWithTheFunctionName) {
     };
     for (const char* function : kFunctions) {
         ConsoleCapture console;
-        EXPECT_EQ(RunChunk((std::string("local r = ") + function + "(nil, {}, 3) return 1").c_str()), "1") << function;
+        EXPECT_EQ(RunChunk((std::string("local r = ") + function + "(true, {}, 3) return 1").c_str()), "1") << function;
         EXPECT_TRUE(console.Contains(function)) << function;
+    }
+}
+
+// A name that no live agent holds, or an explicit nil, is an ordinary answer: nothing is printed.
+// A missing argument is reported, and the few functions that report any call without an agent do.
+TEST_F(ScriptAgentBindings, OnlyAMissingAgentArgumentIsReported) {
+    const struct {
+        const char* mpChunk;
+        int mLines;
+    } kCases[] = {
+        {"AgentDestroy('nobody')", 0},
+        {"AgentPreLoad(nil)", 0},
+        {"return AgentGetPos('nobody')", 0},
+        {"return AgentIsValid('nobody')", 0},
+        {"return AgentGetName(nil)", 0},
+        {"return AgentIsHidden('nobody')", 0},
+        {"return AgentGetParent('nobody')", 0},
+        {"return AgentGetScreenPos('nobody')", 0},
+        {"return AgentGetProperties('nobody')", 0},
+        {"return AgentIsUnderCursor('nobody')", 0},
+        {"AgentDestroy()", 1},
+        {"return AgentGetName()", 1},
+        {"AgentSetName('nobody', 'x')", 1},
+        {"AgentEnableMover('nobody', true)", 1},
+        {"return AgentDuplicate('copy', 'nobody')", 1},
+    };
+    for (const auto& test : kCases) {
+        ConsoleCapture console;
+        RunChunk(test.mpChunk);
+        EXPECT_EQ(static_cast<int>(console.GetLineCount()), test.mLines) << test.mpChunk;
     }
 }
 
