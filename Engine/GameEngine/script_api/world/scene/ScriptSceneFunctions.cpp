@@ -54,13 +54,22 @@ String SceneFileArgument(lua_State* L, int index, const char* function) {
     return String();
 }
 
+// The scene an open, add or remove names: argument `index` with its extension, whatever it is,
+// made "scene" (forest.old names forest.scene); empty (reported) when the argument is no name.
+String SceneRequestFileName(lua_State* L, int index, const char* function) {
+    const String fileName = SceneFileArgument(L, index, function);
+    if (fileName.empty())
+        return fileName;
+    return fileName.substr(0, fileName.find_last_of('.')) + ".scene";
+}
+
 // The script a scene open or add runs: argument `scriptIndex` (a function name or a chunk; a
 // number counts as its text), with the string at `scriptIndex` + 1 as the function's one
-// argument. Given but not text (an explicit nil too), no script runs; left off, the function
-// named like the scene runs.
-SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex) {
+// argument. Given but not text (an explicit nil too), no script runs; left off, an open runs
+// the function named like the scene and an add runs nothing.
+SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex, bool sceneDefault) {
     if (lua_gettop(L) < scriptIndex)
-        return SceneScript::ForScene(fileName);
+        return sceneDefault ? SceneScript::ForScene(fileName) : SceneScript();
     if (!lua_isstring(L, scriptIndex))
         return SceneScript();
     const String text(lua_tostring(L, scriptIndex));
@@ -90,18 +99,19 @@ void PushScene(lua_State* L, Scene* scene) {
 
 bool ReadBoolField(lua_State* L, int table, const char* key, bool fallback) {
     lua_getfield(L, table, key);
-    const bool value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : fallback;
+    // Any value but nil and false counts as true; a key left off keeps the default.
+    const bool value = lua_isnil(L, -1) ? fallback : lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     return value;
 }
 
 int luaSceneOpen(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneOpen");
+    const String fileName = SceneRequestFileName(L, 1, "SceneOpen");
     if (fileName.empty()) {
         lua_settop(L, 0);
         return 0;
     }
-    const SceneScript script = SceneScriptArguments(L, fileName, 2);
+    const SceneScript script = SceneScriptArguments(L, fileName, 2, true);
     lua_settop(L, 0);
     Scene::CallPreOpenCallback(fileName);
     Scene::RequestOpen(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority);
@@ -109,9 +119,9 @@ int luaSceneOpen(lua_State* L) {
 }
 
 int luaSceneAdd(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneAdd");
+    const String fileName = SceneRequestFileName(L, 1, "SceneAdd");
     if (!fileName.empty()) {
-        const SceneScript script = SceneScriptArguments(L, fileName, 2);
+        const SceneScript script = SceneScriptArguments(L, fileName, 2, false);
         Scene::RequestAdd(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority, true, false);
     }
     lua_settop(L, 0);
@@ -120,7 +130,7 @@ int luaSceneAdd(lua_State* L) {
 
 // SceneAddWithOptions(name, {agentPriority = n, callCallbacks = bool, async = bool})
 int luaSceneAddWithOptions(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneAddWithOptions");
+    const String fileName = SceneRequestFileName(L, 1, "SceneAddWithOptions");
     if (!fileName.empty()) {
         int32_t priority = Scene::kDefaultAgentPriority;
         bool callCallbacks = true;
@@ -133,7 +143,7 @@ int luaSceneAddWithOptions(lua_State* L) {
             callCallbacks = ReadBoolField(L, 2, "callCallbacks", true);
             async = ReadBoolField(L, 2, "async", false);
         }
-        Scene::RequestAdd(ResourceAddress(fileName), SceneScriptArguments(L, fileName, 3), priority, callCallbacks, async);
+        Scene::RequestAdd(ResourceAddress(fileName), SceneScriptArguments(L, fileName, 3, false), priority, callCallbacks, async);
     }
     lua_settop(L, 0);
     return 0;
@@ -182,7 +192,7 @@ int luaSceneGetAgentPriority(lua_State* L) {
 }
 
 int RemoveScene(lua_State* L, bool stepByStep, const char* function) {
-    const String fileName = SceneFileArgument(L, 1, function);
+    const String fileName = SceneRequestFileName(L, 1, function);
     lua_settop(L, 0);
     if (!fileName.empty())
         Scene::RequestRemove(SceneNameSymbol(fileName), stepByStep);

@@ -124,6 +124,33 @@ TEST_F(ScriptSceneFunctions, AddsRemovesAndStepByStepAdds) {
     EXPECT_EQ(Agent::GetCount(), 0);
 }
 
+// An add runs a script only when one is given (unlike an open, none is named after the scene);
+// an option counts as true for any value but nil and false; a requested name's extension is
+// replaced by the scene's.
+TEST_F(ScriptSceneFunctions, AddsRunNoDefaultScriptAndReadOptionsAsBooleans) {
+    RunChunk(R"lua(
+        gLog = {}
+        function town() gLog[#gLog + 1] = "town()" end
+        function field() gLog[#gLog + 1] = "field()" end
+        SceneSetAsyncAddSpeed(0)
+        SceneAdd("town")
+        SceneAddWithOptions("field", {async = 1, callCallbacks = 0})
+    )lua");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town')) .. ' ' .. tostring(SceneIsActiveByName('field'))"),
+              "true false");
+    // A speed that is no number at all (NaN) counts as 0.
+    RunChunk("SceneSetAsyncAddSpeed(0 / 0) SceneSetAsyncRemoveSpeed(2)");
+    EXPECT_EQ(Scene::GetAsyncAddSpeed(), 0.0f);
+    EXPECT_EQ(Scene::GetAsyncRemoveSpeed(), 0.999999f);
+    RunChunk("SceneSetAsyncAddSpeed(0.12) SceneSetAsyncRemoveSpeed(0.12)");
+    // Whatever extension a requested name has, it names the scene file.
+    RunChunk("gLog = {} function EngineOnScenePreOpen(name) gLog[#gLog + 1] = name end SceneOpen('town.old')");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "town.scene|town()");
+}
+
 // "Use Agent Metatables" (on unless a game turns it off): an agent's table reads and writes its
 // keys through the agent metatable; turned off, a new table has no metatable and holds the
 // agent's properties under "mProps" instead.
