@@ -762,7 +762,8 @@ int luaSceneDeleteAgent(lua_State* L) {
 /// Opens the scene on the next frame: every open scene is removed first, then the scene's agents
 /// are created and its script runs, then the global `EngineOnSceneOpenFinished(scene)` is called
 /// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
-/// call. The script is a global function's name (called with `argument` when given; nothing runs
+/// call. The name's extension, whatever it is, becomes ".scene" ("forest" and "forest.old" both
+/// open forest.scene). The script is a global function's name (called with `argument` when given; nothing runs
 /// when no such function exists), a chunk of Lua when it holds "(" and no argument is given, any
 /// other text ("Menu.Open", "menu:Open") called as written with `argument` as its one string, or
 /// by default the function named like the scene. A number given as script counts as its text; a
@@ -774,7 +775,8 @@ int luaSceneDeleteAgent(lua_State* L) {
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
 /// SceneAdd(name: string, [script: string], [argument: string]) -> nothing
 /// Adds the scene beside the open ones on the next frame, with the agent priority 1000: its agents
-/// are created, its script runs (as for `SceneOpen`), then the global
+/// are created, its script runs when one is given (read as for `SceneOpen`, but with no script
+/// none runs: there is no default named after the scene), then the global
 /// `EngineOnSceneAddFinished(scene)` is called with the scene handle. Adding a scene that is
 /// already open runs its script and the callback again without making new agents; the same scene
 /// asked for twice before the frame is added once.
@@ -787,9 +789,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAdd", luaSceneAdd);
 /// `options`: `agentPriority` (a number of 0 or more, default 1000: of two agents with one name
 /// the one of the higher-priority scene holds it), `callCallbacks` (default true: run the agent
 /// set-up callbacks for its agents) and `async` (default false: true adds the scene step by step
-/// over several frames, see `SceneSetAsyncAddSpeed`).
+/// over several frames, see `SceneSetAsyncAddSpeed`); the two switches count any value but nil
+/// and false as true.
 /// Bad: a name that is not a string reports "SceneAddWithOptions: scene name expected, got
-/// <type>" and adds nothing; fields of the wrong type keep their defaults.
+/// <type>" and adds nothing; an `agentPriority` that is not a number of 0 or more keeps 1000.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddWithOptions", luaSceneAddWithOptions);
 /// SceneCallOnAgentSetupCallbacks(scene: string|resource) -> nothing
 /// Runs the agent set-up callbacks (see `EngineAddOnAgentSetupCallback`) for each agent of the
