@@ -282,7 +282,9 @@ int luaSceneIsActiveByName(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING)
         name = String(lua_tostring(L, 1));
     lua_settop(L, 0);
-    lua_pushboolean(L, !name.empty() && Scene::IsActiveByName(SceneNameSymbol(name)));
+    // The name as given: "forest.scene" is no open scene's name (SceneIsActive adds and drops
+    // the extension).
+    lua_pushboolean(L, !name.empty() && Scene::IsActiveByName(Symbol(name)));
     return 1;
 }
 
@@ -763,12 +765,12 @@ int luaSceneDeleteAgent(lua_State* L) {
 /// are created and its script runs, then the global `EngineOnSceneOpenFinished(scene)` is called
 /// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
 /// call. The name's extension, whatever it is, becomes ".scene" ("forest" and "forest.old" both
-/// open forest.scene). The script is a global function's name (called with `argument` when given; nothing runs
-/// when no such function exists), a chunk of Lua when it holds "(" and no argument is given, any
-/// other text ("Menu.Open", "menu:Open") called as written with `argument` as its one string, or
-/// by default the function named like the scene. A number given as script counts as its text; a
-/// script given as nil (or any other value) runs nothing. A later SceneOpen before that frame
-/// replaces this one.
+/// open forest.scene). The script is a global function's name (called with `argument` when
+/// given; nothing runs when no such function exists), a chunk of Lua when it holds "(" and no
+/// argument is given, any other text ("Menu.Open", "menu:Open") called as written with
+/// `argument` as its one string, or by default the function named like the scene. A number
+/// given as script counts as its text; a script given as nil (or any other value) runs nothing.
+/// A later SceneOpen before that frame replaces this one.
 /// Bad: a name that is not a string reports "SceneOpen: scene name expected, got <type>" and opens
 /// nothing; a scene that cannot be loaded prints "Scene open: '<name>' could not be loaded" on the
 /// next frame, after the other scenes are gone.
@@ -918,7 +920,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
 /// Bad: a value that names no scene gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
 /// SceneIsActiveByName(name: string) -> bool
-/// Whether an open scene has this name (with or without ".scene"); never loads anything.
+/// Whether an open scene has exactly this name ("forest", not "forest.scene"); never loads
+/// anything.
 /// Bad: a name that is not a string gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActiveByName", luaSceneIsActiveByName);
 /// SceneGetAgentSceneProps(scene: string|resource, agent: agent) -> propertyset|nil

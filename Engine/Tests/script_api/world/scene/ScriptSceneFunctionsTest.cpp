@@ -65,7 +65,10 @@ TEST_F(ScriptSceneFunctions, SceneOpenRunsTheOpenCallbacksWithArgumentsAsValues)
     Frame();
     EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"),
               "pre town.scene|script say \"hi\" ]] end) os.exit(|finished true");
-    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town.scene'))"), "true");
+    // By name the text is taken exactly; a scene argument may carry the extension.
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town')) .. ' ' .. tostring(SceneIsActiveByName('town.scene')) "
+                       ".. ' ' .. tostring(SceneIsActive('town.scene'))"),
+              "true false true");
     EXPECT_EQ(RunChunk("return AgentGetName(SceneGetSceneAgent(SceneGetBottomScene()))"), "town");
 
     // Without a script argument the function named like the scene runs; a chunk runs as it is.
