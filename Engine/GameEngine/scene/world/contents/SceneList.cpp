@@ -71,7 +71,10 @@ bool Contains(const std::vector<Scene*>& list, const Scene* scene) {
 }
 
 float ClampSpeed(float speed) {
-    return std::clamp(speed, 0.0f, 0.999999f);
+    // A NaN (0/0 from a script) counts as 0: clamping would keep it.
+    if (!(speed >= 0.0f))
+        return 0.0f;
+    return std::min(speed, 0.999999f);
 }
 
 // The scene at `address`, loaded when its record says so; null when it cannot be had.

@@ -54,13 +54,22 @@ String SceneFileArgument(lua_State* L, int index, const char* function) {
     return String();
 }
 
+// The scene an open, add or remove names: argument `index` with its extension, whatever it is,
+// made "scene" (forest.old names forest.scene); empty (reported) when the argument is no name.
+String SceneRequestFileName(lua_State* L, int index, const char* function) {
+    const String fileName = SceneFileArgument(L, index, function);
+    if (fileName.empty())
+        return fileName;
+    return fileName.substr(0, fileName.find_last_of('.')) + ".scene";
+}
+
 // The script a scene open or add runs: argument `scriptIndex` (a function name or a chunk; a
 // number counts as its text), with the string at `scriptIndex` + 1 as the function's one
-// argument. Given but not text (an explicit nil too), no script runs; left off, the function
-// named like the scene runs.
-SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex) {
+// argument. Given but not text (an explicit nil too), no script runs; left off, an open runs
+// the function named like the scene and an add runs nothing.
+SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex, bool sceneDefault) {
     if (lua_gettop(L) < scriptIndex)
-        return SceneScript::ForScene(fileName);
+        return sceneDefault ? SceneScript::ForScene(fileName) : SceneScript();
     if (!lua_isstring(L, scriptIndex))
         return SceneScript();
     const String text(lua_tostring(L, scriptIndex));
@@ -90,18 +99,19 @@ void PushScene(lua_State* L, Scene* scene) {
 
 bool ReadBoolField(lua_State* L, int table, const char* key, bool fallback) {
     lua_getfield(L, table, key);
-    const bool value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : fallback;
+    // Any value but nil and false counts as true; a key left off keeps the default.
+    const bool value = lua_isnil(L, -1) ? fallback : lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
     return value;
 }
 
 int luaSceneOpen(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneOpen");
+    const String fileName = SceneRequestFileName(L, 1, "SceneOpen");
     if (fileName.empty()) {
         lua_settop(L, 0);
         return 0;
     }
-    const SceneScript script = SceneScriptArguments(L, fileName, 2);
+    const SceneScript script = SceneScriptArguments(L, fileName, 2, true);
     lua_settop(L, 0);
     Scene::CallPreOpenCallback(fileName);
     Scene::RequestOpen(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority);
@@ -109,9 +119,9 @@ int luaSceneOpen(lua_State* L) {
 }
 
 int luaSceneAdd(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneAdd");
+    const String fileName = SceneRequestFileName(L, 1, "SceneAdd");
     if (!fileName.empty()) {
-        const SceneScript script = SceneScriptArguments(L, fileName, 2);
+        const SceneScript script = SceneScriptArguments(L, fileName, 2, false);
         Scene::RequestAdd(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority, true, false);
     }
     lua_settop(L, 0);
@@ -120,7 +130,7 @@ int luaSceneAdd(lua_State* L) {
 
 // SceneAddWithOptions(name, {agentPriority = n, callCallbacks = bool, async = bool})
 int luaSceneAddWithOptions(lua_State* L) {
-    const String fileName = SceneFileArgument(L, 1, "SceneAddWithOptions");
+    const String fileName = SceneRequestFileName(L, 1, "SceneAddWithOptions");
     if (!fileName.empty()) {
         int32_t priority = Scene::kDefaultAgentPriority;
         bool callCallbacks = true;
@@ -133,7 +143,7 @@ int luaSceneAddWithOptions(lua_State* L) {
             callCallbacks = ReadBoolField(L, 2, "callCallbacks", true);
             async = ReadBoolField(L, 2, "async", false);
         }
-        Scene::RequestAdd(ResourceAddress(fileName), SceneScriptArguments(L, fileName, 3), priority, callCallbacks, async);
+        Scene::RequestAdd(ResourceAddress(fileName), SceneScriptArguments(L, fileName, 3, false), priority, callCallbacks, async);
     }
     lua_settop(L, 0);
     return 0;
@@ -182,7 +192,7 @@ int luaSceneGetAgentPriority(lua_State* L) {
 }
 
 int RemoveScene(lua_State* L, bool stepByStep, const char* function) {
-    const String fileName = SceneFileArgument(L, 1, function);
+    const String fileName = SceneRequestFileName(L, 1, function);
     lua_settop(L, 0);
     if (!fileName.empty())
         Scene::RequestRemove(SceneNameSymbol(fileName), stepByStep);
@@ -272,7 +282,9 @@ int luaSceneIsActiveByName(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING)
         name = String(lua_tostring(L, 1));
     lua_settop(L, 0);
-    lua_pushboolean(L, !name.empty() && Scene::IsActiveByName(SceneNameSymbol(name)));
+    // The name as given: "forest.scene" is no open scene's name (SceneIsActive adds and drops
+    // the extension).
+    lua_pushboolean(L, !name.empty() && Scene::IsActiveByName(Symbol(name)));
     return 1;
 }
 
@@ -752,19 +764,21 @@ int luaSceneDeleteAgent(lua_State* L) {
 /// Opens the scene on the next frame: every open scene is removed first, then the scene's agents
 /// are created and its script runs, then the global `EngineOnSceneOpenFinished(scene)` is called
 /// with the scene handle. The global `EngineOnScenePreOpen(fileName)` runs at once, inside this
-/// call. The script is a global function's name (called with `argument` when given; nothing runs
-/// when no such function exists), a chunk of Lua when it holds "(" and no argument is given, any
-/// other text ("Menu.Open", "menu:Open") called as written with `argument` as its one string, or
-/// by default the function named like the scene. A number given as script counts as its text; a
-/// script given as nil (or any other value) runs nothing. A later SceneOpen before that frame
-/// replaces this one.
+/// call. The name's extension, whatever it is, becomes ".scene" ("forest" and "forest.old" both
+/// open forest.scene). The script is a global function's name (called with `argument` when
+/// given; nothing runs when no such function exists), a chunk of Lua when it holds "(" and no
+/// argument is given, any other text ("Menu.Open", "menu:Open") called as written with
+/// `argument` as its one string, or by default the function named like the scene. A number
+/// given as script counts as its text; a script given as nil (or any other value) runs nothing.
+/// A later SceneOpen before that frame replaces this one.
 /// Bad: a name that is not a string reports "SceneOpen: scene name expected, got <type>" and opens
 /// nothing; a scene that cannot be loaded prints "Scene open: '<name>' could not be loaded" on the
 /// next frame, after the other scenes are gone.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
 /// SceneAdd(name: string, [script: string], [argument: string]) -> nothing
 /// Adds the scene beside the open ones on the next frame, with the agent priority 1000: its agents
-/// are created, its script runs (as for `SceneOpen`), then the global
+/// are created, its script runs when one is given (read as for `SceneOpen`, but with no script
+/// none runs: there is no default named after the scene), then the global
 /// `EngineOnSceneAddFinished(scene)` is called with the scene handle. Adding a scene that is
 /// already open runs its script and the callback again without making new agents; the same scene
 /// asked for twice before the frame is added once.
@@ -777,9 +791,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAdd", luaSceneAdd);
 /// `options`: `agentPriority` (a number of 0 or more, default 1000: of two agents with one name
 /// the one of the higher-priority scene holds it), `callCallbacks` (default true: run the agent
 /// set-up callbacks for its agents) and `async` (default false: true adds the scene step by step
-/// over several frames, see `SceneSetAsyncAddSpeed`).
+/// over several frames, see `SceneSetAsyncAddSpeed`); the two switches count any value but nil
+/// and false as true.
 /// Bad: a name that is not a string reports "SceneAddWithOptions: scene name expected, got
-/// <type>" and adds nothing; fields of the wrong type keep their defaults.
+/// <type>" and adds nothing; an `agentPriority` that is not a number of 0 or more keeps 1000.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddWithOptions", luaSceneAddWithOptions);
 /// SceneCallOnAgentSetupCallbacks(scene: string|resource) -> nothing
 /// Runs the agent set-up callbacks (see `EngineAddOnAgentSetupCallback`) for each agent of the
@@ -905,7 +920,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
 /// Bad: a value that names no scene gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
 /// SceneIsActiveByName(name: string) -> bool
-/// Whether an open scene has this name (with or without ".scene"); never loads anything.
+/// Whether an open scene has exactly this name ("forest", not "forest.scene"); never loads
+/// anything.
 /// Bad: a name that is not a string gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActiveByName", luaSceneIsActiveByName);
 /// SceneGetAgentSceneProps(scene: string|resource, agent: agent) -> propertyset|nil

@@ -65,7 +65,10 @@ TEST_F(ScriptSceneFunctions, SceneOpenRunsTheOpenCallbacksWithArgumentsAsValues)
     Frame();
     EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"),
               "pre town.scene|script say \"hi\" ]] end) os.exit(|finished true");
-    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town.scene'))"), "true");
+    // By name the text is taken exactly; a scene argument may carry the extension.
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town')) .. ' ' .. tostring(SceneIsActiveByName('town.scene')) "
+                       ".. ' ' .. tostring(SceneIsActive('town.scene'))"),
+              "true false true");
     EXPECT_EQ(RunChunk("return AgentGetName(SceneGetSceneAgent(SceneGetBottomScene()))"), "town");
 
     // Without a script argument the function named like the scene runs; a chunk runs as it is.
@@ -122,6 +125,33 @@ TEST_F(ScriptSceneFunctions, AddsRemovesAndStepByStepAdds) {
     Frame();
     EXPECT_EQ(RunChunk("return #SceneGetActiveSceneNames()"), "0");
     EXPECT_EQ(Agent::GetCount(), 0);
+}
+
+// An add runs a script only when one is given (unlike an open, none is named after the scene);
+// an option counts as true for any value but nil and false; a requested name's extension is
+// replaced by the scene's.
+TEST_F(ScriptSceneFunctions, AddsRunNoDefaultScriptAndReadOptionsAsBooleans) {
+    RunChunk(R"lua(
+        gLog = {}
+        function town() gLog[#gLog + 1] = "town()" end
+        function field() gLog[#gLog + 1] = "field()" end
+        SceneSetAsyncAddSpeed(0)
+        SceneAdd("town")
+        SceneAddWithOptions("field", {async = 1, callCallbacks = 0})
+    )lua");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town')) .. ' ' .. tostring(SceneIsActiveByName('field'))"),
+              "true false");
+    // A speed that is no number at all (NaN) counts as 0.
+    RunChunk("SceneSetAsyncAddSpeed(0 / 0) SceneSetAsyncRemoveSpeed(2)");
+    EXPECT_EQ(Scene::GetAsyncAddSpeed(), 0.0f);
+    EXPECT_EQ(Scene::GetAsyncRemoveSpeed(), 0.999999f);
+    RunChunk("SceneSetAsyncAddSpeed(0.12) SceneSetAsyncRemoveSpeed(0.12)");
+    // Whatever extension a requested name has, it names the scene file.
+    RunChunk("gLog = {} function EngineOnScenePreOpen(name) gLog[#gLog + 1] = name end SceneOpen('town.old')");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "town.scene|town()");
 }
 
 // "Use Agent Metatables" (on unless a game turns it off): an agent's table reads and writes its
