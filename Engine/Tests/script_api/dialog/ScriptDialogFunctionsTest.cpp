@@ -104,7 +104,15 @@ protected:
 TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     EXPECT_EQ(RunChunk("return DlgIs20SystemEnabled()"), "false");
     EXPECT_EQ(RunChunk("return DlgRun('talk', 'begin')"), "-1") << "no manager under the classic system";
-    RunChunk("DlgEnable20System()");
+    {
+        // Switching the graph system on is told once, on its channel; a second call changes nothing.
+        ConsoleCapture console;
+        RunChunk("DlgEnable20System() DlgEnable20System()");
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mChannel, "Dlg System");
+        EXPECT_EQ(lines[0].mLevel, 1);
+    }
     EXPECT_EQ(RunChunk("return DlgIs20SystemEnabled()"), "true");
     DlgManager::InitializeDialogSystem();
     DlgManager* manager = DlgManager::GetManager();
@@ -267,7 +275,9 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     RunChunk("picked = nil available = {} changed = {} "
              "function OnAvailable(id) available[#available + 1] = id end "
              "function OnChanged(id) changed[#changed + 1] = id end "
-             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged')");
+             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged') "
+             "function OnChild(dialog, child, id, count) taken = dialog .. ':' .. id .. ':' .. count end "
+             "DlgSetCallbackNodeBegin('OnChild', 'choices child')");
     const std::string id = RunChunk("return DlgRun('choose', 'go')");
     ASSERT_NE(id, "-1");
     manager->Update();
@@ -285,6 +295,7 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     RunChunk(("DlgSelectChoice(" + id + ", choices[2]['Choice ID'])").c_str());
     manager->Update();
     EXPECT_EQ(RunChunk("return tostring(picked)"), "no");
+    EXPECT_EQ(RunChunk("return taken"), "choose.dlog:" + id + ":0") << "the taken choice tells its run";
     EXPECT_EQ(RunChunk("return table.concat(changed, ',')"), id);
     EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ")").c_str()), "0") << "withdrawn";
     ScriptManager::UpdateThreads(ScriptManager::GetState());
