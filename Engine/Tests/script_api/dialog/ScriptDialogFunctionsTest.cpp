@@ -114,6 +114,8 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
         EXPECT_EQ(lines[0].mLevel, 1);
     }
     EXPECT_EQ(RunChunk("return DlgIs20SystemEnabled()"), "true");
+    // Added before the manager exists (as a project script does): heard by the manager made next.
+    RunChunk("begun = nil function OnBegin(id) begun = id end DlgAddCallbackDialogBegin('OnBegin')");
     DlgManager::InitializeDialogSystem();
     DlgManager* manager = DlgManager::GetManager();
     ASSERT_NE(manager, nullptr);
@@ -126,6 +128,7 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
              "DlgSetCallbackNodeBegin('OnNode', 'Nothing') DlgAddCallbackDialogEnd('OnEnd')");
     const std::string id = RunChunk("return DlgRun('talk', 'begin')");
     EXPECT_NE(id, "-1");
+    EXPECT_EQ(RunChunk("return tostring(begun)"), id);
     EXPECT_EQ(RunChunk(("return DlgIsRunning(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk("return DlgRun('talk', 'nowhere')"), "-1");
     manager->Update();
