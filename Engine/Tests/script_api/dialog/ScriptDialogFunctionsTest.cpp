@@ -137,6 +137,21 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     // Start (all), Text (own, then all), Marker (all).
     EXPECT_EQ(RunChunk("return table.concat(seen, ',')"), "all,talk.dlog:0,all,all");
 
+    // An object named by a number is found by the number's text.
+    {
+        auto* dlg = new Dlg();
+        dlg->mName = "numbers.dlog";
+        DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+        DlgNode* seven = AddNode<DlgNodeStart>(*dlg, "7", "7");
+        AddChild<DlgFolderChild>(*folder, "numbers", seven, "numbers");
+        Chain({seven}, ID("numbers"));
+        dlg->RebuildParentIndex();
+        Handle<Dlg> numbers(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                         Symbol("numbers.dlog"), false));
+        EXPECT_EQ(RunChunk("local id = DlgRun('numbers', 7) DlgStop(id) return id ~= -1"), "true");
+        EXPECT_EQ(RunChunk("return DlgRun('numbers', 8)"), "-1");
+    }
+
     // A run named with its extension, stopped at once: its end is told at once.
     const std::string second = RunChunk("return DlgRun('talk.dlog', 'line')");
     EXPECT_NE(second, "-1");
