@@ -846,7 +846,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakerNames",
 /// DlgSetExchangeChoreAgentRemap(agentName: string, replacementName: string, ...) -> nothing
 /// Replaces the agent remap that exchange nodes apply when they play their chores: each pair makes
 /// the chore's agent `agentName` be played on the agent `replacementName`. The remap holds for
-/// every exchange of every dialog until changed, cleared, or the game resets.
+/// every exchange of every dialog until changed, cleared, every scene is removed or the game resets.
 /// Bad: an odd number of arguments (or none) empties the remap; other values are read as their
 /// text.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetExchangeChoreAgentRemap",

@@ -169,6 +169,7 @@ void DlgManager::StopForRemovedScenes() {
         return;
     if (DlgManager* manager = GetManager())
         manager->StopAllInstances();
+    DlgNodeExchange::ClearChoreAgentRemap();
 }
 
 void DlgManager::Update() {

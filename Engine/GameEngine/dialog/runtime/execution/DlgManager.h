@@ -55,6 +55,7 @@ public:
     static void ClearRuntimeState();
     // Every scene goes (Scene::RemoveAll): under the graph system the manager's running dialogs
     // stop at once, without their own end callbacks; during its update the stops wait for its end.
+    // The exchange chore agent remap is emptied as well.
     static void StopForRemovedScenes();
 
     // Dialog begin and end callbacks of engine functions (the script ones: AddScriptCallback).
