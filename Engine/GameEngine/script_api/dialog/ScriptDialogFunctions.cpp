@@ -846,9 +846,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakerNames",
 /// DlgSetExchangeChoreAgentRemap(agentName: string, replacementName: string, ...) -> nothing
 /// Replaces the agent remap that exchange nodes apply when they play their chores: each pair makes
 /// the chore's agent `agentName` be played on the agent `replacementName`. The remap holds for
-/// every exchange of every dialog until changed, cleared, every scene is removed or the game resets.
-/// Bad: an odd number of arguments (or none) empties the remap; other values are read as their
-/// text.
+/// every exchange of every dialog until changed, cleared, every scene is removed or the game
+/// resets.
+/// Bad: an odd number of arguments (or none) empties the remap; a number is read as its text, any
+/// other value that is no string as the empty name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetExchangeChoreAgentRemap",
                    ScriptDialogBindings::luaDlgSetExchangeChoreAgentRemap);
 /// DlgClearExchangeChoreAgentRemap() -> nothing

@@ -430,6 +430,7 @@ TEST_F(ScriptDialogQueries, TheExchangeChoreRemapTakesPairsAndResetsLeaveOtherNo
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster', 'gull')", 0, ""},
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster') DlgSetExchangeChoreAgentRemap()", 0, ""},
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster') DlgClearExchangeChoreAgentRemap()", 0, ""},
+        {"DlgSetExchangeChoreAgentRemap('crab', nil, true, 'gull')", 2, ""},
     };
     for (const auto& c : cases) {
         RunChunk(c.mpCall);
@@ -437,6 +438,8 @@ TEST_F(ScriptDialogQueries, TheExchangeChoreRemapTakesPairsAndResetsLeaveOtherNo
         EXPECT_EQ(remap.size(), c.mEntries) << c.mpCall;
         auto crab = remap.find(String("crab"));
         EXPECT_EQ(crab != remap.end() ? crab->second : String(), String(c.mpCrab)) << c.mpCall;
+        EXPECT_EQ(remap.find(String("nil")), remap.end()) << c.mpCall;
+        EXPECT_EQ(remap.find(String("true")), remap.end()) << c.mpCall;
     }
     // A run playing its exchange: neither reset touches it, and it goes on.
     StartRun();
