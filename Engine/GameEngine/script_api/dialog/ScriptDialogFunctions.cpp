@@ -30,10 +30,10 @@
 /// system 2 (see `DlgIs20SystemEnabled`). A dialog argument is a dialog resource: its name (".dlog"
 /// is added when the name has no extension), a symbol or a resource handle. An object argument
 /// names a node or a child inside it: a "dlg_id: <number>" text or the object's name (a number
-/// names the object of its text; nodes are searched before children). `DlgRun` starts a run and gives its instance id, which
-/// `DlgIsRunning`, `DlgGetChoices`, `DlgSelectChoice` and `DlgStop` take; the look-up functions
-/// give node reference tables {"Node ID" = "dlg_id: <number>", "NodeID" = the same, "Dlog" = the
-/// dialog, "Type" = the class name}.
+/// names the object of its text; nodes are searched before children). `DlgRun` starts a run and
+/// gives its instance id, which `DlgIsRunning`, `DlgGetChoices`, `DlgSelectChoice` and `DlgStop`
+/// take; the look-up functions give node reference tables {"Node ID" = "dlg_id: <number>",
+/// "NodeID" = the same, "Dlog" = the dialog, "Type" = the class name}.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 
 namespace ScriptDialogBindings {
