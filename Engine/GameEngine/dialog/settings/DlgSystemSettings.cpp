@@ -118,7 +118,7 @@ void SetDialogSystem20Enabled(bool enable) {
         return;
     state.mVersion = 2;
     DlgSettingsPublish(2);
-    DlgSettingsSelectChannel();
+    ConsoleBase::Get().PrintfAt(1, kDlgSettingsChannel, "Dialog system version 2 enabled\n");
 }
 
 void SetDialogDebuggingMode(bool enabled) { DlgSettings().mbDebugging = enabled; }

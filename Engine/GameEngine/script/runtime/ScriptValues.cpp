@@ -920,6 +920,13 @@ void ScriptManager::PushDlgObjID(lua_State* L, uint64_t id) {
 bool ScriptManager::ToDlgObjIDOrName(lua_State* L, int index, uint64_t* pOutId, Symbol* pOutName) {
     *pOutId = 0;
     *pOutName = Symbol();
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        // A number names the object of its text; the argument itself stays a number.
+        lua_pushvalue(L, index);
+        *pOutName = Symbol(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return true;
+    }
     if (lua_type(L, index) == LUA_TSTRING) {
         const char* text = lua_tostring(L, index);
         if (std::strncmp(text, kDlgIdPrefix, kDlgIdPrefixLength) == 0) {

@@ -51,10 +51,14 @@ int luaDlgSetNodeIdle(lua_State* L) {
 // apply to their chores; an odd number of arguments (or none) empties it.
 int luaDlgSetExchangeChoreAgentRemap(lua_State* L) {
     const int count = lua_gettop(L);
+    // A name is a string or a number's text; any other value is the empty name, not "nil".
+    auto nameAt = [L](int index) {
+        return lua_isstring(L, index) ? ScriptManager::ToString(L, index) : String();
+    };
     Map<String, String> remap;
     if (count % 2 == 0)
         for (int index = 1; index < count; index += 2)
-            remap[ScriptManager::ToString(L, index)] = ScriptManager::ToString(L, index + 1);
+            remap[nameAt(index)] = nameAt(index + 1);
     lua_settop(L, 0);
     DlgNodeExchange::SetChoreAgentRemap(remap);
     return 0;

@@ -29,11 +29,11 @@
 /// Playing and inspecting graph dialogs (.dlog files), which run only when the game uses dialog
 /// system 2 (see `DlgIs20SystemEnabled`). A dialog argument is a dialog resource: its name (".dlog"
 /// is added when the name has no extension), a symbol or a resource handle. An object argument
-/// names a node or a child inside it: a "dlg_id: <number>" text or the object's name (nodes are
-/// searched before children). `DlgRun` starts a run and gives its instance id, which
-/// `DlgIsRunning`, `DlgGetChoices`, `DlgSelectChoice` and `DlgStop` take; the look-up functions
-/// give node reference tables {"Node ID" = "dlg_id: <number>", "NodeID" = the same, "Dlog" = the
-/// dialog, "Type" = the class name}.
+/// names a node or a child inside it: a "dlg_id: <number>" text or the object's name (a number
+/// names the object of its text; nodes are searched before children). `DlgRun` starts a run and
+/// gives its instance id, which `DlgIsRunning`, `DlgGetChoices`, `DlgSelectChoice` and `DlgStop`
+/// take; the look-up functions give node reference tables {"Node ID" = "dlg_id: <number>",
+/// "NodeID" = the same, "Dlog" = the dialog, "Type" = the class name}.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 
 namespace ScriptDialogBindings {
@@ -244,17 +244,13 @@ LuaReference ScriptDlgFunctionNamed(lua_State* L) {
 
 // DlgAddCallbackDialogBegin(function name)
 int luaDlgAddCallbackDialogBegin(lua_State* L) {
-    const LuaReference function = ScriptDlgFunctionNamed(L);
-    if (DlgManager* manager = DlgManager::GetManager())
-        manager->AddDialogBeginCallback(function);
+    DlgManager::AddScriptCallback(DlgManager::eDialogBegin, ScriptDlgFunctionNamed(L));
     return 0;
 }
 
 // DlgAddCallbackDialogEnd(function name)
 int luaDlgAddCallbackDialogEnd(lua_State* L) {
-    const LuaReference function = ScriptDlgFunctionNamed(L);
-    if (DlgManager* manager = DlgManager::GetManager())
-        manager->AddDialogEndCallback(function);
+    DlgManager::AddScriptCallback(DlgManager::eDialogEnd, ScriptDlgFunctionNamed(L));
     return 0;
 }
 
@@ -276,15 +272,11 @@ int luaDlgSetCallbackNodeEnd(lua_State* L) { return ScriptDlgSetNodeCallback(L, 
 
 // DlgAddCallbackChoicesAvailable / Changed(function name)
 int luaDlgAddCallbackChoicesAvailable(lua_State* L) {
-    const LuaReference function = ScriptDlgFunctionNamed(L);
-    if (DlgManager* manager = DlgManager::GetManager())
-        manager->AddChoicesAvailableCallback(function);
+    DlgManager::AddScriptCallback(DlgManager::eChoicesAvailable, ScriptDlgFunctionNamed(L));
     return 0;
 }
 int luaDlgAddCallbackChoicesChanged(lua_State* L) {
-    const LuaReference function = ScriptDlgFunctionNamed(L);
-    if (DlgManager* manager = DlgManager::GetManager())
-        manager->AddChoicesChangedCallback(function);
+    DlgManager::AddScriptCallback(DlgManager::eChoicesChanged, ScriptDlgFunctionNamed(L));
     return 0;
 }
 
@@ -513,7 +505,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetBehaviorAllowEndlessLangAliasC
 /// dialog_system_info.prop ("Dialog System Version" = 2), read at the first question after the
 /// game's resource locations are laid out. The graph dialog runner is made once, right after the
 /// start-up script _project.lua has run, so call this there: a later call switches the version, but
-/// `DlgRun` then still gives -1.
+/// `DlgRun` then still gives -1. The call that switches the version prints a line on the console
+/// channel "Dlg System".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", ScriptDialogBindings::luaDlgEnable20System);
 /// DlgIs20SystemEnabled() -> bool
 /// Whether the game runs dialog system 2 (graph dialogs): true once the game's data file
@@ -526,36 +519,36 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", ScriptDialogB
 /// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
 /// those called as `callback(instance)` when a run offers choices that take the player's input;
 /// read them with `DlgGetChoices`. Callbacks are kept until the game resets or a saved game loads.
-/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
-/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
-/// failed: <error>".
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; a callback
+/// added before the graph dialog runner is made (in _project.lua) joins it when it is made; an
+/// error inside the callback prints "Dialog callback failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesAvailable",
                    ScriptDialogBindings::luaDlgAddCallbackChoicesAvailable);
 /// DlgAddCallbackChoicesChanged(callback: function) -> nothing
 /// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
 /// those called as `callback(instance)` when a run's offered choices change, such as when one is
 /// taken and the others are withdrawn.
-/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
-/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
-/// failed: <error>".
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; a callback
+/// added before the graph dialog runner is made (in _project.lua) joins it when it is made; an
+/// error inside the callback prints "Dialog callback failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesChanged",
                    ScriptDialogBindings::luaDlgAddCallbackChoicesChanged);
 /// DlgAddCallbackDialogBegin(callback: function) -> nothing
 /// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
 /// those called as `callback(instance)` when a dialog run starts (look-ahead evaluations do not
 /// count). Callbacks are kept until the game resets or a saved game loads.
-/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
-/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
-/// failed: <error>".
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; a callback
+/// added before the graph dialog runner is made (in _project.lua) joins it when it is made; an
+/// error inside the callback prints "Dialog callback failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin",
                    ScriptDialogBindings::luaDlgAddCallbackDialogBegin);
 /// DlgAddCallbackDialogEnd(callback: function) -> nothing
 /// Adds `callback` (a function, or the name of a global function, taken when this call is made) to
 /// those called as `callback(instance)` when a dialog run ends, however it ends (`DlgStop`
 /// included). Callbacks are kept until the game resets or a saved game loads.
-/// Bad: a name that is no global function, or any other value, adds nothing, quietly; nothing is
-/// added when graph dialogs do not run; an error inside the callback prints "Dialog callback
-/// failed: <error>".
+/// Bad: a name that is no global function, or any other value, adds nothing, quietly; a callback
+/// added before the graph dialog runner is made (in _project.lua) joins it when it is made; an
+/// error inside the callback prints "Dialog callback failed: <error>".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDialogBindings::luaDlgAddCallbackDialogEnd);
 /// DlgSetCallbackNodeBegin(functionName: string, nodeClass: string) -> nothing
 /// Sets the function (a global, or a field of a global table such as "Hooks.OnNode") called when a
@@ -566,8 +559,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", ScriptDial
 /// "Exit", "Idle", "Jump", "Logic", "Script", "Sequence", "Start", "Text", "Wait", "Notes", "Cancel
 /// Choices", "Parallel", "Marker", "StoryBoard", "Stats" (any case); "all" runs after the class's
 /// own function for every node; "choices child" is called for a taken choice and "conditional
-/// child" for a chosen case, each with the choice's or case's id and 0 for instance and count. The
-/// function is looked up by name each time.
+/// child" for a chosen case, each with the choice's or case's id, the run's instance id and the
+/// choice's or case's visit count. The function is looked up by name each time.
 /// Bad: an unknown class sets nothing, quietly; a name that names no function when the node
 /// starts (a function value passed instead of its name is such a name) prints "Dialog node callback
 /// <name> is not a function"; an error inside it prints "Dialog node callback <name> failed:
@@ -853,9 +846,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetExchangeNodeSpeakerNames",
 /// DlgSetExchangeChoreAgentRemap(agentName: string, replacementName: string, ...) -> nothing
 /// Replaces the agent remap that exchange nodes apply when they play their chores: each pair makes
 /// the chore's agent `agentName` be played on the agent `replacementName`. The remap holds for
-/// every exchange of every dialog until changed, cleared, or the game resets.
-/// Bad: an odd number of arguments (or none) empties the remap; other values are read as their
-/// text.
+/// every exchange of every dialog until changed, cleared, every scene is removed or the game
+/// resets.
+/// Bad: an odd number of arguments (or none) empties the remap; a number is read as its text, any
+/// other value that is no string as the empty name.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetExchangeChoreAgentRemap",
                    ScriptDialogBindings::luaDlgSetExchangeChoreAgentRemap);
 /// DlgClearExchangeChoreAgentRemap() -> nothing

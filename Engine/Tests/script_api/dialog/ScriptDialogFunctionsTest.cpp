@@ -104,8 +104,18 @@ protected:
 TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     EXPECT_EQ(RunChunk("return DlgIs20SystemEnabled()"), "false");
     EXPECT_EQ(RunChunk("return DlgRun('talk', 'begin')"), "-1") << "no manager under the classic system";
-    RunChunk("DlgEnable20System()");
+    {
+        // Switching the graph system on is told once, on its channel; a second call changes nothing.
+        ConsoleCapture console;
+        RunChunk("DlgEnable20System() DlgEnable20System()");
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].mChannel, "Dlg System");
+        EXPECT_EQ(lines[0].mLevel, 1);
+    }
     EXPECT_EQ(RunChunk("return DlgIs20SystemEnabled()"), "true");
+    // Added before the manager exists (as a project script does): heard by the manager made next.
+    RunChunk("begun = nil function OnBegin(id) begun = id end DlgAddCallbackDialogBegin('OnBegin')");
     DlgManager::InitializeDialogSystem();
     DlgManager* manager = DlgManager::GetManager();
     ASSERT_NE(manager, nullptr);
@@ -118,6 +128,7 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
              "DlgSetCallbackNodeBegin('OnNode', 'Nothing') DlgAddCallbackDialogEnd('OnEnd')");
     const std::string id = RunChunk("return DlgRun('talk', 'begin')");
     EXPECT_NE(id, "-1");
+    EXPECT_EQ(RunChunk("return tostring(begun)"), id);
     EXPECT_EQ(RunChunk(("return DlgIsRunning(" + id + ")").c_str()), "true");
     EXPECT_EQ(RunChunk("return DlgRun('talk', 'nowhere')"), "-1");
     manager->Update();
@@ -125,6 +136,21 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     EXPECT_EQ(RunChunk("return tostring(ended)"), id);
     // Start (all), Text (own, then all), Marker (all).
     EXPECT_EQ(RunChunk("return table.concat(seen, ',')"), "all,talk.dlog:0,all,all");
+
+    // An object named by a number is found by the number's text.
+    {
+        auto* dlg = new Dlg();
+        dlg->mName = "numbers.dlog";
+        DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+        DlgNode* seven = AddNode<DlgNodeStart>(*dlg, "7", "7");
+        AddChild<DlgFolderChild>(*folder, "numbers", seven, "numbers");
+        Chain({seven}, ID("numbers"));
+        dlg->RebuildParentIndex();
+        Handle<Dlg> numbers(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                         Symbol("numbers.dlog"), false));
+        EXPECT_EQ(RunChunk("local id = DlgRun('numbers', 7) DlgStop(id) return id ~= -1"), "true");
+        EXPECT_EQ(RunChunk("return DlgRun('numbers', 8)"), "-1");
+    }
 
     // A run named with its extension, stopped at once: its end is told at once.
     const std::string second = RunChunk("return DlgRun('talk.dlog', 'line')");
@@ -267,7 +293,9 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     RunChunk("picked = nil available = {} changed = {} "
              "function OnAvailable(id) available[#available + 1] = id end "
              "function OnChanged(id) changed[#changed + 1] = id end "
-             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged')");
+             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged') "
+             "function OnChild(dialog, child, id, count) taken = dialog .. ':' .. id .. ':' .. count end "
+             "DlgSetCallbackNodeBegin('OnChild', 'choices child')");
     const std::string id = RunChunk("return DlgRun('choose', 'go')");
     ASSERT_NE(id, "-1");
     manager->Update();
@@ -285,6 +313,7 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     RunChunk(("DlgSelectChoice(" + id + ", choices[2]['Choice ID'])").c_str());
     manager->Update();
     EXPECT_EQ(RunChunk("return tostring(picked)"), "no");
+    EXPECT_EQ(RunChunk("return taken"), "choose.dlog:" + id + ":0") << "the taken choice tells its run";
     EXPECT_EQ(RunChunk("return table.concat(changed, ',')"), id);
     EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ")").c_str()), "0") << "withdrawn";
     ScriptManager::UpdateThreads(ScriptManager::GetState());

@@ -3,6 +3,8 @@
 // each called from Lua with running, unknown and wrong-kind arguments.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -428,6 +430,7 @@ TEST_F(ScriptDialogQueries, TheExchangeChoreRemapTakesPairsAndResetsLeaveOtherNo
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster', 'gull')", 0, ""},
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster') DlgSetExchangeChoreAgentRemap()", 0, ""},
         {"DlgSetExchangeChoreAgentRemap('crab', 'lobster') DlgClearExchangeChoreAgentRemap()", 0, ""},
+        {"DlgSetExchangeChoreAgentRemap('crab', nil, true, 'gull')", 2, ""},
     };
     for (const auto& c : cases) {
         RunChunk(c.mpCall);
@@ -435,6 +438,8 @@ TEST_F(ScriptDialogQueries, TheExchangeChoreRemapTakesPairsAndResetsLeaveOtherNo
         EXPECT_EQ(remap.size(), c.mEntries) << c.mpCall;
         auto crab = remap.find(String("crab"));
         EXPECT_EQ(crab != remap.end() ? crab->second : String(), String(c.mpCrab)) << c.mpCall;
+        EXPECT_EQ(remap.find(String("nil")), remap.end()) << c.mpCall;
+        EXPECT_EQ(remap.find(String("true")), remap.end()) << c.mpCall;
     }
     // A run playing its exchange: neither reset touches it, and it goes on.
     StartRun();
@@ -443,6 +448,18 @@ TEST_F(ScriptDialogQueries, TheExchangeChoreRemapTakesPairsAndResetsLeaveOtherNo
              " DlgResetSequenceNodeElements(4242)");
     EXPECT_EQ(RunChunk("return DlgGetCurrentNode(id) == DlgFindNode('quay', 'talk')['Node ID']"), "true");
     EXPECT_EQ(RunChunk("return DlgIsRunning(id)"), "true");
+
+    // Removing every scene empties the remap, through the hook the dialog system installs (in a
+    // fresh process: the hook stays installed).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DlgManager::RegisterEngineSteps();
+            RunChunk("DlgSetExchangeChoreAgentRemap('crab', 'lobster') SceneRemoveAll()");
+            std::fprintf(stderr, "remap entries: %d\n", static_cast<int>(DlgNodeExchange::GetChoreAgentRemap().size()));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "remap entries: 0");
 }
 
 // Node callbacks for a class and for "all" run in that order with the same arguments; the

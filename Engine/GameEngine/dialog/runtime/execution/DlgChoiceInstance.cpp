@@ -163,8 +163,9 @@ void DlgUpdateChoices(const Ptr<DlgInstance>& instance) {
                 continue;
             if (DlgChoice* authored = choice->GetChoice()) {
                 Dlg* dlg = choice->mhDlg.GetObject();
-                DlgNodeInstance::CallNodeBeginCallback(23, dlg != nullptr ? dlg->mName : String(), choice->mChildID, 0,
-                                                       0);
+                DlgNodeInstance::CallNodeBeginCallback(23, dlg != nullptr ? dlg->mName : String(), choice->mChildID,
+                                                       instance->miUniqueID,
+                                                       instance->GetExecutionCount(choice->mChildID));
                 choice->RunVisitors();
                 choice->RecordDiedOff(authored, Ptr<DlgContext>(instance.Get()));
                 DlgChoiceQueueJump(instance, *choice, *authored);

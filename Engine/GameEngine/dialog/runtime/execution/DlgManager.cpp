@@ -74,10 +74,38 @@ DlgManager::~DlgManager() {
     LanguageResPlayback::SetGraphDialogOwnerSource(nullptr);
 }
 
+namespace {
+
+// Script callbacks added while no manager exists, by list. Never destroyed: it may hold
+// references when the process ends.
+std::vector<LuaReference>* DlgManagerPendingScriptCallbacks() {
+    static auto* sPending = new std::vector<LuaReference>[4];
+    return sPending;
+}
+
+}  // namespace
+
+void DlgManager::AddScriptCallback(ScriptCallbackList list, const LuaReference& function) {
+    DlgManager* manager = gDlgManager;
+    if (manager == nullptr) {
+        DlgManagerPendingScriptCallbacks()[list].push_back(function);
+        return;
+    }
+    std::vector<LuaReference>* lists[] = {&manager->mBeginFunctions, &manager->mEndFunctions,
+                                          &manager->mChoicesAvailableFunctions, &manager->mChoicesChangedFunctions};
+    lists[list]->push_back(function);
+}
+
 void DlgManager::InitializeDialogSystem() {
     if (!IsDialogSystemVersion2() || gDlgManager != nullptr)
         return;
     gDlgManager = new DlgManager();
+    std::vector<LuaReference>* pending = DlgManagerPendingScriptCallbacks();
+    for (int32_t list = eDialogBegin; list <= eChoicesChanged; ++list) {
+        for (const LuaReference& function : pending[list])
+            AddScriptCallback(static_cast<ScriptCallbackList>(list), function);
+        pending[list].clear();
+    }
     DlgRegisterNodeAndChildClasses();
     gDlgManager->mbInitialized = true;
 }
@@ -141,6 +169,7 @@ void DlgManager::StopForRemovedScenes() {
         return;
     if (DlgManager* manager = GetManager())
         manager->StopAllInstances();
+    DlgNodeExchange::ClearChoreAgentRemap();
 }
 
 void DlgManager::Update() {
@@ -226,6 +255,9 @@ void DlgManager::Notify(const Notification& notification) {
 }
 
 void DlgManager::ClearDialogCallbacks() {
+    std::vector<LuaReference>* pending = DlgManagerPendingScriptCallbacks();
+    for (int32_t list = eDialogBegin; list <= eChoicesChanged; ++list)
+        pending[list].clear();
     mBeginFunctions.clear();
     mEndFunctions.clear();
     mBeginCallbacks.clear();

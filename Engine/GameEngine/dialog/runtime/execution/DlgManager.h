@@ -55,19 +55,19 @@ public:
     static void ClearRuntimeState();
     // Every scene goes (Scene::RemoveAll): under the graph system the manager's running dialogs
     // stop at once, without their own end callbacks; during its update the stops wait for its end.
+    // The exchange chore agent remap is emptied as well.
     static void StopForRemovedScenes();
 
-    // Dialog begin and end callbacks: script functions (DlgAddCallbackDialogBegin / End) and
-    // engine functions.
-    void AddDialogBeginCallback(const LuaReference& function) { mBeginFunctions.push_back(function); }
-    void AddDialogEndCallback(const LuaReference& function) { mEndFunctions.push_back(function); }
+    // Dialog begin and end callbacks of engine functions (the script ones: AddScriptCallback).
     void AddDialogBeginCallback(InstanceCallback callback) { mBeginCallbacks.push_back(callback); }
     void AddDialogEndCallback(InstanceCallback callback) { mEndCallbacks.push_back(callback); }
-    // Choices callbacks (DlgAddCallbackChoicesAvailable / Changed): the run's id.
-    void AddChoicesAvailableCallback(const LuaReference& function) { mChoicesAvailableFunctions.push_back(function); }
-    void AddChoicesChangedCallback(const LuaReference& function) { mChoicesChangedFunctions.push_back(function); }
+    // Choices callbacks of engine functions: the run's id.
     void AddChoicesAvailableCallback(InstanceCallback callback) { mChoicesAvailableCallbacks.push_back(callback); }
     void AddChoicesChangedCallback(InstanceCallback callback) { mChoicesChangedCallbacks.push_back(callback); }
+    // The four lists of script callbacks. A function added while no manager exists (the
+    // project script runs before the manager is made) waits and joins the manager made next.
+    enum ScriptCallbackList : int32_t { eDialogBegin, eDialogEnd, eChoicesAvailable, eChoicesChanged };
+    static void AddScriptCallback(ScriptCallbackList list, const LuaReference& function);
     // Tell the manager's choices callbacks, when a manager exists.
     static void NotifyChoicesAvailable(int32_t instanceID);
     static void NotifyChoicesChanged(int32_t instanceID);

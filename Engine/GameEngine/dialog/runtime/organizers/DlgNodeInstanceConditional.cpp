@@ -94,8 +94,8 @@ void DlgNodeInstanceConditional::SelectTarget(DlgObjID& target, int32_t /*mode*/
             caseInstance->RunVisitors();
         if (record) {
             Dlg* dlg = mhDlg.GetObject();
-            CallNodeBeginCallback(kDlgConditionalCaseClassID, dlg != nullptr ? dlg->mName : String(), child->GetID(), 0,
-                                  0);
+            CallNodeBeginCallback(kDlgConditionalCaseClassID, dlg != nullptr ? dlg->mName : String(), child->GetID(),
+                                  miUniqueID, GetExecutionCount(child->GetID()));
             caseInstance->RecordDiedOff(child.Get(), Ptr<DlgContext>(caseInstance.Get()));
         }
         target = child->mLink.GetID();
