@@ -126,7 +126,7 @@ int luaPlayAnimationAndWait(lua_State* L) {
     {
         AnimationPlayOptions options;
         if (lua_gettop(L) == 3)
-            options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+            options.mPriority = ScriptManager::ToInt32(L, 3);
         Agent* agent = ScriptManager::GetAgent(L, 1);
         Handle<Animation> handle;
         Animation* animation = AnimationScriptArgument(L, 2, &handle);
@@ -148,7 +148,7 @@ int luaPlayAnimation(lua_State* L) {
     const int n = lua_gettop(L);
     AnimationPlayOptions options;
     if (n >= 3)
-        options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+        options.mPriority = ScriptManager::ToInt32(L, 3);  // truncated, held to the int32 range
     options.mbLooping = lua_toboolean(L, 4) != 0;
     options.mbMirrored = lua_toboolean(L, 5) != 0;
     return AnimationScriptPlayAndPush(L, options);
