@@ -37,6 +37,9 @@ cat >"$work/src/_boot.lua" <<'EOF'
 print("boot ran, project global " .. tostring(projectGlobal))
 dofile("helper.lua")
 print("boot " .. Helper())
+-- A failing post-update function runs every frame and prints nothing of its failure.
+SetDoPostUpdateScriptCall(true)
+function EnginePostUpdate() print("post-update ran") local missing = nil; missing.field = 1 end
 error("boot reports an error")
 EOF
 cat >"$work/src/helper.lua" <<'EOF'
@@ -66,6 +69,8 @@ actual="$(grep -E '^(description|project|boot)' "$work/out")"
 [ "$actual" == "$(printf '%s\n' "${expected[@]}")" ] || fail "script output out of order or missing"
 grep -qx "project reports an error and goes on" "$work/err" || fail "the project's error is not on standard error"
 grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is not on standard error"
+[ "$(grep -cx "post-update ran" "$work/out")" -ge 2 ] || fail "the post-update function did not run every frame"
+! grep -q "EnginePostUpdate\|attempt to index" "$work/out" "$work/err" || fail "the post-update function's failure is printed"
 
 # Plain (not enciphered) scripts are refused: the console says so for every description file,
 # with what to run, and the game, which has none of its locations, does not start (exit code 1).

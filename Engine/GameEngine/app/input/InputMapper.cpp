@@ -392,8 +392,11 @@ void InputMapper::Dispatch(InputMapper* mapper, const RawEvent& event) {
                 for (int32_t reference : mapper->mHandlers)
                     if (reference != -1)
                         handlers.AddElement(reference);
-                for (int32_t h = 0; h < handlers.GetSize(); ++h)
-                    gpScriptCalls->CallMappedHandler(handlers[h], name, call);
+                // A handler that switches the mapper off (emptying its set) ends the calls; one
+                // removed by an earlier handler is not called (its reference may name another value).
+                for (int32_t h = 0; h < handlers.GetSize() && mapper->mbActive; ++h)
+                    if (mapper->mHandlers.count(handlers[h]) != 0)
+                        gpScriptCalls->CallMappedHandler(handlers[h], name, call);
             } else if (mapping.mScriptFunctionReference != 0) {
                 gpScriptCalls->CallMappedFunction(mapping.mScriptFunctionReference, call);
             }

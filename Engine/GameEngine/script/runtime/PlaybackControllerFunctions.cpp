@@ -184,7 +184,8 @@ int luaControllerFind(lua_State* L) {
 
 int luaControllerSetPriority(lua_State* L) {
     Ptr<PlaybackController> controller = Controller(L);
-    const int32_t priority = static_cast<int32_t>(lua_tonumberx(L, 2, nullptr));  // truncated toward zero
+    // Truncated toward zero; held to the int32 range (a bare cast of 1e12 is undefined).
+    const int32_t priority = ScriptManager::ToInt32(L, 2);
     lua_settop(L, 0);
     if (controller)
         controller->SetPriority(priority);

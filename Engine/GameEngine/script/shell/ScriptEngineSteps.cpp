@@ -79,8 +79,8 @@ void QueueScriptFile(const char* fileName) {
 
 // Calls the global function `name` with `argument` as its one string argument, or with none
 // when it is null; its results are dropped. False when there is no such function (or no state)
-// or the call failed.
-bool CallGlobal(const char* name, const char* argument) {
+// or the call failed; a failure is printed when `reportError` is set.
+bool CallGlobal(const char* name, const char* argument, bool reportError) {
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr)
         return false;
@@ -92,15 +92,22 @@ bool CallGlobal(const char* name, const char* argument) {
     if (argument != nullptr)
         lua_pushstring(L, argument);
     if (lua_pcall(L, argument != nullptr ? 1 : 0, 0, 0) != LUA_OK) {
-        ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
+        if (reportError)
+            ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
         lua_pop(L, 1);
         return false;
     }
     return true;
 }
 
-bool CallGlobalFunction(const char* name) {
-    return CallGlobal(name, nullptr);
+bool CallGlobalScriptFunction(const char* name, const char* argument) {
+    return CallGlobal(name, argument, true);
+}
+
+// The frame's post-update call: like the engine's other protected calls, a failure is dropped
+// without a line (the function would otherwise print one every frame).
+bool CallPostUpdateFunction(const char* name) {
+    return CallGlobal(name, nullptr, false);
 }
 
 }  // namespace
@@ -124,8 +131,8 @@ void ScriptEngineSteps_Register() {
     // The scripts' shutdown callback runs while their state still exists.
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &GameEngine::CallShutdownCallback);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
-    GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
+    GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallPostUpdateFunction;
     PlaybackController::RegisterEngineSteps();
-    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobal;
+    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobalScriptFunction;
     GetEngineCommandHooks().mpQueueScriptFile = &QueueScriptFile;
 }

@@ -491,8 +491,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SymbolToCRC", ScriptValueFunctions
 /// SetDoPostUpdateScriptCall(on: bool) -> nothing
 /// While on, the engine calls the global function "EnginePostUpdate" once every frame after its updates,
 /// outside any thread (it cannot wait); a missing function is skipped.
-/// Bad: any value is read as a flag; nil or none turns it off. An error in EnginePostUpdate prints "Script
-/// error in EnginePostUpdate: <message>".
+/// Bad: any value is read as a flag; nil or none turns it off. An error in EnginePostUpdate ends that
+/// frame's call without a console line (wrap its body in `pcall` to see it).
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SetDoPostUpdateScriptCall", ResourceFramerFunctions::SetDoPostUpdateScriptCall);
 /// ProjectSetID(id: integer) -> nothing
 /// Sets the running project's number (truncated toward zero), which dialogs made from then on carry.

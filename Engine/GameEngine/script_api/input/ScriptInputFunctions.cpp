@@ -342,7 +342,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Input, "InputMapperDeactivateAll", luaInputMap
 /// Attaches a handler table: from now on each of the mapper's events calls
 /// `handler[functionName](handler, event)` instead of the global function the mapping names
 /// (a table without that field fails only its own call, without a message). The first handler
-/// activates the mapper. The same table added twice is held and called twice.
+/// activates the mapper. The same table added twice is held and called twice. A handler that
+/// switches the mapper off is the last one called for that event.
 /// Bad: a mapper that cannot be found reports "InputMapperAddHandler: no input mapper"; a missing
 /// or nil handler reports "InputMapperAddHandler: no handler"; neither adds anything. A value
 /// that is not a table is held but never called.

@@ -44,16 +44,16 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_SoundEvents, nullptr);
 
 namespace {
 
-// The play parameters of the scripts: volume (argument `volumeAt`, used only when a number,
-// else 1), fade-in (the next argument, likewise, else 0), played at once.
+// The play parameters of the scripts: volume (argument `volumeAt`, used only when a number or a
+// numeric text, else 1), fade-in (the next argument, likewise, else 0), played at once.
 // Volumes go from 0 to 1 and fades from 0 on; the scene (argument `volumeAt` + 2), else the
 // bottom scene, owns the play's controller, so its time scale reaches the sound.
 SoundPlayParams ScriptSoundParams(lua_State* L, int volumeAt) {
     const int count = lua_gettop(L);
     SoundPlayParams params;
-    if (count >= volumeAt && lua_type(L, volumeAt) == LUA_TNUMBER)
+    if (count >= volumeAt && lua_isnumber(L, volumeAt))
         params.mContribution = std::clamp(static_cast<float>(lua_tonumber(L, volumeAt)), 0.0f, 1.0f);
-    if (count >= volumeAt + 1 && lua_type(L, volumeAt + 1) == LUA_TNUMBER)
+    if (count >= volumeAt + 1 && lua_isnumber(L, volumeAt + 1))
         params.mFadeInTime = std::max(static_cast<float>(lua_tonumber(L, volumeAt + 1)), 0.0f);
     Scene* scene = count >= volumeAt + 2 ? ScriptWorldArguments::ToScene(L, volumeAt + 2) : nullptr;
     params.mpOwnerObject = scene != nullptr ? scene : Scene::GetBottomScene().Get();
@@ -383,8 +383,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_AudioVoice, "GetVoiceLength", luaGetVoiceLengt
 /// it is not used: the sound goes by its controller's kind (voice, music, ambient, else "sfx").
 /// `stream` is a setting of the sound resource itself: every play of that sound sets it again.
 /// Bad: a sound that cannot be found or loaded gives nil (the first attempt prints "Failed to load
-/// <name>"); a `volume` or `fadeIn` that is not a number counts as 1 and 0, a volume outside 0 to 1
-/// is held to it; a scene that is not found means the bottom scene. With sound off it gives nil.
+/// <name>"); a `volume` or `fadeIn` that is not a number (a numeric text is one) counts as 1 and 0,
+/// a volume outside 0 to 1 is held to it; a scene that is not found means the bottom scene. With
+/// sound off it gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Sounds, "SoundPlay", luaSoundPlay);
 /// SoundPlayNoReturn(sound: resource, [volume: number = 1], [fadeIn: number = 0], [scene: string],
 /// [stream: bool = false], [bus: string]) -> nothing

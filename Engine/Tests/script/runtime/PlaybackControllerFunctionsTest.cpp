@@ -79,6 +79,9 @@ TEST_F(PlaybackControllerFunctionsTest, PlaysPausesStopsAndLoops) {
     RunChunk("ControllerSetContribution(c, 0.5) ControllerSetPriority(c, 7.9) ControllerSetName(c, 'music')");
     EXPECT_EQ(RunChunk("return ControllerGetContribution(c)"), "0.5");
     EXPECT_EQ(RunChunk("return ControllerGetPriority(c)"), "7");
+    RunChunk("ControllerSetPriority(c, 1e12)");  // held to the int32 range
+    EXPECT_EQ(mpController->GetPriority(), INT32_MAX);
+    EXPECT_EQ(RunChunk("ControllerSetPriority(c, 7.9) return ControllerGetPriority(c)"), "7");
     EXPECT_EQ(RunChunk("return ControllerFind('music') == c"), "true");
     EXPECT_EQ(RunChunk("return ControllerGetParent(c) == c and ControllerGetParent(c, false) == nil"), "true");
     struct Case { const char* setter; int32_t flag; } flags[] = {

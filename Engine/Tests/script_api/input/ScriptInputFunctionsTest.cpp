@@ -209,6 +209,16 @@ TEST_F(ScriptInputFunctions, MappersFireInActivationOrderUntilOneSwitchesItselfO
     EXPECT_EQ(RunChunk("return gLog"), "twice twice ");
     EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "true");
     EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "false");
+
+    // A handler that switches its mapper off is the last one called for the event, also when
+    // it hands a new handler to another mapper (which may take a freed reference's number).
+    RunChunk("gCalls = 0 gIntruder = { PauseA = function() gCalls = gCalls + 100 end }"
+             " local function Off(self) gCalls = gCalls + 1 InputMapperDeactivate('pause')"
+             "   InputMapperAddHandler('menu', gIntruder) end"
+             " InputMapperAddHandler('pause', { PauseA = Off }) InputMapperAddHandler('pause', { PauseA = Off })");
+    InputMapper::UpdateAll();
+    PressKey(65);
+    EXPECT_EQ(RunChunk("return gCalls"), "1");
 }
 
 // Deleting a mapped event leaves the others calling their own functions; deactivating lets go

@@ -80,7 +80,7 @@ TEST_F(ScriptSoundBindings, BanksForTheScriptsAndEventsByName) {
 TEST_F(ScriptSoundBindings, VolumesAreHeldToTheirRangeAndEveryPlaySetsTheStreamFlag) {
     WriteBytes("tone.wav", {'R', 'I', 'F', 'F'});
     for (const auto& [volume, expected] : {std::pair<const char*, const char*>{"'loud'", "1"}, {"0.5", "0.5"},
-                                           {"2.0", "1"}, {"-1", "0"}}) {
+                                           {"'0.25'", "0.25"}, {"2.0", "1"}, {"-1", "0"}}) {
         const std::string chunk = std::string("local c = SoundPlay('tone', ") + volume +
                                   "); local v = ControllerGetContribution(c); ControllerKill(c); return v";
         EXPECT_EQ(RunChunk(chunk.c_str()), expected) << volume;

@@ -126,7 +126,7 @@ int luaPlayAnimationAndWait(lua_State* L) {
     {
         AnimationPlayOptions options;
         if (lua_gettop(L) == 3)
-            options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+            options.mPriority = ScriptManager::ToInt32(L, 3);
         Agent* agent = ScriptManager::GetAgent(L, 1);
         Handle<Animation> handle;
         Animation* animation = AnimationScriptArgument(L, 2, &handle);
@@ -148,7 +148,7 @@ int luaPlayAnimation(lua_State* L) {
     const int n = lua_gettop(L);
     AnimationPlayOptions options;
     if (n >= 3)
-        options.mPriority = static_cast<int32_t>(lua_tonumber(L, 3));
+        options.mPriority = ScriptManager::ToInt32(L, 3);  // truncated, held to the int32 range
     options.mbLooping = lua_toboolean(L, 4) != 0;
     options.mbMirrored = lua_toboolean(L, 5) != 0;
     return AnimationScriptPlayAndPush(L, options);
@@ -171,9 +171,15 @@ int luaPlayAnimationMirrored(lua_State* L) {
 }
 
 // AnimationAddLuaEntry(animation, table): a value made from the table joins the animation's
-// values; true. An animation that does not load, or no table, adds nothing (still true, as
-// scripts expect).
+// values; true. An animation that does not load adds nothing (still true, as scripts expect).
+// An entry that is not a table fails as Lua's own field read does ("attempt to index ...");
+// one that can be indexed without being a table (a text) adds nothing.
 int luaAnimationAddLuaEntry(lua_State* L) {
+    // Before anything with a destructor lives: Lua's error leaves by a long jump.
+    if (!lua_istable(L, 2)) {
+        lua_getfield(L, 2, "name");
+        lua_pop(L, 1);
+    }
     Handle<Animation> handle = ScriptWorldArguments::ToResourceHandle<Animation>(L, 1);
     Animation* animation = handle.GetObject();
     // An entry an earlier game added (its table closed with that game's state) is re-made.
@@ -243,6 +249,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "PlayAnimationMirrored", luaPlayAn
 /// text field is read as its text, a text of digits for a number field as that number. An entry
 /// added by an earlier game is made again from the new table. A `ComputeValue` that raises an
 /// error is not reported: that evaluation contributes nothing.
-/// Bad: always true; an animation that does not load, or an `entry` that is not a table, adds
-/// nothing.
+/// Bad: an `entry` that is not a table raises Lua's error of indexing it ("attempt to index a
+/// number value" and the like; a text adds nothing); an animation that does not load adds nothing
+/// and the answer is still true.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Animations, "AnimationAddLuaEntry", luaAnimationAddLuaEntry);

@@ -116,9 +116,10 @@ int ChoreEditPushChore(lua_State* L, const Ptr<Chore>& chore) {
 // A script's tangent number: 0 stepped, 1 knot, 2 smooth, 3 flat; anything else is reported
 // and gives 0 (a knot when stored).
 int ChoreEditTangent(lua_State* L, int index) {
-    const int number = lua_isnumber(L, index) ? static_cast<int>(lua_tonumber(L, index)) : -1;
-    if (number >= 0 && number <= 3 && lua_tonumber(L, index) == number)
-        return number + 1;
+    // Compared before the cast: a cast of a number far outside int is undefined.
+    const lua_Number value = lua_isnumber(L, index) ? lua_tonumber(L, index) : -1;
+    if (value >= 0 && value <= 3 && value == static_cast<int>(value))
+        return static_cast<int>(value) + 1;
     ScriptManager::Report("ScriptError", "tangent mode %s is none of 0 to 3\n", ScriptManager::ToString(L, index).c_str());
     return 0;
 }

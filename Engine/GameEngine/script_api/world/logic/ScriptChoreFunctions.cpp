@@ -68,7 +68,8 @@ int luaChorePlay(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    const int32_t priority = n < 2 ? kChoreScriptDefaultPriority : static_cast<int32_t>(lua_tonumber(L, 2));
+    // Truncated toward zero, held to the int32 range.
+    const int32_t priority = n < 2 ? kChoreScriptDefaultPriority : ScriptManager::ToInt32(L, 2);
     const Map<String, String> remap = n < 4 ? Map<String, String>() : ChoreScriptPairs(L, 3, n);
     lua_settop(L, 0);
     Ptr<PlaybackController> controller = ChoreScriptPlay(chore, priority, remap);
@@ -81,7 +82,7 @@ int luaChorePlayAndWait(lua_State* L) {
     {
         const int n = lua_gettop(L);
         Chore* chore = ChoreScriptArgument(L, 1);
-        const int32_t priority = n < 2 ? kChoreScriptDefaultPriority : static_cast<int32_t>(lua_tonumber(L, 2));
+        const int32_t priority = n < 2 ? kChoreScriptDefaultPriority : ScriptManager::ToInt32(L, 2);
         const Map<String, String> remap = n < 4 || chore == nullptr ? Map<String, String>() : ChoreScriptPairs(L, 3, n);
         lua_settop(L, 0);
         if (chore == nullptr)

@@ -75,6 +75,23 @@ TEST_F(ScriptAnimationFunctions, EntriesTakeTheirFieldsFromTheTable) {
     // An animation that does not load adds nothing and still answers true.
     EXPECT_EQ(RunChunk("return tostring(AnimationAddLuaEntry('nowhere', {name = 'x'}))"), "true");
     EXPECT_EQ(mpAnimation->mValues.GetSize(), 6);
+    // An entry that is not a table fails as indexing it does in Lua, even for a missing animation.
+    struct Refused {
+        const char* mpChunk;
+        const char* mpError;
+    };
+    const Refused refused[] = {
+        {"AnimationAddLuaEntry('wave', 5)", "attempt to index a number value"},
+        {"AnimationAddLuaEntry('nowhere')", "attempt to index a nil value"},
+        {"AnimationAddLuaEntry('wave', true)", "attempt to index a boolean value"},
+    };
+    for (const Refused& r : refused) {
+        const std::string result = RunChunk(r.mpChunk);
+        EXPECT_EQ(result.rfind("error: ", 0), 0u) << r.mpChunk;
+        EXPECT_NE(result.find(r.mpError), std::string::npos) << r.mpChunk << ": " << result;
+    }
+    EXPECT_EQ(RunChunk("return tostring(AnimationAddLuaEntry('wave', 'tide'))"), "true");
+    EXPECT_EQ(mpAnimation->mValues.GetSize(), 6);
 }
 
 TEST_F(ScriptAnimationFunctions, ScriptEvaluationConvertsTheFunctionsResultOnly) {

@@ -204,6 +204,8 @@ TEST_F(ScriptChoreEdits, AttachmentKeysGoIntoTheLocationTrackInTimeOrder) {
         RunChunk("ChoreAddAttachmentKey('dance', 'A', 1, 'B', 'hand', 5, true) "
                  "ChoreAddAttachmentKey('dance', 'A', 1, '', '', 0, false, Vector(1, 2, 3), Quaternion(0, 0, 0, 1))");
         EXPECT_TRUE(console.Contains("tangent mode 5"));
+        RunChunk("ChoreAddAttachmentKey('missing', 'A', 1, '', '', 1e12)");  // far outside int
+        EXPECT_EQ(console.CountContaining("is none of 0 to 3"), 2);
     }
     ASSERT_EQ(track->mSamples.GetSize(), 3);
     struct Key {

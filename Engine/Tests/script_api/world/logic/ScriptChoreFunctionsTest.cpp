@@ -80,7 +80,7 @@ TEST_F(ScriptChoreFunctions, ChorePlayReadsPriorityAndPairsAndAnswersNilWithoutA
         int32_t priority;
     };
     for (const Case& c : {Case{"ChorePlay('dance')", 100}, Case{"ChorePlay('dance', 7.9, 'A', 'B', 'C')", 7},
-                          Case{"ChorePlay('dance.chore', -7.9)", -7}}) {
+                          Case{"ChorePlay('dance.chore', -7.9)", -7}, Case{"ChorePlay('dance', -1e12)", INT32_MIN}}) {
         SCOPED_TRACE(c.call);
         EXPECT_EQ(RunChunk((std::string("return tostring(") + c.call + " ~= nil)").c_str()), "true");
         PlaybackController* controller = PlaybackController::FindNewest(Symbol("dance.chore"));
