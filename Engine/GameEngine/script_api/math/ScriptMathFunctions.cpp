@@ -36,7 +36,9 @@ Vector3 MathVector(lua_State* L, int index) {
 Quaternion MathQuaternion(lua_State* L, int index) {
     Quaternion value;
     if (!ScriptManager::ToQuaternion(L, index, &value)) {
-        ScriptManager::Report("ScriptError", "Quaternion expected, got %s\n", luaL_typename(L, index));
+        // The reader reports a value of the wrong kind itself; text that does not parse is ours.
+        if (lua_type(L, index) == LUA_TSTRING)
+            ScriptManager::Report("ScriptError", "Quaternion expected, got '%s'\n", lua_tostring(L, index));
         value = Quaternion();
     }
     return value;

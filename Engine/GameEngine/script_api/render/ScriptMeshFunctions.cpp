@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include <cmath>
+
 #include "core/console/ConsoleBase.h"
 #include "render/material/MaterialPropertyAccessors.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -31,11 +33,12 @@ int luaMeshGetVertCount(lua_State* L) {
 }
 
 // MeshGetAlphaMode(mesh, index): the blend mode of the material at the 0-based index (0 when
-// the material set or its key is missing; an index that is not a number is 0); nil for an
-// unloadable mesh or an index outside the material list.
+// the material set or its key is missing); nil for an unloadable mesh or an index outside the
+// material list.
 int luaMeshGetAlphaMode(lua_State* L) {
     const Handle<D3DMesh> handle = ScriptWorldArguments::ToResourceHandle<D3DMesh>(L, 1);
-    const lua_Number index = lua_tonumber(L, 2);  // 0 for an index that is not a number
+    // Read as an integer (the fraction dropped); 0 for an index that is not a number.
+    const lua_Number index = std::trunc(lua_tonumber(L, 2));
     lua_settop(L, 0);
     const D3DMesh* mesh = handle.GetObject();
     // Compared as a number first, so a huge or NaN index cannot wrap into range.
@@ -89,7 +92,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetVertCount", luaMeshGetVertCoun
 /// The blend mode number ("Material - Blend Mode") of the mesh's material at `material`, counted
 /// from 0; 0 when the material does not set one.
 /// Bad: a mesh that cannot be loaded, or an index outside its materials, gives nil; an index
-/// that is not a number counts as 0.
+/// that is not a number counts as 0, and a fraction is dropped (-0.5 counts as 0).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Meshes, "MeshGetAlphaMode", luaMeshGetAlphaMode);
 /// MeshSetAlphaMode(mesh: resource, material: integer, mode: integer) -> nothing
 /// Does nothing here; kept so that games that call it run.

@@ -128,5 +128,11 @@ TEST_F(MathScriptFunctions, MissingAndWrongArgumentsReadAsZeroOrIdentityAndAreRe
     for (const ConsoleCapture::Line& line : console.GetLines())
         reports += line.mChannel == "ScriptError" ? 1 : 0;
     EXPECT_GE(reports, 4);
+
+    // A quaternion of the wrong kind reads as the identity and is reported once.
+    console.Clear();
+    EXPECT_EQ(RunChunk("return Q(QuaternionComposite(5, Quaternion()))"), "0.0000 0.0000 0.0000 1.0000");
+    ASSERT_EQ(console.GetLines().size(), 1u);
+    EXPECT_EQ(console.GetLines()[0].mChannel, "ScriptError");
 }
 

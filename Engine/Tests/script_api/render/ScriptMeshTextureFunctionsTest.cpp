@@ -77,6 +77,9 @@ TEST_F(ScriptMeshTextureFunctions, MeshQueriesReadTheMeshData) {
         {"return MeshGetAlphaMode('rock', 2)", "0"},  // a material without the key
         {"return MeshGetAlphaMode('rock', 3)", "nil"},  // the material count
         {"return MeshGetAlphaMode('rock', -1)", "nil"},
+        {"return MeshGetAlphaMode('rock', 1.75)", "5"},  // an integer: the fraction is dropped
+        {"return MeshGetAlphaMode('rock', -0.5)", "2"},
+        {"return MeshGetAlphaMode('rock', 2.5)", "0"},
         {"return MeshGetAlphaMode('rock', 2^40)", "nil"},
         {"return MeshGetAlphaMode('rock', 0/0)", "nil"},
         {"return MeshGetAlphaMode('rock')", "2"},  // an index that is not a number is 0

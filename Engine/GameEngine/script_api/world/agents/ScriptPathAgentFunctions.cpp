@@ -87,12 +87,11 @@ void PathAgentFace(Agent* agent, const Vector3& target) {
     const Quaternion rotation = node->GetWorldRot();
     Vector3 local = rotation.Conjugate() * (target - position);
     local.y = 0.0f;
+    // A target straight above or below has no direction to turn to: the facing stays.
     if (local.LengthSquared() < 1e-12f)
         return;
-    const Vector3 flat = rotation * local;
-    Quaternion facing;
-    facing.SetDirection(flat * (1.0f / flat.Length()));
-    node->SetWorldRotation(facing, false);
+    // The node turns in its parent's space, so an agent under a tilted parent keeps its tilt.
+    node->FacePos(position + rotation * local);
 }
 
 // Sets the calling script thread waiting on `controller` (the stack cleared); false without

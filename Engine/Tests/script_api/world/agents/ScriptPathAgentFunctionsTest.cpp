@@ -175,6 +175,23 @@ TEST_F(ScriptPathAgentFunctions, MaxPathLengthAndFacingAnAgent) {
     EXPECT_NEAR(still.x, 0.7071f, 1e-3f);
 }
 
+// Under a parent rolled a quarter turn about +Z, facing a point ahead keeps the parent's roll:
+// the turn is made in the parent's space, about the agent's own up axis.
+TEST_F(ScriptPathAgentFunctions, FacingUnderATiltedParentKeepsTheTilt) {
+    Node* lobster = Find("lobster")->GetNode();
+    lobster->SetLocalTransform(Transform(Quaternion(Vector3(0, 0, 1), 1.5707964f), Vector3(5, 0, 5)));
+    Node* crab = Find("crab")->GetNode();
+    crab->AttachTo(lobster, false, true);
+    crab->SetLocalTransform(Transform(Quaternion(), Vector3(0, 0, 0)));
+    RunChunk("PathAgentFacePos('crab', Vector(5, 0, 10))");
+    const Quaternion rotation = crab->GetWorldRot();
+    const Vector3 forward = rotation * Vector3(0, 0, 1);
+    const Vector3 up = rotation * Vector3(0, 1, 0);
+    EXPECT_NEAR(forward.z, 1.0f, 1e-4f);
+    EXPECT_NEAR(up.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(up.y, 0.0f, 1e-4f);
+}
+
 // Through a point by speed: the time is the distance over the speed, and a point the agent
 // stands on starts nothing. A free move follows its velocity until its end mode stops it.
 TEST_F(ScriptPathAgentFunctions, ThroughBySpeedAndFreePhysicsMoves) {
