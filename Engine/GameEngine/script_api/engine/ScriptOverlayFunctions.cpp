@@ -9,9 +9,12 @@
 
 namespace {
 
-// The overlay argument 1: a name (given "overlay" when it has none), a Symbol or a handle;
-// anything else (a number, nil) is reported and names nothing.
+// The overlay argument 1: a name (given "overlay" when it has none; a number is read as its
+// text, as Lua reads it), a Symbol or a handle; anything else (nil, a boolean) is reported and
+// names nothing.
 Handle<K3OverlayData> OverlayArgument(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TNUMBER)
+        lua_tostring(L, 1);  // the number becomes its text in place
     if (lua_type(L, 1) != LUA_TSTRING && lua_type(L, 1) != LUA_TTABLE && !ScriptManager::IsSymbol(L, 1)) {
         ScriptManager::Report("ScriptError", "an overlay is named by text, a symbol or a handle, not a %s\n",
                               luaL_typename(L, 1));
@@ -91,14 +94,14 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Overlays, nullptr);
 /// minimum display time.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
 /// `seconds` counts as 0. An overlay that is not a name, a symbol or a
-/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
+/// handle (nil, a boolean; a number is read as its text) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBump", ScriptOverlayFunctions::OverlayBump);
 /// OverlayBumpOnHitch(overlay: resource, seconds: number) -> nothing
 /// From now on, whenever more than 0.5 seconds pass between two drawn frames (the game stalls), the overlay
 /// is shown for `seconds` more, as OverlayBump does. 0 turns this off again.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; a missing
 /// `seconds` counts as 0. An overlay that is not a name, a symbol or a
-/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
+/// handle (nil, a boolean; a number is read as its text) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBumpOnHitch", ScriptOverlayFunctions::OverlayBumpOnHitch);
 /// OverlayShow(overlay: resource, show: bool) -> nothing
 /// With `show` true, shows the overlay (".overlay" is added to a name without an extension) and holds it up
@@ -107,7 +110,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayBumpOnHitch", ScriptOverlayF
 /// time) runs out, then an exclusive overlay fades back to the game.
 /// Bad: an overlay that does not exist or does not load, or no overlay manager, does nothing; hiding an
 /// overlay never shown does nothing; a missing `show` hides. An overlay that is not a name, a symbol or a
-/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
+/// handle (nil, a boolean; a number is read as its text) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayShow", ScriptOverlayFunctions::OverlayShow);
 /// OverlayShowLoadingScreen(show: bool) -> nothing
 /// Shows (true) or hides (false) the loading screen: the overlay that the preference "Loading Screen
@@ -124,5 +127,5 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsLoadingScreenShowing",
 /// Whether the overlay is up: true from a show or bump until the render thread has finished drawing it
 /// (after a hide, once its time left has run out).
 /// Bad: an overlay that does not exist, does not load or was never shown answers false. An overlay that is not a name, a symbol or a
-/// handle (a number, nil) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
+/// handle (nil, a boolean; a number is read as its text) is reported on "ScriptError" as "an overlay is named by text, a symbol or a handle".
 KV_SCRIPT_FUNCTION(gScriptLibrary_Overlays, "OverlayIsShowing", ScriptOverlayFunctions::OverlayIsShowing);

@@ -72,14 +72,13 @@ int luaLangGetTextFromID(lua_State* L) {
     return 1;
 }
 
-// A classic database argument: a name (".langdb" added when it has no extension), a Symbol or
-// a handle's script object.
+// A classic database argument: a name (".langdb" added when it has no extension, a trailing
+// "." replaced; a number is read as its text), a Symbol or a handle's script object.
 Handle<LanguageDatabase> ScriptLangDatabaseArg(lua_State* L, int index) {
     Handle<LanguageDatabase> database;
-    if (lua_type(L, index) == LUA_TSTRING) {
-        String name(lua_tostring(L, index));
-        if (name.find('.') == String::npos)
-            name += ".langdb";
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        const String name = ScriptResourceArguments::WithTypeExtension(String(lua_tostring(L, index)),
+                                                                       GetTypeDescription<LanguageDatabase>());
         database.SetObjectByName(name.c_str());
     } else if (ScriptManager::IsSymbol(L, index)) {
         database.SetObject(ScriptManager::ToSymbol(L, index));

@@ -174,6 +174,9 @@ int luaTextSetColor(lua_State* L) { return TextSetColorKey(L, "Text Color"); }
 // A font that does not load leaves the key as it was.
 int luaTextSetFont(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
+    // A number names the font of its text, as Lua reads it (5 asks for "5.font").
+    if (lua_type(L, 2) == LUA_TNUMBER)
+        lua_tostring(L, 2);
     // A font is a file of the game's locations: a name with a folder part (one that could reach
     // outside them) is refused.
     if (lua_type(L, 2) == LUA_TSTRING && !ResourceConcreteLocation::IsSafeResourceName(String(lua_tostring(L, 2)))) {
@@ -453,7 +456,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetBackgroundColor", luaTextSetBack
 KV_SCRIPT_FUNCTION(gScriptLibrary_Text, "TextSetColor", luaTextSetColor);
 /// TextSetFont(agent: agent, font: resource) -> nothing
 /// Sets the font of the agent's text (its key "Text Font"): a font file of the game's locations
-/// ("arial_12.font"), a symbol or a handle; the font is loaded at once.
+/// ("arial_12.font"; a number is read as its text), a symbol or a handle; the font is loaded at once.
 /// Bad: a name with a folder part reports "TextSetFont: the font name '<name>' is not a file of the
 /// game's locations"; a font that does not load, or an agent that does not exist, changes nothing,
 /// quietly.

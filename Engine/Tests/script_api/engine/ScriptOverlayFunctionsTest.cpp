@@ -24,14 +24,18 @@ protected:
         title->mParams.mMinDisplayTime = 5.0f;
         mTitle = Handle<K3OverlayData>(HandleObjectCache::Get()->AddGeneratedObject(
             title, GetTypeDescription<K3OverlayData>(), Symbol("title.overlay"), false));
+        mSeven = Handle<K3OverlayData>(HandleObjectCache::Get()->AddGeneratedObject(
+            new K3OverlayData, GetTypeDescription<K3OverlayData>(), Symbol("7.overlay"), false));
     }
     void TearDown() override {
         RenderOverlays::Destroy();
         OverlayPreferences::GetObject(0)->Set(Handle<K3OverlayData>());
         mTitle = Handle<K3OverlayData>();
+        mSeven = Handle<K3OverlayData>();
         SceneTestGame::TearDown();
     }
     Handle<K3OverlayData> mTitle;
+    Handle<K3OverlayData> mSeven;
 };
 
 }  // namespace
@@ -48,9 +52,11 @@ TEST_F(ScriptOverlayFunctions, ShowHideAndQuery) {
     EXPECT_EQ(RunChunk("OverlayShow('title.ovl', true) return tostring(OverlayIsShowing('title.ovl'))"), "false")
         << "a given extension is kept: no such resource";
     {
+        // A number is read as its text: 7 names "7.overlay"; a boolean names nothing.
         ConsoleCapture console;
-        EXPECT_EQ(RunChunk("OverlayBump(7, 1) return tostring(OverlayIsShowing(true))"), "false");
-        EXPECT_EQ(console.CountContaining("an overlay is named by text, a symbol or a handle"), 2);
+        EXPECT_EQ(RunChunk("OverlayShow(7, true) return tostring(OverlayIsShowing('7'))"), "true");
+        EXPECT_EQ(RunChunk("return tostring(OverlayIsShowing(true))"), "false");
+        EXPECT_EQ(console.CountContaining("an overlay is named by text, a symbol or a handle"), 1);
     }
 
     // A bump of 2 on a minimum display time of 5 keeps it up 5 s.

@@ -260,7 +260,7 @@ TEST(ProjectLanguageSettings, DefaultFilesHoldTheDefaultKeys) {
 // by number (markup stripped unless asked not to) and by file.
 TEST_F(ScriptLanguageBindings, ClassicDatabasesAreSwitchedAndReadFromScript) {
     for (const auto& [name, text] : {std::pair<const char*, const char*>{"English.langdb", "[smiles] Hello"},
-                                     {"French.langdb", "[sourit] Bonjour"}}) {
+                                     {"French.langdb", "[sourit] Bonjour"}, {"7.langdb", "Sieben"}}) {
         auto* database = new LanguageDatabase();
         database->mName = name;
         LanguageResource& line = database->mLanguageResources[123];
@@ -280,6 +280,9 @@ TEST_F(ScriptLanguageBindings, ClassicDatabasesAreSwitchedAndReadFromScript) {
     EXPECT_EQ(RunChunk("return LanguageGetTextFromID('English.langdb', 123, false)"), "[smiles] Hello");
     EXPECT_EQ(RunChunk("return LanguageGetTextFromID('English', 9)"), "");
     EXPECT_EQ(RunChunk("return LanguageGetTextFromID('Klingon', 123)"), "");
+    // A trailing "." takes the extension; a number is read as its text.
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID('English.', 123, false)"), "[smiles] Hello");
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID(7, 123, false)"), "Sieben");
     EXPECT_EQ(RunChunk("return LanguageGetIDFromFile('English', '123.wav')"), "123");
     EXPECT_EQ(RunChunk("return LanguageGetTextFromFile('English', '123.anm')"), "[smiles] Hello");
     EXPECT_NE(RunChunk("return LanguageGetDatabase()"), "nil");

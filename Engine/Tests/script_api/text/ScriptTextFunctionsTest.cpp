@@ -149,6 +149,11 @@ TEST_F(ScriptTextFunctions, FontsThatLoad) {
     texttest::Cached(texttest::MakeTestFont(12.0f, 9.0f), "title.fnt");
     Run("TextSetFont('sign', 'title.fnt')");
     EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("title.fnt"));
+    // A number is read as its text.
+    texttest::Cached(texttest::MakeTestFont(12.0f, 9.0f), "5.font");
+    Run("TextSetFont('sign', 5)");
+    EXPECT_EQ(mpSign->GetFont().GetObjectName(), Symbol("5.font"));
+    Run("TextSetFont('sign', 'title.fnt')");
     // A name with a folder part could reach outside the game's locations: refused, reported.
     for (const char* name : {"../title", "fonts/title.font", "..\\title.font"}) {
         SCOPED_TRACE(name);
