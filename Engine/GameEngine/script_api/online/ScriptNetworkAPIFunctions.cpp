@@ -330,10 +330,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetKVGAccountURLToken",
 /// request is the HTTP client's ("Http Status: 503; " and the service's reply, "FetchString Curl
 /// Error Code: " and a number), else "NoDocument", "ParseError" or "ProcessError".
 /// Bad: a location that is not text ("NetworkAPICloudSyncUserData: argument 1 must be a location
-/// name"), patterns that are not a table ("... argument 2 must be a table of file names") or a
-/// callback that is not text ("... argument 3 must be the name of a global function") report and
-/// give false; so do, quietly, a name that is not one safe folder name, a location still
-/// transferring, and a game without cloud sync.
+/// name") or patterns that are not a table ("... argument 2 must be a table of file names")
+/// report and give false; a callback that is not text reports "... argument 3 must be the name
+/// of a global function" and counts as none (the sync still starts). False, quietly, for a name
+/// that is not one safe folder name, a location still transferring, and a game without cloud
+/// sync.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncUserData);
 /// NetworkAPICloudSyncResolveLocationConflict(location: string, keepLocal: bool,
@@ -342,9 +343,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
 /// or the server's, and finishes the session in the background; `callback` then gets the same
 /// arguments as for `NetworkAPICloudSyncUserData`. True when it went on.
 /// Bad: a location that is not text ("NetworkAPICloudSyncResolveLocationConflict: argument 1
-/// must be a location name") or a callback that is not text ("... argument 3 must be the name of
-/// a global function") report and give false; an unknown location, or one with no conflict,
-/// gives false quietly.
+/// must be a location name") reports and gives false; a callback that is not text reports "...
+/// argument 3 must be the name of a global function" and counts as none. An unknown location,
+/// or one with no conflict, gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncResolveLocationConflict",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncResolveLocationConflict);
 /// NetworkAPICloudGetPatchPath() -> string|nil
@@ -382,8 +383,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkCloudErase", ScriptNetwork
 /// bytes total); at the end `callback` gets the arguments of `NetworkAPICloudSyncUserData`. The
 /// files load only once mounted (`NetworkAPICloudMountContent`).
 /// Bad: a location that is not text ("NetworkAPICloudSyncContent: argument 1 must be a location
-/// name") or a callback or progress that is not text ("... argument 3 must be the name of a
-/// global function", argument 4 likewise) report and give false; an unsafe name, a location
+/// name") reports and gives false; a callback or progress that is not text reports "... argument
+/// 3 must be the name of a global function" (argument 4 likewise) and counts as none. An unsafe name, a location
 /// still transferring or a game without cloud sync give false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent);
