@@ -384,8 +384,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkCloudErase", ScriptNetwork
 /// files load only once mounted (`NetworkAPICloudMountContent`).
 /// Bad: a location that is not text ("NetworkAPICloudSyncContent: argument 1 must be a location
 /// name") reports and gives false; a callback or progress that is not text reports "... argument
-/// 3 must be the name of a global function" (argument 4 likewise) and counts as none. An unsafe name, a location
-/// still transferring or a game without cloud sync give false quietly.
+/// 3 must be the name of a global function" (argument 4 likewise) and counts as none. An unsafe
+/// name, a location still transferring or a game without cloud sync give false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent);
 /// NetworkAPICloudMountContent(location: string) -> nothing
