@@ -279,10 +279,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPILoadCredentials", luaNe
 /// player then signs in, as `NetworkAPIUploadCredentials(callback)` does.
 /// Bad: each reports and stores nothing: a name that is not text ("NetworkAPIAddCredential:
 /// argument 1 must be a credential name"), a data that is not a table ("... argument 2 must be a
-/// table of data"), entitlements that are neither a table nor nil ("... argument 3 must be a
-/// table of entitlements"). A callback that is not text reports "... argument 5 must be the name
-/// of a global function" and counts as none: the credential is stored and sent. Without the store it prints "NetworkAPIAddCredential: the credential store
-/// is not running".
+/// table of data"), entitlements that are neither a table nor nil ("... argument 3 must be a table
+/// of entitlements"). A callback that is not text reports "... argument 5 must be the name of a
+/// global function" and counts as none: the credential is stored and sent. Without the store it
+/// prints "NetworkAPIAddCredential: the credential store is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetworkAPIAddCredential);
 /// NetworkAPIUploadCredentials([callback: string]) -> nothing
 /// Signs the player in: sends the machine identifiers and every credential to the web service
@@ -292,8 +292,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetw
 /// web service's address must be https or this machine: over plain http to another machine
 /// nothing is sent, a console line says so and the error text is "Insecure Address".
 /// Bad: a callback that is neither nil nor text reports "NetworkAPIUploadCredentials: argument 1
-/// must be the name of a global function" and counts as none (the credentials are still sent); without the store it prints
-/// "NetworkAPIUploadCredentials: the credential store is not running".
+/// must be the name of a global function" and counts as none (the credentials are still sent);
+/// without the store it prints "NetworkAPIUploadCredentials: the credential store is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIUploadCredentials", luaNetworkAPIUploadCredentials);
 /// NetworkAPIWriteCredentials() -> nothing
 /// Saves the credential store and the private file. Every change is saved as it is made already,
