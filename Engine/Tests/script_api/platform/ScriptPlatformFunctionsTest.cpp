@@ -279,6 +279,8 @@ TEST_F(ScriptPlatformFunctions, EntryBoxesAnswerWhenTheyAreDone) {
     GameEngine::OpenRequestedEntryBox();
     RunCases({
         {"local e, p, c = GetPasswordBoxResults() return e .. '|' .. p .. '|' .. c", "me@example.com|secret|"},
+        // The answers stay for a second query.
+        {"local e, p, c = GetPasswordBoxResults() return e .. '|' .. p .. '|' .. c", "me@example.com|secret|"},
         {"ShowGenericTextBox('Bob', 'Name?', true, 3, false) return tostring(IsGenericTextBoxFinished())", "false"},
     });
     GameEngine::OpenRequestedEntryBox();
