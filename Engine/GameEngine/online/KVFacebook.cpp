@@ -34,9 +34,11 @@ KVFacebook_Browser* KVFacebook_Browser::Get() {
 }
 
 bool KVFacebook_Browser::RequestAccessToken(String& out, void* scriptContext) {
+    // No login behind this service: every request is granted at once, with no token, as games
+    // written against it expect (they then find no token with the token query).
     static_cast<void>(scriptContext);
     out = GetAccessToken();
-    return !out.empty();
+    return true;
 }
 
 namespace SocialService {

@@ -1,7 +1,7 @@
 #pragma once
 // The social-network service: hands out an access token for an application id and a set of
 // permissions. This system's service is KVFacebook_Browser, which has no network behind it:
-// it is enabled and never has a token. One process-wide object, made at engine start-up.
+// it is enabled, grants every token request at once and never has a token. One process-wide object, made at engine start-up.
 // Main thread only.
 #include <cstdint>
 
@@ -14,8 +14,8 @@ public:
     // number does not fit in 64 bits.
     static int64_t ParseAppId(const String& text);
 
-    // Asks for an access token into `out`; false when there is none (an empty token is no
-    // token). `scriptContext` is the calling script's state.
+    // Asks for an access token into `out`; false when the service refuses. `scriptContext` is
+    // the calling script's state.
     virtual bool RequestAccessToken(String& out, void* scriptContext) = 0;
     virtual String GetAccessToken() = 0;
     virtual bool IsRequestPending() { return false; }
@@ -53,7 +53,8 @@ namespace SocialService {
 void SetAppId(const String& text);
 void SetPermissions(const String& text);
 bool IsEnabled();
-// True with the token in `out`, false when there is none.
+// The service's answer to a token request, with the token (possibly empty) in `out`; false
+// without the service.
 bool RequestAccessToken(String& out, void* scriptContext);
 String GetAccessToken();
 

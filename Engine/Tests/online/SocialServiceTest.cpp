@@ -25,7 +25,7 @@ TEST(KVFacebook, ParseAppId) {
         EXPECT_EQ(KVFacebook::ParseAppId(c.mpText), c.mValue) << c.mpText;
 }
 
-TEST(KVFacebook, BrowserIsEnabledAndHasNoToken) {
+TEST(KVFacebook, BrowserIsEnabledGrantsAndHasNoToken) {
     KVFacebook_Browser::Destroy();
     String token = "stale";
     EXPECT_FALSE(SocialService::RequestAccessToken(token, nullptr));  // no object yet
@@ -37,8 +37,8 @@ TEST(KVFacebook, BrowserIsEnabledAndHasNoToken) {
     KVFacebook_Browser::Create();
     EXPECT_EQ(KVFacebook_Browser::Get(), social);  // one object
     EXPECT_TRUE(SocialService::IsEnabled());
-    // An empty token is no token: the request answers false.
-    EXPECT_FALSE(SocialService::RequestAccessToken(token, nullptr));
+    // The request is granted at once, with no token.
+    EXPECT_TRUE(SocialService::RequestAccessToken(token, nullptr));
     EXPECT_TRUE(token.empty());
     EXPECT_TRUE(SocialService::GetAccessToken().empty());
 

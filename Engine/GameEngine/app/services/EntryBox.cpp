@@ -339,6 +339,14 @@ String PasswordDlg::GetEmail() {
     return Passwords().mEmail;
 }
 
+String PasswordDlg::GetPassword() {
+    return Passwords().mPassword;
+}
+
+String PasswordDlg::GetConfirmation() {
+    return Passwords().mConfirmation;
+}
+
 String PasswordDlg::TakePassword() {
     String password = Passwords().mPassword;
     WipeText(Passwords().mPassword);

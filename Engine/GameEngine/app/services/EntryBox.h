@@ -129,7 +129,11 @@ public:
     static int32_t GetState();
     static PasswordDlg* GetOpen();
     static String GetEmail();
-    // The password and confirmation results, handed over once: the stored copies are wiped.
+    // The password and confirmation results, kept (for every script query) until the next
+    // accepted box replaces them or ResetResults wipes them.
+    static String GetPassword();
+    static String GetConfirmation();
+    // The same, handed over once: the stored copies are wiped.
     static String TakePassword();
     static String TakeConfirmation();
     // Forgets the results (wiping the secrets) and the state (for tests).

@@ -69,8 +69,9 @@ int32_t GetPasswordBoxResults(String& email, String& password, String& confirmat
     const int32_t state = GetPasswordBoxState();
     if (state == EntryBox::eState_Confirmed) {
         email = PasswordDlg::GetEmail();
-        password = PasswordDlg::TakePassword();
-        confirmation = PasswordDlg::TakeConfirmation();
+        // Kept for the next query too: a script may read the answers more than once.
+        password = PasswordDlg::GetPassword();
+        confirmation = PasswordDlg::GetConfirmation();
     }
     return state;
 }

@@ -27,13 +27,14 @@ ScriptJsonWriter::~ScriptJsonWriter() {
 String ScriptJsonWriter::ToJson(lua_State* L, int index) {
     mResult = String();
     mVisited.clear();
+    mbRefused = false;
     if (mpGenerator == nullptr)
         return mResult;
     const int absolute = lua_absindex(L, index);
     WriteValue(L, absolute, 0);
     const unsigned char* buffer = nullptr;
     size_t length = 0;
-    if (yajl_gen_get_buf(mpGenerator, &buffer, &length) == yajl_gen_status_ok && buffer != nullptr)
+    if (!mbRefused && yajl_gen_get_buf(mpGenerator, &buffer, &length) == yajl_gen_status_ok && buffer != nullptr)
         mResult = String(reinterpret_cast<const char*>(buffer), length);
     yajl_gen_clear(mpGenerator);
     yajl_gen_reset(mpGenerator, nullptr);
@@ -42,8 +43,10 @@ String ScriptJsonWriter::ToJson(lua_State* L, int index) {
 }
 
 void ScriptJsonWriter::WriteNumber(double value) {
-    if (!std::isfinite(value))
-        return;  // JSON has no form for it: the item is left out
+    if (!std::isfinite(value)) {
+        mbRefused = true;  // JSON has no form for it
+        return;
+    }
     char text[32];
     const int length = std::snprintf(text, sizeof(text), "%g", value);
     if (length > 0)
@@ -99,6 +102,7 @@ void ScriptJsonWriter::WriteKey(lua_State* L, int index, bool* pOutWritten) {
         WriteString(text, static_cast<size_t>(length));
     } else {
         *pOutWritten = false;
+        mbRefused = true;
     }
 }
 
@@ -126,11 +130,12 @@ void ScriptJsonWriter::WriteTable(lua_State* L, int index, int32_t depth) {
     while (lua_next(L, index) != 0) {
         const int value = lua_gettop(L);
         bool keyWritten = true;
-        // A member whose value JSON cannot hold (an infinity, not a number) is left out whole:
-        // its key alone would put the next key in the value's place.
-        if (!array && lua_type(L, value) == LUA_TNUMBER && !std::isfinite(static_cast<float>(lua_tonumber(L, value))))
+        // A member whose value JSON cannot hold (an infinity, not a number) refuses the text; it
+        // is not begun, as its key alone would leave the generator waiting for a value.
+        if (!array && lua_type(L, value) == LUA_TNUMBER && !std::isfinite(static_cast<float>(lua_tonumber(L, value)))) {
             keyWritten = false;
-        else if (!array)
+            mbRefused = true;
+        } else if (!array)
             WriteKey(L, value - 1, &keyWritten);
         if (keyWritten)
             WriteValue(L, value, depth + 1);

@@ -1,10 +1,11 @@
 #pragma once
 // A script value as compact JSON text over yajl's generator. Arrays are tables whose k-th
 // key in traversal order is the number k; other tables become objects (number keys written
-// as their text; other non-string keys leave their pair out). Numbers print like "%g"
-// (1000000 gives 1e+06); a Symbol becomes "#symbol:" and 16 upper-case hex digits; a wrapped
-// engine object "#scriptObject:1"; a table met a second time (a cycle, or a shared table),
-// nesting deeper than kMaxDepth, functions, threads and other userdata write null.
+// as their text; any other key, or a number that is not finite, makes the whole text empty).
+// Numbers print like "%g" (1000000 gives 1e+06); a Symbol becomes "#symbol:" and 16
+// upper-case hex digits; a wrapped engine object "#scriptObject:1"; a table met a second time
+// (a cycle, or a shared table), nesting deeper than kMaxDepth, functions, threads and other
+// userdata write null.
 //
 //     ScriptJsonWriter writer;
 //     String text = writer.ToJson(L, 1);
@@ -25,7 +26,9 @@ public:
     ScriptJsonWriter(const ScriptJsonWriter&) = delete;
     ScriptJsonWriter& operator=(const ScriptJsonWriter&) = delete;
 
-    // The JSON text of the value at `index`; never fails.
+    // The JSON text of the value at `index`; the empty text when JSON cannot hold a part of it
+    // (a table key that is neither a string nor a number, a number that is not finite), rather
+    // than a text with that part silently missing.
     String ToJson(lua_State* L, int index);
 
     // Whether the table at `index` is written as an array.
@@ -42,4 +45,5 @@ private:
 
     yajl_gen_t* mpGenerator;
     Set<const void*> mVisited;
+    bool mbRefused = false;
 };

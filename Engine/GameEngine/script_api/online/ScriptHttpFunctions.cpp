@@ -431,10 +431,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWai
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpParseJson", luaHttpParseJson);
 /// HttpToJson(value: any) -> string
 /// `value` as compact JSON text: a table whose keys are 1, 2, 3... in order becomes an array,
-/// any other table an object (number keys written as text, other non-string keys left out);
-/// numbers print like "%g" (1000000 gives "1e+06"). Gives "null" without an argument.
-/// Bad: never fails: functions, threads, a table met a second time (a cycle or a shared table)
-/// and nesting deeper than 100 are written as null.
+/// any other table an object (number keys written as text); numbers print like "%g" (1000000
+/// gives "1e+06"). Gives "null" without an argument.
+/// Bad: a table key that is neither a string nor a number (true, say), or a number that is
+/// not finite (1/0), anywhere in `value` gives "". Functions, threads, a table met a second
+/// time (a cycle or a shared table) and nesting deeper than 100 are written as null.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpToJson", luaHttpToJson);
 /// UploadCachedObjectToServer(resource: resource, document: string, [later: bool = false]) -> nothing
 /// Writes the object of `resource` (a property set, say; loaded first when nothing has loaded it)

@@ -18,7 +18,6 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_KelNet, nullptr);
 
 namespace {
 
-constexpr const char kScriptKelNetErrorChannel[] = "ScriptError";
 
 int ScriptKelNetAnswer(lua_State* L, bool value) {
     lua_settop(L, 0);
@@ -49,10 +48,9 @@ int luaKelNetConnect(lua_State* L) {
     const int32_t port = KelNetJson::ToInt(ScriptOnline_ArgText(L, 2).c_str());
     const String room = ScriptOnline_ArgText(L, 3);
     // Cut to 16 bits such a port would name another port of the host than the one asked for.
-    if (port < 0 || port > std::numeric_limits<uint16_t>::max()) {
-        ScriptManager::Report(kScriptKelNetErrorChannel, "KelNetConnect: the port must be 0 to 65535\n");
+    // A failed call only answers false: nothing is printed.
+    if (port < 0 || port > std::numeric_limits<uint16_t>::max())
         return ScriptKelNetAnswer(L, false);
-    }
     IKelNet* client = KelNetGet();
     return ScriptKelNetAnswer(L, client != nullptr && client->Connect(std::string(host.c_str(), host.size()),
                                                                        static_cast<uint16_t>(port),
@@ -124,11 +122,7 @@ int luaKelNetEndVotingSession(lua_State* L) {
 int luaKelNetSetPauseState(lua_State* L) {
     const bool paused = lua_toboolean(L, 1) != 0;
     IKelNet* client = KelNetGet();
-    if (client == nullptr) {
-        lua_settop(L, 0);
-        return 0;
-    }
-    return ScriptKelNetAnswer(L, client->SetPauseState(paused));
+    return ScriptKelNetAnswer(L, client != nullptr && client->SetPauseState(paused));
 }
 
 // KelNetPostEpisode() -> true: the episode is over.
@@ -154,8 +148,7 @@ int luaKelNetInEpisode(lua_State* L) {
 /// is already starting or open. The port may be a number or its text.
 /// Bad: a missing argument, or one that is neither a string nor a number, counts as empty text
 /// (a port as 0): the call still gives true and the connection then fails (`KelNetIsConnected`
-/// stays false). A port outside 0..65535 reports "KelNetConnect: the port must be 0 to 65535"
-/// and gives false.
+/// stays false). A port outside 0..65535 gives false (nothing is printed).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetConnect", luaKelNetConnect);
 /// KelNetIsConnected() -> bool
 /// Whether the game is in the room: connected, in an episode or with a vote open. False while
@@ -195,7 +188,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetPostBallot", luaKelNetPostBallo
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetEndVotingSession", luaKelNetEndVotingSession);
 /// KelNetSetPauseState(paused: bool) -> bool
 /// Tells the room that the game is paused or playing; true when the room has that state now
-/// (also when it had it already). Nothing (no value) without the voting client. The state is remembered
+/// (also when it had it already); false without the voting client. The state is remembered
 /// even when the message cannot be sent, so a repeat of it answers true.
 /// Bad: `paused` is read by Lua's truth test (0 counts as true; no argument counts as false).
 KV_SCRIPT_FUNCTION(gScriptLibrary_KelNet, "KelNetSetPauseState", luaKelNetSetPauseState);

@@ -101,13 +101,14 @@ bool ScriptCloudReadText(lua_State* L, int index, const char* function, const ch
     return true;
 }
 
-// An optional function name at `index`: absent or nil gives the empty name.
+// An optional function name at `index`: absent or nil gives the empty name; another value that
+// is no text is reported and gives the empty name too, so the call still goes ahead (without
+// that function).
 bool ScriptCloudReadCallback(lua_State* L, int index, const char* function, String& text) {
-    if (lua_gettop(L) < index || lua_isnil(L, index)) {
-        text.clear();
-        return true;
-    }
-    return ScriptCloudReadText(L, index, function, "the name of a global function", text);
+    text.clear();
+    if (lua_gettop(L) >= index && !lua_isnil(L, index))
+        ScriptCloudReadText(L, index, function, "the name of a global function", text);
+    return true;
 }
 
 bool ScriptCloudFlag(lua_State* L, int index) { return lua_gettop(L) >= index && lua_toboolean(L, index) != 0; }

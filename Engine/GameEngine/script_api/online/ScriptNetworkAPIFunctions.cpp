@@ -39,6 +39,16 @@ bool ScriptNetworkApiReadText(lua_State* L, int index, const char* function, con
     return true;
 }
 
+// Argument `index` as text, the empty text when it is missing or nil; another value that is no
+// text is reported and read as the empty text too, so that the call goes ahead.
+String ScriptNetworkApiReadOptionalText(lua_State* L, int index, const char* function, const char* what) {
+    if (lua_gettop(L) < index || lua_isnil(L, index))
+        return String();
+    String text;
+    ScriptNetworkApiReadText(L, index, function, what, text);
+    return text;
+}
+
 // The credential store, or null with a console line when the online services are not running.
 NetworkCredentials* ScriptNetworkApiStore(const char* function) {
     NetworkCredentials* credentials = NetworkCredentials::Get();
@@ -129,9 +139,9 @@ int luaNetworkAPIAddCredential(lua_State* L) {
     bool ok = ScriptNetworkApiCheckAddArguments(L, name);
     const bool upload = count >= 4 && lua_toboolean(L, 4) != 0;
     const bool reports = count > 4 && upload;
-    String callback;
-    if (ok && reports)
-        ok = ScriptNetworkApiReadText(L, 5, "NetworkAPIAddCredential", "the name of a global function", callback);
+    const String callback = ok && reports ? ScriptNetworkApiReadOptionalText(L, 5, "NetworkAPIAddCredential",
+                                                                             "the name of a global function")
+                                          : String();
     NetworkCredentials* credentials = ok ? ScriptNetworkApiStore("NetworkAPIAddCredential") : nullptr;
     if (credentials == nullptr) {
         lua_settop(L, 0);
@@ -152,11 +162,10 @@ int luaNetworkAPIAddCredential(lua_State* L) {
 // NetworkAPIUploadCredentials([callback])
 int luaNetworkAPIUploadCredentials(lua_State* L) {
     const char* function = "NetworkAPIUploadCredentials";
-    String callback;
-    const bool named = lua_gettop(L) >= 1 && !lua_isnil(L, 1);
-    const bool ok = !named || ScriptNetworkApiReadText(L, 1, function, "the name of a global function", callback);
+    const String callback = ScriptNetworkApiReadOptionalText(L, 1, function, "the name of a global function");
+    const bool named = !callback.empty();
     lua_settop(L, 0);
-    NetworkCredentials* credentials = ok ? ScriptNetworkApiStore(function) : nullptr;
+    NetworkCredentials* credentials = ScriptNetworkApiStore(function);
     if (credentials == nullptr)
         return 0;
     if (named)
@@ -234,11 +243,9 @@ int luaNetworkAPIClearCredential(lua_State* L) {
 
 // NetworkAPISetCustomerCohort(cohort): the "X-KVG-customercohort" header; empty removes it.
 int luaNetworkAPISetCustomerCohort(lua_State* L) {
-    String cohort;
-    const bool ok = ScriptNetworkApiReadText(L, 1, "NetworkAPISetCustomerCohort", "a cohort text", cohort);
+    const String cohort = ScriptNetworkApiReadOptionalText(L, 1, "NetworkAPISetCustomerCohort", "a cohort text");
     lua_settop(L, 0);
-    if (ok)
-        NetworkAPI::SetCustomerCohort(cohort);
+    NetworkAPI::SetCustomerCohort(cohort);
     return 0;
 }
 
@@ -272,10 +279,10 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPILoadCredentials", luaNe
 /// player then signs in, as `NetworkAPIUploadCredentials(callback)` does.
 /// Bad: each reports and stores nothing: a name that is not text ("NetworkAPIAddCredential:
 /// argument 1 must be a credential name"), a data that is not a table ("... argument 2 must be a
-/// table of data"), entitlements that are neither a table nor nil ("... argument 3 must be a
-/// table of entitlements"), a callback that is not text ("... argument 5 must be the name of a
-/// global function"). Without the store it prints "NetworkAPIAddCredential: the credential store
-/// is not running".
+/// table of data"), entitlements that are neither a table nor nil ("... argument 3 must be a table
+/// of entitlements"). A callback that is not text reports "... argument 5 must be the name of a
+/// global function" and counts as none: the credential is stored and sent. Without the store it
+/// prints "NetworkAPIAddCredential: the credential store is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetworkAPIAddCredential);
 /// NetworkAPIUploadCredentials([callback: string]) -> nothing
 /// Signs the player in: sends the machine identifiers and every credential to the web service
@@ -285,8 +292,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIAddCredential", luaNetw
 /// web service's address must be https or this machine: over plain http to another machine
 /// nothing is sent, a console line says so and the error text is "Insecure Address".
 /// Bad: a callback that is neither nil nor text reports "NetworkAPIUploadCredentials: argument 1
-/// must be the name of a global function" and sends nothing; without the store it prints
-/// "NetworkAPIUploadCredentials: the credential store is not running".
+/// must be the name of a global function" and counts as none (the credentials are still sent);
+/// without the store it prints "NetworkAPIUploadCredentials: the credential store is not running".
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIUploadCredentials", luaNetworkAPIUploadCredentials);
 /// NetworkAPIWriteCredentials() -> nothing
 /// Saves the credential store and the private file. Every change is saved as it is made already,
@@ -311,8 +318,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIClearCredential", luaNe
 /// NetworkAPISetCustomerCohort(cohort: string) -> nothing
 /// Sets the customer cohort that requests to the web service carry (in the "X-KVG-customercohort"
 /// header); "" removes it. A sign-in reply sets it too.
-/// Bad: a cohort that is not text reports "NetworkAPISetCustomerCohort: argument 1 must be a
-/// cohort text" and changes nothing.
+/// Bad: a missing or nil cohort removes it, as "" does; another value that is not text reports
+/// "NetworkAPISetCustomerCohort: argument 1 must be a cohort text" and removes it too.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPISetCustomerCohort", luaNetworkAPISetCustomerCohort);
 /// NetworkAPIGetKVGAccountURLToken() -> string|nil
 /// The URL token of the player's account, as the last sign-in's reply gave it (kept in the
@@ -330,10 +337,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPIGetKVGAccountURLToken",
 /// request is the HTTP client's ("Http Status: 503; " and the service's reply, "FetchString Curl
 /// Error Code: " and a number), else "NoDocument", "ParseError" or "ProcessError".
 /// Bad: a location that is not text ("NetworkAPICloudSyncUserData: argument 1 must be a location
-/// name"), patterns that are not a table ("... argument 2 must be a table of file names") or a
-/// callback that is not text ("... argument 3 must be the name of a global function") report and
-/// give false; so do, quietly, a name that is not one safe folder name, a location still
-/// transferring, and a game without cloud sync.
+/// name") or patterns that are not a table ("... argument 2 must be a table of file names")
+/// report and give false; a callback that is not text reports "... argument 3 must be the name
+/// of a global function" and counts as none (the sync still starts). False, quietly, for a name
+/// that is not one safe folder name, a location still transferring, and a game without cloud
+/// sync.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncUserData);
 /// NetworkAPICloudSyncResolveLocationConflict(location: string, keepLocal: bool,
@@ -342,9 +350,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncUserData",
 /// or the server's, and finishes the session in the background; `callback` then gets the same
 /// arguments as for `NetworkAPICloudSyncUserData`. True when it went on.
 /// Bad: a location that is not text ("NetworkAPICloudSyncResolveLocationConflict: argument 1
-/// must be a location name") or a callback that is not text ("... argument 3 must be the name of
-/// a global function") report and give false; an unknown location, or one with no conflict,
-/// gives false quietly.
+/// must be a location name") reports and gives false; a callback that is not text reports "...
+/// argument 3 must be the name of a global function" and counts as none. An unknown location,
+/// or one with no conflict, gives false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncResolveLocationConflict",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncResolveLocationConflict);
 /// NetworkAPICloudGetPatchPath() -> string|nil
@@ -382,9 +390,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkCloudErase", ScriptNetwork
 /// bytes total); at the end `callback` gets the arguments of `NetworkAPICloudSyncUserData`. The
 /// files load only once mounted (`NetworkAPICloudMountContent`).
 /// Bad: a location that is not text ("NetworkAPICloudSyncContent: argument 1 must be a location
-/// name") or a callback or progress that is not text ("... argument 3 must be the name of a
-/// global function", argument 4 likewise) report and give false; an unsafe name, a location
-/// still transferring or a game without cloud sync give false quietly.
+/// name") reports and gives false; a callback or progress that is not text reports "... argument
+/// 3 must be the name of a global function" (argument 4 likewise) and counts as none. An unsafe
+/// name, a location still transferring or a game without cloud sync give false quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_NetworkAPI, "NetworkAPICloudSyncContent",
                    ScriptNetworkAPICloudFunctions::NetworkAPICloudSyncContent);
 /// NetworkAPICloudMountContent(location: string) -> nothing

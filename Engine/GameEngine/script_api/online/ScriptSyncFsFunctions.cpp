@@ -33,26 +33,22 @@ bool ScriptSyncFsReadName(lua_State* L, const char* function, String& name) {
     return true;
 }
 
-// An optional function name at `index`: absent or nil gives empty; another non-text is an error.
-bool ScriptSyncFsReadOptional(lua_State* L, int index, const char* function, String& text) {
-    text.clear();
+// An optional function name at `index`: absent or nil gives empty; another non-text is reported
+// and read as empty too, so the refresh still runs (without that call).
+String ScriptSyncFsReadOptional(lua_State* L, int index, const char* function) {
     if (lua_gettop(L) < index || lua_isnil(L, index))
-        return true;
-    if (!ScriptSyncFsIsText(L, index)) {
+        return String();
+    if (!ScriptSyncFsIsText(L, index))
         ScriptManager::Report(kScriptSyncFsErrorChannel, "%s: argument %d must name a global function\n", function,
                               index);
-        return false;
-    }
-    text = ScriptOnline_ArgText(L, index);
-    return true;
+    return ScriptOnline_ArgText(L, index);
 }
 
 int ScriptSyncFsQueue(lua_State* L, const char* function) {
     String name;
-    String callback;
-    String progress;
-    const bool ok = ScriptSyncFsReadName(L, function, name) && ScriptSyncFsReadOptional(L, 2, function, callback) &&
-                    ScriptSyncFsReadOptional(L, 3, function, progress);
+    const bool ok = ScriptSyncFsReadName(L, function, name);
+    const String callback = ok ? ScriptSyncFsReadOptional(L, 2, function) : String();
+    const String progress = ok ? ScriptSyncFsReadOptional(L, 3, function) : String();
     lua_settop(L, 0);
     if (ok)
         SyncFs::Manager::Get().QueueRefresh(name, callback, progress);
@@ -127,9 +123,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsSize", luaSyncFsSize);
 /// arrive, and `callback` with (success, last error text) at the end; nothing new counts as
 /// success.
 /// Bad: a name that is not text reports "SyncFsAsync: the first argument must name a file
-/// system"; a callback or progress that is neither nil nor text reports "SyncFsAsync: argument
-/// <n> must name a global function"; either queues nothing. A name that is not one plain file
-/// name is dropped later without calling back.
+/// system" and queues nothing; a callback or progress that is neither nil nor text reports
+/// "SyncFsAsync: argument <n> must name a global function" and counts as none (the refresh is
+/// still queued). A name that is not one plain file name is dropped later without calling back.
 KV_SCRIPT_FUNCTION(gScriptLibrary_SyncFs, "SyncFsAsync", luaSyncFsAsync);
 /// SyncFsRefreshAsync(name: string, [callback: string], [progress: string]) -> nothing
 /// The same request as `SyncFsAsync`: queues a refresh of the file system `name`.

@@ -51,8 +51,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "IsPasswordBoxFinished", ScriptPlatf
 /// GetPasswordBoxResults() -> string|nil, string|nil, string|nil
 /// The e-mail, password and confirmation the player gave when the last password box was
 /// confirmed (the confirmation is "" without a confirmation field). Three nils while the box is
-/// open, after it was cancelled, or when none was shown. The password and confirmation are handed
-/// over once: a later call gives "" for them.
+/// open, after it was cancelled, or when none was shown. The same answers come back on every
+/// call until the next password box is confirmed.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Platform, "GetPasswordBoxResults", ScriptPlatformStoreFunctions::GetPasswordBoxResults);
 /// ShowGenericTextBox(text: string, message: string, ...) -> nothing
 /// Asks for the one-line text box: it opens over the game after the next rendered frame, with

@@ -7,8 +7,8 @@
 
 /// Social-network login: a game sets its application id and the permissions it wants, then
 /// asks for an access token to call the network's web services with. This system's service is
-/// enabled but has no network behind it: it never grants a token, so every request answers
-/// false at once. A game starts with `FacebookEnabled`, then `FacebookRequestAccessToken`.
+/// enabled but has no network behind it: every request is granted at once with no token (true
+/// and ""), and the token query answers false. A game starts with `FacebookEnabled`, then `FacebookRequestAccessToken`.
 KV_SCRIPT_LIBRARY(gScriptLibrary_Social, nullptr);
 
 using namespace ScriptPlatformArguments;
@@ -85,8 +85,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookSetAppId", luaFacebookSetAppI
 /// Bad: a value that is neither a string nor a number sets "", quietly.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookSetPermissions", luaFacebookSetPermissions);
 /// FacebookRequestAccessToken() -> bool, string
-/// Asks the service for an access token: true and the token when it grants one, false alone
-/// otherwise. Here the service grants none, so the answer is false at once.
+/// Asks the service for an access token: true and the token when it grants the request, false
+/// alone otherwise. Here the service has no login behind it: it grants at once, so the answer
+/// is true and "" (and `FacebookGetAccessToken` then gives false).
 KV_SCRIPT_FUNCTION(gScriptLibrary_Social, "FacebookRequestAccessToken", luaFacebookRequestAccessToken);
 /// FacebookGetAccessToken() -> bool, string
 /// The token the service holds: true and the token, or false alone when it holds none (always

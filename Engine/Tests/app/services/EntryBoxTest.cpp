@@ -180,7 +180,7 @@ TEST_F(EntryBoxTest, PasswordBoxMasksAndHandsThePasswordOverOnce) {
     EXPECT_STREQ(confirmation.c_str(), "s3cr\xC3\xA9t");
     String again;
     GameEngine::GetPasswordBoxResults(email, again, confirmation);
-    EXPECT_TRUE(again.empty());  // our copy was wiped after the hand-over
+    EXPECT_STREQ(again.c_str(), "s3cr\xC3\xA9t");  // kept until the next accepted box
     EXPECT_STREQ(email.c_str(), "me@example.invalid");
     EXPECT_FALSE(console.Contains("s3cr"));
 

@@ -118,10 +118,12 @@ TEST_F(ScriptJsonTest, WritesTheReferenceTexts) {
         {"local t = {} t.self = t return t", "{\"self\":null}"},
         {"local s = {1} return {s, s}", "[[1],null]"},
         {"return {[1] = 'x', [3] = 'y'}", "{\"1\":\"x\",\"3\":\"y\"}"},
-        {"return {[true] = 1}", "{}"},
+        // What JSON cannot hold makes the whole text empty, not a text with a part missing.
+        {"return {[true] = 1}", ""},
+        {"return {a = {[print] = 1}, b = 2}", ""},
         {"return 1/0", ""},
-        {"return {1/0, 2}", "[2]"},
-        {"return {a = 0/0, b = 2}", "{\"b\":2}"},
+        {"return {1/0, 2}", ""},
+        {"return {a = 0/0, b = 2}", ""},
         {"return MakeSymbol(171)", "\"#symbol:00000000000000AB\""},
     };
     for (const Case& c : cases)

@@ -274,6 +274,7 @@ TEST_F(ScriptHttpFunctionsTest, JsonFunctionsRoundTripAndRefuseBadText) {
     EXPECT_EQ(RunChunk("return HttpToJson()"), "null");
     EXPECT_EQ(RunChunk("return HttpToJson({1, 2, 3})"), "[1,2,3]");
     EXPECT_EQ(RunChunk("return HttpToJson(1000000)"), "1e+06");
+    EXPECT_EQ(RunChunk("return '[' .. HttpToJson({[true] = 1, a = 2}) .. ']'"), "[]");
     EXPECT_EQ(RunChunk("local t = HttpParseJson(HttpToJson({a = {b = 'c'}, n = 2})) return t.a.b .. t.n"), "c2");
 }
 

@@ -112,7 +112,7 @@ TEST_F(ScriptKelNetFunctionsTest, MissingOrWrongArgumentsAndNoClient) {
     for (const char* call : {"return KelNetConnect('127.0.0.1', 70000, 'R')", "return KelNetConnect('127.0.0.1', -1, 'R')"}) {
         console.Clear();
         EXPECT_EQ(RunChunk(call), "false") << call;
-        EXPECT_TRUE(console.Contains("KelNetConnect: the port must be 0 to 65535")) << call;
+        EXPECT_EQ(console.GetLineCount(), 0u) << call;  // a failure only answers false
     }
     EXPECT_EQ(KelNetGet()->GetState(), KELNET_STATE_SERVER_DISCONNECTED);
     EXPECT_EQ(RunChunk("return KelNetPostBallot('not a ballot')"), "false");
@@ -125,6 +125,7 @@ TEST_F(ScriptKelNetFunctionsTest, MissingOrWrongArgumentsAndNoClient) {
     EXPECT_EQ(RunChunk("return KelNetGetWebClientVotingResults(true)"), "");
     EXPECT_EQ(RunChunk("return KelNetInEpisode()"), "true");
     EXPECT_EQ(RunChunk("return KelNetPostEpisode()"), "true");
-    EXPECT_EQ(RunChunk("return select('#', KelNetSetPauseState(true))"), "0");
+    EXPECT_EQ(RunChunk("return type(KelNetSetPauseState(true))"), "boolean");
+    EXPECT_EQ(RunChunk("return KelNetSetPauseState(true)"), "false");
     EXPECT_EQ(RunChunk("return KelNetConnect('127.0.0.1', 1, 'R')"), "false");
 }

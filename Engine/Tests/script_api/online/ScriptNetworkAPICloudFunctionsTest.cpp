@@ -253,11 +253,7 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, MissingOrWrongArgumentsAndNoManager) 
     const Case kCases[] = {
         {"return NetworkAPICloudSyncUserData()", "NetworkAPICloudSyncUserData: argument 1 must be a location name"},
         {"return NetworkAPICloudSyncUserData('x', 'y')", "NetworkAPICloudSyncUserData: argument 2 must be a table"},
-        {"return NetworkAPICloudSyncUserData('x', {}, {})",
-         "NetworkAPICloudSyncUserData: argument 3 must be the name of a global function"},
         {"return NetworkAPICloudSyncContent({})", "NetworkAPICloudSyncContent: argument 1 must be a location name"},
-        {"return NetworkAPICloudSyncContent('x', true, 'f', {})",
-         "NetworkAPICloudSyncContent: argument 4 must be the name of a global function"},
         {"return NetworkAPICloudSyncResolveLocationConflict()",
          "NetworkAPICloudSyncResolveLocationConflict: argument 1 must be a location name"},
         {"return NetworkAPICloudCheckLocalSize()", "NetworkAPICloudCheckLocalSize: argument 1 must be a location name"},
@@ -270,6 +266,20 @@ TEST_F(ScriptNetworkAPICloudFunctionsTest, MissingOrWrongArgumentsAndNoManager) 
         const std::string result = RunChunk(c.mpChunk);
         EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
         EXPECT_TRUE(result == "false" || result == "nil" || result == "0" || result.empty()) << c.mpChunk << result;
+    }
+    // A function name that is no text is reported and counts as none: the sync still runs.
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('scr_nocall', {}, {})"), "true");
+        EXPECT_TRUE(console.Contains("NetworkAPICloudSyncUserData: argument 3 must be the name of a global function"));
+        ASSERT_TRUE(OnlineTestWorld::WaitFor([this] { return mCloud.GetActions().size() >= 2; }, &Pump));
+        EXPECT_EQ(mCloud.GetActions(), (std::vector<std::string>{"Sync", "Commit"}));
+        console.Clear();
+        EXPECT_EQ(RunChunk("return NetworkAPICloudSyncContent('scr_nocall_dlc', true, 'OnSync', {})"), "true");
+        EXPECT_TRUE(console.Contains("NetworkAPICloudSyncContent: argument 4 must be the name of a global function"));
+        ASSERT_TRUE(WaitForSyncs(1));
+        EXPECT_EQ(RunChunk("return gSync"), "false,,false,false,false,false,false;");
+        RunChunk("gSync = ''");
     }
     // Unsafe names never become locations.
     EXPECT_EQ(RunChunk("return NetworkAPICloudSyncUserData('../up', {}, 'OnSync')"), "false");

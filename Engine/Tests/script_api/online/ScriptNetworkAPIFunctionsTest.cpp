@@ -106,6 +106,21 @@ TEST_F(ScriptNetworkAPIFunctionsTest, UploadsReportThroughTheNamedFunctionAndSet
     RunChunk("NetworkAPIUploadCredentials('OnDone')");
     ASSERT_TRUE(WaitForCalls("true:0;true:0;"));
     EXPECT_EQ(mAuth.GetBodies().size(), 2u);
+    // A callback that is no text counts as none: the credential is stored and sent all the same.
+    const auto sent = [&](size_t count) {
+        return OnlineTestWorld::WaitFor([&] { return mAuth.GetBodies().size() >= count; },
+                                        [] { NetworkCredentials::Get()->Update(); });
+    };
+    {
+        ConsoleCapture console;
+        RunChunk("NetworkAPIAddCredential('gog', {Type = 'PC'}, {}, true, {})");
+        EXPECT_TRUE(console.Contains("NetworkAPIAddCredential: argument 5 must be the name of a global function"));
+        ASSERT_TRUE(sent(3));
+        EXPECT_EQ(RunChunk("return NetworkAPIGetCredential('gog').Type"), "PC");
+        RunChunk("NetworkAPIUploadCredentials({})");
+        EXPECT_TRUE(console.Contains("NetworkAPIUploadCredentials: argument 1 must be the name of a global function"));
+        ASSERT_TRUE(sent(4));
+    }
 
     mAuth.Fail(500);
     RunChunk("NetworkAPIUploadCredentials('OnDone')");
@@ -119,6 +134,9 @@ TEST_F(ScriptNetworkAPIFunctionsTest, UploadsReportThroughTheNamedFunctionAndSet
     EXPECT_STREQ(NetworkAPIHeaderSet::Get().GetEntries()[String("X-KVG-customercohort")].c_str(), "c-9");
     RunChunk("NetworkAPISetCustomerCohort('')");
     EXPECT_EQ(NetworkAPIHeaderSet::Get().GetEntries().count(String("X-KVG-customercohort")), 0u);
+    // Without a cohort text it is removed as well.
+    RunChunk("NetworkAPISetCustomerCohort('c-9') NetworkAPISetCustomerCohort()");
+    EXPECT_EQ(NetworkAPIHeaderSet::Get().GetEntries().count(String("X-KVG-customercohort")), 0u);
 }
 
 TEST_F(ScriptNetworkAPIFunctionsTest, MissingOrWrongArgumentsAreScriptErrors) {
@@ -130,12 +148,8 @@ TEST_F(ScriptNetworkAPIFunctionsTest, MissingOrWrongArgumentsAreScriptErrors) {
         {"NetworkAPIAddCredential()", "NetworkAPIAddCredential: argument 1 must be a credential name"},
         {"NetworkAPIAddCredential('x', 5)", "NetworkAPIAddCredential: argument 2 must be a table of data"},
         {"NetworkAPIAddCredential('x', {}, 'y')", "NetworkAPIAddCredential: argument 3 must be a table of entitlements"},
-        {"NetworkAPIAddCredential('x', {}, {}, true, {})",
-         "NetworkAPIAddCredential: argument 5 must be the name of a global function"},
-        {"NetworkAPIUploadCredentials({})", "NetworkAPIUploadCredentials: argument 1 must be the name of a global function"},
         {"return NetworkAPIGetCredential()", "NetworkAPIGetCredential: argument 1 must be a credential name"},
         {"NetworkAPIClearCredential({})", "NetworkAPIClearCredential: argument 1 must be a credential name"},
-        {"NetworkAPISetCustomerCohort()", "NetworkAPISetCustomerCohort: argument 1 must be a cohort text"},
     };
     for (const Case& c : kCases) {
         ConsoleCapture console;

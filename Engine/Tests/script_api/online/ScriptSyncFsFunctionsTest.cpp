@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <lua.hpp>
@@ -79,16 +80,26 @@ TEST_F(ScriptSyncFsFunctionsTest, RefreshesReportThroughTheNamedFunctions) {
 
 TEST_F(ScriptSyncFsFunctionsTest, MissingOrWrongArgumentsAreScriptErrors) {
     ConsoleCapture console;
-    const char* calls[] = {
-        "SyncFsAsync()",          "SyncFsRefreshAsync({})", "SyncFsAsync('x', {})",
-        "SyncFsAsync('x', 'f', true)", "SyncFsErase()",      "SyncFsErase(nil)",
-    };
+    const char* calls[] = {"SyncFsAsync()", "SyncFsRefreshAsync({})", "SyncFsErase()", "SyncFsErase(nil)"};
     for (const char* call : calls) {
         console.Clear();
         EXPECT_EQ(RunChunk(call), "nil") << call;
         EXPECT_TRUE(console.Contains("must name")) << call;
     }
     EXPECT_EQ(SyncFs::Manager::Get().GetQueuedCount(), 0u);
+    // A callback that is no text counts as none: the refresh is still queued, and calls nothing.
+    mWorld.mSync.SetManifest(mName, mWorld.mSync.ManifestOf({{"a.txt", "alpha"}}), "e1");
+    for (const char* call : {"SyncFsAsync(%s, {})", "SyncFsRefreshAsync(%s, 'OnDone', true)"}) {
+        console.Clear();
+        char chunk[256];
+        std::snprintf(chunk, sizeof(chunk), call, Quoted().c_str());
+        EXPECT_EQ(RunChunk(chunk), "nil") << call;
+        EXPECT_TRUE(console.Contains("must name a global function")) << call;
+        ASSERT_TRUE(Settle()) << call;
+        Pump();
+    }
+    EXPECT_EQ(RunChunk("return gCalls"), "true:;");
+    EXPECT_EQ(RunChunk(("return SyncFsSize(" + Quoted() + ")").c_str()), "5");
     EXPECT_EQ(RunChunk("return SyncFsSize()"), "0");
     EXPECT_EQ(RunChunk("return SyncFsSize('../up')"), "0");
     EXPECT_EQ(RunChunk("return SyncFsLoad()"), "nil");

@@ -279,6 +279,8 @@ TEST_F(ScriptPlatformFunctions, EntryBoxesAnswerWhenTheyAreDone) {
     GameEngine::OpenRequestedEntryBox();
     RunCases({
         {"local e, p, c = GetPasswordBoxResults() return e .. '|' .. p .. '|' .. c", "me@example.com|secret|"},
+        // The answers stay for a second query.
+        {"local e, p, c = GetPasswordBoxResults() return e .. '|' .. p .. '|' .. c", "me@example.com|secret|"},
         {"ShowGenericTextBox('Bob', 'Name?', true, 3, false) return tostring(IsGenericTextBoxFinished())", "false"},
     });
     GameEngine::OpenRequestedEntryBox();
@@ -357,7 +359,10 @@ TEST_F(ScriptPlatformFunctions, MailAndSocialLoginAnswerAsEmptyServices) {
         {"return #MailGetAllContactIDs() .. MailGetContactName(0) .. MailGetNumMailboxEmails('inbox', 'x', true)",
          "00"},
         {"return tostring(FacebookEnabled())", "true"},
-        {"return select('#', FacebookRequestAccessToken()) .. tostring(FacebookGetAccessToken())", "1false"},
+        {"local ok, token = FacebookRequestAccessToken() "
+         "return select('#', FacebookRequestAccessToken()) .. tostring(ok) .. '[' .. token .. ']' .. "
+         "tostring(FacebookGetAccessToken())",
+         "2true[]false"},
     });
     const std::pair<const char*, int64_t> kIds[] = {
         {"123456789012345678", 123456789012345678ll}, {"  42abc", 42}, {"-7", -7}, {"abc", 0}, {"", 0}};
