@@ -168,10 +168,12 @@ int luaResourceCreateConcreteDirectoryLocation(lua_State* L) {
 
 // (location name, archive file name, name of the location holding it, mode word): an archive
 // location over the file. Only "mem" starts with a cache mode; "hddsync" and "hddasync" take
-// effect through the archive's own cache-mode function.
+// effect through the archive's own cache-mode function. The word is a name like the others, so
+// "MEM" is "mem".
 int luaResourceCreateConcreteArchiveLocation(lua_State* L) {
-    const int32_t mode = lua_gettop(L) >= 4 && ArgText(L, 4) == "mem" ? ResourceLocation_KVArchive::eCacheMode_Memory
-                                                                      : ResourceLocation_KVArchive::eCacheMode_None;
+    const int32_t mode = lua_gettop(L) >= 4 && ArgName(L, 4) == Symbol("mem")
+                             ? ResourceLocation_KVArchive::eCacheMode_Memory
+                             : ResourceLocation_KVArchive::eCacheMode_None;
     const Symbol name = ArgName(L, 1);
     if (ResourceConcreteLocation::Find(name)) {
         ScriptManager::Report("ScriptOutput", "Archive location %s exists already\n", ScriptManager::ToString(L, 1).c_str());
