@@ -36,9 +36,10 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceSetsApi, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceLocationsApi, nullptr);
 
 int32_t ScriptResourceSetFunctions::CacheModeOfWord(const char* word) {
-    if (word == nullptr)
-        return ResourceLocation_KVArchive::eCacheMode_None;
-    const Symbol mode(word);
+    return word == nullptr ? ResourceLocation_KVArchive::eCacheMode_None : CacheModeOfName(Symbol(word));
+}
+
+int32_t ScriptResourceSetFunctions::CacheModeOfName(const Symbol& mode) {
     if (mode == Symbol("mem"))
         return ResourceLocation_KVArchive::eCacheMode_Memory;
     if (mode == Symbol("hddsync"))
@@ -253,7 +254,9 @@ int luaResourceArchiveWaitForCaching(lua_State* L) {
 // ResourceArchiveSetCacheMode(fileName, mode).
 int luaResourceArchiveSetCacheMode(lua_State* L) {
     Ptr<ResourceLocation_KVArchive> archive = scriptSetArchiveAt(L);
-    const int32_t mode = ScriptResourceSetFunctions::CacheModeOfWord(lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr);
+    const bool named = lua_type(L, 2) == LUA_TSTRING || ScriptManager::IsSymbol(L, 2);
+    const int32_t mode = named ? ScriptResourceSetFunctions::CacheModeOfName(ScriptManager::ToSymbol(L, 2))
+                               : ResourceLocation_KVArchive::eCacheMode_None;
     const String described = ScriptManager::ToString(L, 1);
     lua_settop(L, 0);
     if (mode == ResourceLocation_KVArchive::eCacheMode_None) {
@@ -403,7 +406,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteD
 /// archive in memory once enabled; other cache modes are set with `ResourceArchiveSetCacheMode`.
 /// Bad: a name in use reports "Archive location <name> exists already", a holder that does not
 /// exist "No location <holder> holds archives", an archive that cannot be opened "Cannot open the
-/// archive <archive>" (all as script output); nothing is made.
+/// archive <archive>"; nothing is made.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteArchiveLocation",
                    ResourceFramerFunctions::ResourceCreateConcreteArchiveLocation);
 /// ResourceAchiveFind(pattern: string) -> table

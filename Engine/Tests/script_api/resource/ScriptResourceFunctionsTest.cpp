@@ -237,11 +237,31 @@ TEST_F(ScriptResourceBindings, WaitsResumeWhenTheLoadIsInstalled) {
     LoadFrame();
 }
 
-// The resource-name text of a parsed address; nil with a console line when it names none.
+// The resource-name text of a parsed address and the location that holds it; nil with a plain
+// console line (level 0, no channel) when there is none.
 TEST_F(ScriptResourceBindings, AddressesGiveTheirResourceNames) {
     EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('<Game>/hero.prop')"), "hero.prop");
     EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('hero.prop')"), "hero.prop");
-    ConsoleCapture console;
-    EXPECT_EQ(RunChunk("return tostring(ResourceAddressGetResourceName('<Game>/'))"), "nil");
-    EXPECT_TRUE(console.Contains("<Game>/"));
+    EXPECT_EQ(RunChunk("return ResourceResolveAddressToConcreteLocationID('hero.prop') == StringToSymbol('<Game>/')"),
+              "true");
+    const struct {
+        const char* mpChunk;
+        const char* mpLine;
+    } kNone[] = {
+        {"return select('#', ResourceAddressGetResourceName('<Game>/')) .. "
+         "tostring(ResourceAddressGetResourceName('<Game>/'))",
+         "names no resource"},
+        {"return select('#', ResourceResolveAddressToConcreteLocationID('nothing.prop')) .. "
+         "tostring(ResourceResolveAddressToConcreteLocationID('nothing.prop'))",
+         "no location holds 'nothing.prop'"},
+    };
+    for (const auto& c : kNone) {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(c.mpChunk), "1nil") << c.mpChunk;
+        ASSERT_GE(console.GetLineCount(), 1u) << c.mpChunk;
+        const ConsoleCapture::Line line = console.GetLines().front();
+        EXPECT_NE(line.mText.find(c.mpLine), std::string::npos) << line.mText;
+        EXPECT_EQ(line.mLevel, 0) << c.mpChunk;
+        EXPECT_FALSE(line.mbHasChannel) << c.mpChunk;
+    }
 }

@@ -243,7 +243,8 @@ TEST_F(ScriptArchiveBindings, CacheModesReachTheArchiveAndTheWaitEndsWithTheFill
     EXPECT_EQ(RunChunk("return gDone"), "nil");
     Frame();
     EXPECT_EQ(RunChunk("return gDone"), "nil");  // still filling
-    RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', 'hddsync')");  // the queued copy becomes synchronous
+    // A mode word may be a Symbol too; the queued copy becomes synchronous.
+    RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', StringToSymbol('hddsync'))");
     EXPECT_EQ(FakeDiskCache::sSwitches, 1);
     EXPECT_EQ(Archive()->GetCacheMode(), ResourceLocation_KVArchive::eCacheMode_DiskSync);
     RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', 'mem')");  // no change once a disk fill runs
@@ -289,6 +290,12 @@ TEST_F(ScriptArchiveBindings, TheModeWordOfANewArchiveIsAName) {
         ASSERT_NE(archive, nullptr) << c.mpLocation;
         EXPECT_EQ(archive->GetCacheMode(), c.mMode) << c.mpWord;
     }
+    // A name in use: a plain console line, nothing made.
+    ConsoleCapture console;
+    RunChunk("ResourceCreateConcreteArchiveLocation('<Sync>', 'Extra.kvarch', '<Game>/', 'mem')");
+    ASSERT_EQ(console.GetLineCount(), 1u);
+    EXPECT_NE(console.GetLines().front().mText.find("exists already"), std::string::npos);
+    EXPECT_FALSE(console.GetLines().front().mbHasChannel);
 }
 
 TEST_F(ScriptArchiveBindings, AMemoryCopyServesTheArchiveAfterItsFileIsGone) {
