@@ -337,11 +337,11 @@ bool HandleObjectInfo::Save() {
 }
 
 bool HandleObjectInfo::Revert() {
-    // An object the record does not own, or none at all, is simply loaded again.
+    // An object the record does not own, or none at all, is simply loaded again; a file that
+    // cannot be read answers false.
     if (mpObject == nullptr || (mFlags & (eHandleObjectNotOwned | eHandleLoading)) != 0) {
         SetNeedsReload();
-        Load(Ptr<BlowfishCipher>());
-        return true;
+        return Load(Ptr<BlowfishCipher>());
     }
     // Read beside the object held now: a damaged or vanished file must not cost the player the
     // object in memory, nor the record its state.

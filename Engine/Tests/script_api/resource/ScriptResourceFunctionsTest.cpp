@@ -88,6 +88,7 @@ TEST_F(ScriptResourceBindings, LoadingQueriesAndConstantAnswers) {
         {"return Revert()", "false"},
         {"return Revert('hero.prop', 'locator:somewhere')", "false"},
         {"return Revert('hero.prop')", "true"},
+        {"return Revert('missing.prop')", "false"},  // nothing to read again
         {"ResourceSetNonPurgable('hero.prop', true) ResourceSetNonPurgable() return 1", "1"},
         {"local n = 0 for _ in pairs(ResourceGetNames('*.PROP')) do n = n + 1 end return n", "1"},
         {"return ResourceGetNames('*.lua')[1]", "notes.lua"},
