@@ -337,11 +337,11 @@ bool HandleObjectInfo::Save() {
 }
 
 bool HandleObjectInfo::Revert() {
-    // An object the record does not own, or none at all, is simply loaded again; a file that
-    // cannot be read answers false.
+    // An object the record does not own, or none at all, is simply loaded again.
     if (mpObject == nullptr || (mFlags & (eHandleObjectNotOwned | eHandleLoading)) != 0) {
         SetNeedsReload();
-        return Load(Ptr<BlowfishCipher>());
+        Load(Ptr<BlowfishCipher>());
+        return true;
     }
     // Read beside the object held now: a damaged or vanished file must not cost the player the
     // object in memory, nor the record its state.

@@ -360,7 +360,10 @@ int luaRevert(lua_State* L) {
         if (!concrete || !ResourceConcreteLocation::FindByAddress(gate))
             return scriptResReturnBoolean(L, false);
     }
-    return scriptResReturnBoolean(L, info->Revert());
+    // The record's own revert answers true once it tried to load again; the script learns
+    // whether the object is there now.
+    const bool reverted = info->Revert();
+    return scriptResReturnBoolean(L, reverted && info->PeekHandleObject() != nullptr);
 }
 
 // ResourceCopy(source, destination) -> whether the resource was copied.
