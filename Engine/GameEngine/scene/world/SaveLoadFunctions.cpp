@@ -5,6 +5,7 @@
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
 #include "core/text/SymbolTable.h"
+#include "engine/GameEngine.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/world/SaveLoadManager.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kScriptError = "ScriptError";
 const Symbol kUserLocation("<User>/");
+constexpr int32_t kLoadGameFrameDelay = 3;
 
 // The save file named by argument `index`, or empty (reported) for anything else.
 String SaveFileArgument(lua_State* L, int index, const char* function) {
@@ -80,7 +82,11 @@ int luaSaveGameToBundle(lua_State* L) {
 int luaLoadGame(lua_State* L) {
     // False for a save that is not loaded: missing, damaged, or naming no plain game script.
     Handle<ResourceBundle> bundle = BundleArgument(L, 1, "LoadGame", false);
-    lua_pushboolean(L, SaveLoadManager::RequestCheckedLoad(bundle));
+    const bool requested = SaveLoadManager::RequestCheckedLoad(bundle);
+    // The frames until the load is carried out are not drawn: the old game would show.
+    if (requested && GameEngine::GetFrameDelay() < kLoadGameFrameDelay)
+        GameEngine::SetFrameDelay(kLoadGameFrameDelay);
+    lua_pushboolean(L, requested);
     return 1;
 }
 
@@ -252,7 +258,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameIncremental", luaSaveLoadRe
 /// NewGame does, makes the enabled bootable patch sets those the save names, gives the runtime property sets
 /// the saved values, then runs the saved game script in a fresh Lua state with the global `loaded` true;
 /// saved placements go to the agents as they are made. The preferences are kept. The calling script goes on
-/// to the end of this frame.
+/// to the end of this frame; the next 3 frames (or more, when more were asked for) are not drawn.
 /// Bad: a `save` that is no string reports "LoadGame: save name expected, got <type>", a table that is no
 /// bundle "LoadGame: a bundle or a save name expected"; a missing save reports "Save '<file>' does not
 /// exist", one that does not read says why ("Save '<file>' is damaged; it is not loaded and the game goes

@@ -168,24 +168,26 @@ int luaResourceCreateConcreteDirectoryLocation(lua_State* L) {
 
 // (location name, archive file name, name of the location holding it, mode word): an archive
 // location over the file. Only "mem" starts with a cache mode; "hddsync" and "hddasync" take
-// effect through the archive's own cache-mode function.
+// effect through the archive's own cache-mode function. The word is a name like the others, so
+// "MEM" is "mem".
 int luaResourceCreateConcreteArchiveLocation(lua_State* L) {
-    const int32_t mode = lua_gettop(L) >= 4 && ArgText(L, 4) == "mem" ? ResourceLocation_KVArchive::eCacheMode_Memory
-                                                                      : ResourceLocation_KVArchive::eCacheMode_None;
+    const int32_t mode = lua_gettop(L) >= 4 && ArgName(L, 4) == Symbol("mem")
+                             ? ResourceLocation_KVArchive::eCacheMode_Memory
+                             : ResourceLocation_KVArchive::eCacheMode_None;
     const Symbol name = ArgName(L, 1);
     if (ResourceConcreteLocation::Find(name)) {
-        ScriptManager::Report("ScriptOutput", "Archive location %s exists already\n", ScriptManager::ToString(L, 1).c_str());
+        ConsolePrintf("Archive location %s exists already\n", ScriptManager::ToString(L, 1).c_str());
         return 0;
     }
     Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::Find(ArgName(L, 3));
     if (!holder) {
-        ScriptManager::Report("ScriptOutput", "No location %s holds archives\n", ScriptManager::ToString(L, 3).c_str());
+        ConsolePrintf("No location %s holds archives\n", ScriptManager::ToString(L, 3).c_str());
         return 0;
     }
     const String archive = ArgText(L, 2);
     Ptr<DataStream> stream = holder->OpenStream(Symbol(archive), ResourceConcreteLocation::eStreamMode_Read, 0);
     if (!stream) {
-        ScriptManager::Report("ScriptOutput", "Cannot open the archive %s\n", archive.c_str());
+        ConsolePrintf("Cannot open the archive %s\n", archive.c_str());
         return 0;
     }
     ResourceLocation_KVArchive::Create(name, stream, mode);
@@ -200,8 +202,13 @@ int luaResourceResolveAddressToConcreteLocationID(lua_State* L) {
     Ptr<ResourceConcreteLocation> location;
     if (locationAddress != nullptr && locationAddress->GetScheme() != ResourceAddress::eScheme_None)
         location = ResourceConcreteLocation::FindByAddress(*locationAddress);
-    if (!location)
-        return 0;
+    const String text = ArgText(L, 1);
+    lua_settop(L, 0);
+    if (!location) {
+        ConsolePrintf("ResourceResolveAddressToConcreteLocationID: no location holds '%s'\n", text.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
     ScriptManager::PushSymbol(L, location->GetName());
     return 1;
 }
@@ -211,8 +218,7 @@ int luaResourceAddressGetResourceName(lua_State* L) {
     const String name = ResourceAddressString(text).GetResourceName();
     lua_settop(L, 0);
     if (name.empty()) {
-        ConsoleBase::Get().PrintfAt(kConsoleLevel_Warning, nullptr,
-                                    "ResourceAddressGetResourceName: '%s' names no resource\n", text.c_str());
+        ConsolePrintf("ResourceAddressGetResourceName: '%s' names no resource\n", text.c_str());
         lua_pushnil(L);
         return 1;
     }

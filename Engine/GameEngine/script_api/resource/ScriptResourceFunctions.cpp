@@ -360,7 +360,10 @@ int luaRevert(lua_State* L) {
         if (!concrete || !ResourceConcreteLocation::FindByAddress(gate))
             return scriptResReturnBoolean(L, false);
     }
-    return scriptResReturnBoolean(L, info->Revert());
+    // The record's own revert answers true once it tried to load again; the script learns
+    // whether the object is there now.
+    const bool reverted = info->Revert();
+    return scriptResReturnBoolean(L, reverted && info->PeekHandleObject() != nullptr);
 }
 
 // ResourceCopy(source, destination) -> whether the resource was copied.
@@ -668,14 +671,14 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetLoadingCall", Script
 /// ResourceResolveAddressToConcreteLocationID(address: string) -> symbol|nil
 /// The name of the concrete location (a folder or an archive) that holds the addressed resource,
 /// as a symbol.
-/// Bad: an address that nothing holds, or a value that is not text, gives no value (nil),
-/// quietly.
+/// Bad: an address that nothing holds, or a value that is not text, prints
+/// "ResourceResolveAddressToConcreteLocationID: no location holds '<address>'" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveAddressToConcreteLocationID",
                    ResourceFramerFunctions::ResourceResolveAddressToConcreteLocationID);
 /// ResourceAddressGetResourceName(address: string) -> string|nil
 /// The resource name of an address without its location part: "<Game>/hero.prop" gives
 /// "hero.prop"; the case is kept.
-/// Bad: an address that names no resource (a location alone, such as "<Game>/") prints the warning
+/// Bad: an address that names no resource (a location alone, such as "<Game>/") prints
 /// "ResourceAddressGetResourceName: '<address>' names no resource" and gives nil.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAddressGetResourceName",
                    ResourceFramerFunctions::ResourceAddressGetResourceName);

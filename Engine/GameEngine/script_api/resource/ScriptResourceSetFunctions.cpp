@@ -4,8 +4,6 @@
 
 #include <lua.hpp>
 
-#include <filesystem>
-#include <system_error>
 
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -38,9 +36,10 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceSetsApi, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceLocationsApi, nullptr);
 
 int32_t ScriptResourceSetFunctions::CacheModeOfWord(const char* word) {
-    if (word == nullptr)
-        return ResourceLocation_KVArchive::eCacheMode_None;
-    const Symbol mode(word);
+    return word == nullptr ? ResourceLocation_KVArchive::eCacheMode_None : CacheModeOfName(Symbol(word));
+}
+
+int32_t ScriptResourceSetFunctions::CacheModeOfName(const Symbol& mode) {
     if (mode == Symbol("mem"))
         return ResourceLocation_KVArchive::eCacheMode_Memory;
     if (mode == Symbol("hddsync"))
@@ -228,12 +227,13 @@ int luaResourceArchiveIsActive(lua_State* L) {
 }
 
 // The wait on the cache fill of the archive of argument 1 (the stack cleared), or null when
-// nothing is to wait for. The archive's reference ends here, before the caller yields (a
-// yield leaves by a long jump, which runs no destructor).
+// there is no such archive. An archive with no fill pending still waits until the next check,
+// so the thread always goes on after the script update. The archive's reference ends here,
+// before the caller yields (a yield leaves by a long jump, which runs no destructor).
 ScriptArchiveCacheWait* scriptSetStartCacheWait(lua_State* L) {
     Ptr<ResourceLocation_KVArchive> archive = scriptSetArchiveAt(L);
     lua_settop(L, 0);
-    if (!archive || !archive->IsCachingPending())
+    if (!archive)
         return nullptr;
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
         ConsolePrintf("ResourceArchiveWaitForCaching needs a script thread; the main script does not wait\n");
@@ -254,7 +254,9 @@ int luaResourceArchiveWaitForCaching(lua_State* L) {
 // ResourceArchiveSetCacheMode(fileName, mode).
 int luaResourceArchiveSetCacheMode(lua_State* L) {
     Ptr<ResourceLocation_KVArchive> archive = scriptSetArchiveAt(L);
-    const int32_t mode = ScriptResourceSetFunctions::CacheModeOfWord(lua_isstring(L, 2) ? lua_tostring(L, 2) : nullptr);
+    const bool named = lua_type(L, 2) == LUA_TSTRING || ScriptManager::IsSymbol(L, 2);
+    const int32_t mode = named ? ScriptResourceSetFunctions::CacheModeOfName(ScriptManager::ToSymbol(L, 2))
+                               : ResourceLocation_KVArchive::eCacheMode_None;
     const String described = ScriptManager::ToString(L, 1);
     lua_settop(L, 0);
     if (mode == ResourceLocation_KVArchive::eCacheMode_None) {
@@ -273,16 +275,13 @@ int luaResourceArchiveSetCacheMode(lua_State* L) {
 }
 
 // ResourceLocationInjectIntoResourceSystem(path) -> whether the directory joined the game data.
-// Only an existing folder joins: no folder is made for a script.
+// A folder that does not exist yet is made.
 int luaResourceLocationInjectIntoResourceSystem(lua_State* L) {
     const String path = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     ResourceFramer* framer = ResourceFramer::Get();
-    std::error_code error;
-    const bool folder = !path.empty() && std::filesystem::is_directory(path.c_str(), error);
-    if (!folder)
+    if (path.empty() || framer == nullptr || !ResourceDirectory::CreateForPath(path, true)) {
         ScriptManager::Report(kSetScriptError, "ResourceLocationInjectIntoResourceSystem: no folder %s\n", path.c_str());
-    if (!folder || framer == nullptr || !ResourceDirectory::CreateForPath(path, false)) {
         lua_pushboolean(L, false);
         return 1;
     }
@@ -403,11 +402,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteD
 /// ResourceCreateConcreteArchiveLocation(name: string, archive: string, holder: string,
 /// [mode: string]) -> nothing
 /// Registers the archive file `archive`, found in the location `holder`, as the location `name`;
-/// its resources become reachable once a set maps it. `mode` "mem" keeps the archive in memory
-/// once enabled; other cache modes are set with `ResourceArchiveSetCacheMode`.
+/// its resources become reachable once a set maps it. `mode` "mem" (case ignored) keeps the
+/// archive in memory once enabled; other cache modes are set with `ResourceArchiveSetCacheMode`.
 /// Bad: a name in use reports "Archive location <name> exists already", a holder that does not
 /// exist "No location <holder> holds archives", an archive that cannot be opened "Cannot open the
-/// archive <archive>" (all as script output); nothing is made.
+/// archive <archive>"; nothing is made.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateConcreteArchiveLocation",
                    ResourceFramerFunctions::ResourceCreateConcreteArchiveLocation);
 /// ResourceAchiveFind(pattern: string) -> table
@@ -424,7 +423,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceAchiveFind", lu
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveIsActive", luaResourceArchiveIsActive);
 /// ResourceArchiveWaitForCaching(archive: string) -> nothing
 /// Blocks the calling script thread until the archive's copy into its cache (see
-/// `ResourceArchiveSetCacheMode`) is over; with none pending it goes on at once.
+/// `ResourceArchiveSetCacheMode`) is over; with none pending it goes on after the next script
+/// update.
 /// Bad: an unknown archive does not wait. Outside a script thread it prints
 /// "ResourceArchiveWaitForCaching needs a script thread; the main script does not wait".
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceArchiveWaitForCaching", luaResourceArchiveWaitForCaching);
@@ -449,9 +449,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceCreateLogicalLo
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceExistsLogicalLocation",
                    ResourceFramerFunctions::ResourceExistsLogicalLocation);
 /// ResourceLocationInjectIntoResourceSystem(path: string) -> bool
-/// Adds the existing folder `path` to the game data and assembles the resources again (its
-/// description files run); true when it joined.
-/// Bad: a path that is not an existing folder reports "ResourceLocationInjectIntoResourceSystem:
-/// no folder <path>" and gives false; no folder is made.
+/// Adds the folder `path` to the game data, making it when it does not exist, and assembles the
+/// resources again (its description files run); true when it joined.
+/// Bad: an empty or too long path reports "ResourceLocationInjectIntoResourceSystem: no folder
+/// <path>" and gives false.
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceLocationsApi, "ResourceLocationInjectIntoResourceSystem",
                    luaResourceLocationInjectIntoResourceSystem);

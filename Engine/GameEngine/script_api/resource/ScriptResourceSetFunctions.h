@@ -5,6 +5,7 @@
 // Both take the places of the script runtime's own libraries at start-up.
 #include <cstdint>
 
+#include "core/text/Symbol.h"
 #include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_ResourceSetsApi;
@@ -17,5 +18,7 @@ constexpr int32_t kLocationsLibraryNumber = 21;
 
 // The archive cache mode of a mode word ("mem" 0, "hddsync" 1, "hddasync" 2); -1 otherwise.
 int32_t CacheModeOfWord(const char* word);
+// The same for a mode word given as a name (a Symbol compares without regard to case).
+int32_t CacheModeOfName(const Symbol& mode);
 
 }  // namespace ScriptResourceSetFunctions

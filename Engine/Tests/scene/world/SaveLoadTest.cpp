@@ -322,11 +322,14 @@ TEST_F(SaveLoadTest, ScriptsLearnAtOnceThatADamagedSaveIsNotLoaded) {
         EXPECT_EQ(console.FindBareNumber(), "");
         EXPECT_TRUE(console.Contains("is damaged; it is not loaded and the game goes on")) << file;
         EXPECT_FALSE(SaveLoadManager::IsLoadPending()) << file;
+        EXPECT_EQ(GameEngine::GetFrameDelay(), 0) << file;
         EXPECT_FALSE(SaveLoadManager::Update()) << file;
         EXPECT_TRUE(ScriptManager::IsInitialized()) << file;
         ExpectChangedState();
     }
     EXPECT_EQ(RunChunk("return LoadGame('slot1')"), "true");
+    EXPECT_EQ(GameEngine::GetFrameDelay(), 3);  // the old game is not drawn until the load
+    GameEngine::SetFrameDelay(0);
     EXPECT_TRUE(SaveLoadManager::Update());
     EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
     ScriptLibraryOrder::Override({});

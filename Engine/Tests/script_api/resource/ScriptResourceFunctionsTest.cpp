@@ -88,6 +88,7 @@ TEST_F(ScriptResourceBindings, LoadingQueriesAndConstantAnswers) {
         {"return Revert()", "false"},
         {"return Revert('hero.prop', 'locator:somewhere')", "false"},
         {"return Revert('hero.prop')", "true"},
+        {"return Revert('missing.prop')", "false"},  // nothing to read again
         {"ResourceSetNonPurgable('hero.prop', true) ResourceSetNonPurgable() return 1", "1"},
         {"local n = 0 for _ in pairs(ResourceGetNames('*.PROP')) do n = n + 1 end return n", "1"},
         {"return ResourceGetNames('*.lua')[1]", "notes.lua"},
@@ -237,11 +238,31 @@ TEST_F(ScriptResourceBindings, WaitsResumeWhenTheLoadIsInstalled) {
     LoadFrame();
 }
 
-// The resource-name text of a parsed address; nil with a console line when it names none.
+// The resource-name text of a parsed address and the location that holds it; nil with a plain
+// console line (level 0, no channel) when there is none.
 TEST_F(ScriptResourceBindings, AddressesGiveTheirResourceNames) {
     EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('<Game>/hero.prop')"), "hero.prop");
     EXPECT_EQ(RunChunk("return ResourceAddressGetResourceName('hero.prop')"), "hero.prop");
-    ConsoleCapture console;
-    EXPECT_EQ(RunChunk("return tostring(ResourceAddressGetResourceName('<Game>/'))"), "nil");
-    EXPECT_TRUE(console.Contains("<Game>/"));
+    EXPECT_EQ(RunChunk("return ResourceResolveAddressToConcreteLocationID('hero.prop') == StringToSymbol('<Game>/')"),
+              "true");
+    const struct {
+        const char* mpChunk;
+        const char* mpLine;
+    } kNone[] = {
+        {"return select('#', ResourceAddressGetResourceName('<Game>/')) .. "
+         "tostring(ResourceAddressGetResourceName('<Game>/'))",
+         "names no resource"},
+        {"return select('#', ResourceResolveAddressToConcreteLocationID('nothing.prop')) .. "
+         "tostring(ResourceResolveAddressToConcreteLocationID('nothing.prop'))",
+         "no location holds 'nothing.prop'"},
+    };
+    for (const auto& c : kNone) {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk(c.mpChunk), "1nil") << c.mpChunk;
+        ASSERT_GE(console.GetLineCount(), 1u) << c.mpChunk;
+        const ConsoleCapture::Line line = console.GetLines().front();
+        EXPECT_NE(line.mText.find(c.mpLine), std::string::npos) << line.mText;
+        EXPECT_EQ(line.mLevel, 0) << c.mpChunk;
+        EXPECT_FALSE(line.mbHasChannel) << c.mpChunk;
+    }
 }

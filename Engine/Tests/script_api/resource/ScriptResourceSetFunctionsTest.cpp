@@ -223,8 +223,10 @@ TEST_F(ScriptArchiveBindings, TheArchiveIsFoundAndActiveOnlyWhileItsSetIsEnabled
 TEST_F(ScriptArchiveBindings, CacheModesReachTheArchiveAndTheWaitEndsWithTheFill) {
     RunChunk("ResourceSetEnable('extra')");
     ASSERT_TRUE(Archive());
-    // Nothing pending: the thread goes on at once.
+    // Nothing pending: the thread still waits for the next check, then goes on.
     RunChunk("ThreadStart(function() ResourceArchiveWaitForCaching('Extra.kvarch') gFirst = true end)");
+    EXPECT_EQ(RunChunk("return gFirst"), "nil");
+    Frame();
     EXPECT_EQ(RunChunk("return gFirst"), "true");
 
     FakeDiskCache::sPending = 1;
@@ -241,7 +243,8 @@ TEST_F(ScriptArchiveBindings, CacheModesReachTheArchiveAndTheWaitEndsWithTheFill
     EXPECT_EQ(RunChunk("return gDone"), "nil");
     Frame();
     EXPECT_EQ(RunChunk("return gDone"), "nil");  // still filling
-    RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', 'hddsync')");  // the queued copy becomes synchronous
+    // A mode word may be a Symbol too; the queued copy becomes synchronous.
+    RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', StringToSymbol('hddsync'))");
     EXPECT_EQ(FakeDiskCache::sSwitches, 1);
     EXPECT_EQ(Archive()->GetCacheMode(), ResourceLocation_KVArchive::eCacheMode_DiskSync);
     RunChunk("ResourceArchiveSetCacheMode('Extra.kvarch', 'mem')");  // no change once a disk fill runs
@@ -252,7 +255,7 @@ TEST_F(ScriptArchiveBindings, CacheModesReachTheArchiveAndTheWaitEndsWithTheFill
 }
 
 // With the engine's disk cache, "hddsync" copies the archive before the call returns: a wait
-// for its caching that starts right after goes on at once.
+// for its caching that starts right after ends at the first check.
 TEST_F(ScriptArchiveBindings, ASynchronousDiskFillIsDoneWhenTheCallReturns) {
     TempFolder cacheFolder{"scriptdiskcache"};
     ASSERT_TRUE(cacheFolder.IsValid());
@@ -260,9 +263,39 @@ TEST_F(ScriptArchiveBindings, ASynchronousDiskFillIsDoneWhenTheCallReturns) {
                                            String(cacheFolder.GetPath().c_str()));
     DiskCache::Create();  // its own link to the archives' containers replaces the fake one
     RunChunk("ResourceSetEnable('extra') ResourceArchiveSetCacheMode('Extra.kvarch', 'hddsync')");
+    EXPECT_FALSE(Archive()->IsCachingPending());
     RunChunk("ThreadStart(function() ResourceArchiveWaitForCaching('Extra.kvarch') gCopied = true end)");
+    Frame();
     EXPECT_EQ(RunChunk("return gCopied"), "true");
     DiskCache::Destroy();  // the cache's folder is a location of its own: the fixture's end frees it
+}
+
+// The mode word of a new archive location is a name: "MEM" keeps it in memory, "hddsync" gives
+// it no mode yet.
+TEST_F(ScriptArchiveBindings, TheModeWordOfANewArchiveIsAName) {
+    const struct {
+        const char* mpLocation;
+        const char* mpWord;
+        int32_t mMode;
+    } kCases[] = {
+        {"<Upper>", "'MEM'", ResourceLocation_KVArchive::eCacheMode_Memory},
+        {"<SymbolWord>", "StringToSymbol('mem')", ResourceLocation_KVArchive::eCacheMode_Memory},
+        {"<Sync>", "'hddsync'", ResourceLocation_KVArchive::eCacheMode_None},
+    };
+    for (const auto& c : kCases) {
+        const std::string chunk = std::string("ResourceCreateConcreteArchiveLocation('") + c.mpLocation +
+                                  "', 'Extra.kvarch', '<Game>/', " + c.mpWord + ") return 1";
+        ASSERT_EQ(RunChunk(chunk.c_str()), "1");
+        auto* archive = dynamic_cast<ResourceLocation_KVArchive*>(ResourceConcreteLocation::Find(Symbol(c.mpLocation)).Get());
+        ASSERT_NE(archive, nullptr) << c.mpLocation;
+        EXPECT_EQ(archive->GetCacheMode(), c.mMode) << c.mpWord;
+    }
+    // A name in use: a plain console line, nothing made.
+    ConsoleCapture console;
+    RunChunk("ResourceCreateConcreteArchiveLocation('<Sync>', 'Extra.kvarch', '<Game>/', 'mem')");
+    ASSERT_EQ(console.GetLineCount(), 1u);
+    EXPECT_NE(console.GetLines().front().mText.find("exists already"), std::string::npos);
+    EXPECT_FALSE(console.GetLines().front().mbHasChannel);
 }
 
 TEST_F(ScriptArchiveBindings, AMemoryCopyServesTheArchiveAfterItsFileIsGone) {
@@ -290,7 +323,7 @@ TEST_F(ScriptArchiveBindings, ACopyCutShortLeavesTheTargetWhole) {
 }
 
 // A folder outside every location, holding a resource description and a file, joins the game
-// data when a script injects it; a folder that does not exist is refused and not made.
+// data when a script injects it; a folder that does not exist yet is made and joins too.
 TEST_F(ScriptArchiveBindings, AnInjectedFolderJoinsTheGameData) {
     TempFolder outside("inject");
     const std::string description = "local config = CreateResourceLocationConfiguration('Injected')\n"
@@ -310,7 +343,7 @@ TEST_F(ScriptArchiveBindings, AnInjectedFolderJoinsTheGameData) {
     EXPECT_EQ(RunChunk("return ResourceSetEnabled('Injected')"), "true");
     EXPECT_EQ(RunChunk("return ResourceExists('injected_note.txt')"), "true");
     const std::string missing = outside.GetPath() + "/none";
-    EXPECT_EQ(RunChunk(("return ResourceLocationInjectIntoResourceSystem('" + missing + "')").c_str()), "false");
-    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(RunChunk(("return ResourceLocationInjectIntoResourceSystem('" + missing + "')").c_str()), "true");
+    EXPECT_TRUE(std::filesystem::is_directory(missing));
     ResourceFramer::Destroy();
 }
