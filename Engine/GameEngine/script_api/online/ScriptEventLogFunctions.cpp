@@ -7,6 +7,7 @@
 
 #include "app/events/EventStorage.h"
 #include "core/eventlog/EventLog.h"
+#include "core/text/SymbolTable.h"
 #include "core/time/FrameTimer.h"
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
@@ -54,6 +55,8 @@ Handle<EventStorage> ScriptEventLogStorage(lua_State* L, int index) {
         String name(lua_tostring(L, index));
         if (name.GetExtension().empty())
             name.SetExtension("estore");
+        // Known by its text, so that a failed load is reported with the name, not a number.
+        SymbolTable::RegisterName(name.c_str());
         handle.SetObject(cache->GetHandle(ResourceAddress(name), GetTypeDescription<EventStorage>()).GetHandleObjectInfo());
     } else if (ScriptManager::IsSymbol(L, index)) {
         handle.SetObject(cache->GetHandle(ResourceAddress(ScriptManager::ToSymbol(L, index)),

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "core/eventlog/EventLog.h"
+#include "core/text/SymbolTable.h"
 #include "online/OnlineTestWorld.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "online/eventlog/EventLogStores.h"
@@ -12,6 +13,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -110,7 +112,13 @@ TEST_F(ScriptEventLogFunctionsTest, SessionLogsNeedTheUserFolder) {
     // A log over a given store (name, then page size); a store that cannot be loaded registers nothing.
     EXPECT_EQ(RunChunk("EventLogCreate('filed', {}, 'session_1234', 4096) return EventLogActive('filed')"), "true");
     EXPECT_EQ(EventLogStores::Get()->FindStore(String("filed"))->GetStorageObject()->mEventStoragePageSize, 4096);
-    EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
+    {  // the failed load names the store (the game keeps a table of names)
+        ASSERT_TRUE(SymbolTable::Create());
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
+        EXPECT_TRUE(console.Contains("Failed to load missing_store.estore"));
+        SymbolTable::Destroy();
+    }
 }
 
 // Without keep tags a session log keeps the groups it stores by; with them, only those.
