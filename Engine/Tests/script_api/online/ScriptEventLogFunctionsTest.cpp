@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -84,6 +85,16 @@ TEST_F(ScriptEventLogFunctionsTest, LogsRecordQueryAndCutTypedEvents) {
     RunChunk("DeleteAllEventsAfterEvent('choices', 'Choice', 'Left', true)");
     EXPECT_EQ(RunChunk("return #QueryEventLog('choices', {{tag = 'Choice'}})"), "1");
     EXPECT_EQ(RunChunk("DeleteAllEventsAfterEvent({}, 'Choice', 3) return 'ok'"), "ok");
+    {  // Only queries that are no table are a script error; other failures report on no channel.
+        ConsoleCapture console;
+        RunChunk("QueryEventLog('choices', 7) DeleteAllEventsAfterEvent({}, 'Choice', 3) UploadEventLog('nope') "
+                 "EventLogCreate('nofile', {}, {})");
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0].mChannel, "ScriptError");
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_FALSE(lines[i].mbHasChannel) << lines[i].mText;
+    }
     EXPECT_EQ(RunChunk("ForceEventLogFlushPage('choices') ForceEventLogFlushPage('nope') return 'ok'"), "ok");
 
     EXPECT_EQ(RunChunk("EventLogRemove('choices') EventLogRemove('nope') return EventLogActive('choices')"), "false");
