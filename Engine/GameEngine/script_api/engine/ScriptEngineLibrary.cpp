@@ -221,7 +221,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomFloat", ScriptValueFunctions
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DeveloperKeyPressed", ScriptPlatformQueryFunctions::DeveloperKeyPressed);
 /// ValidateK3Object(value: any) -> bool
 /// Whether `value` is an engine object's table (a script object).
-/// Bad: nil answers false; any other value that is no script object answers false and is reported
+/// Bad: any value that is no script object, nil or none included, answers false and is reported
 /// ("script object expected, got <type>", or "table is no script object").
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ValidateK3Object", ScriptValueFunctions::ValidateK3Object);
 /// WalkAnimatorUseCurrentPriorities(...) -> ...
@@ -538,7 +538,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetForwardAnimVelocity", Scri
 /// TypeName(value: any) -> string
 /// The kind of `value`: Lua's type name ("number", "string", "table", "nil", "userdata", ...), or for an
 /// engine object's table the name of its engine type.
-/// Bad: none: every value has a kind.
+/// Bad: with no argument at all it answers "" and reports "script object expected, got nil".
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "TypeName", ScriptValueFunctions::TypeName);
 /// SendQueuedTaskNotifications(...) -> nothing
 /// Does nothing here; kept so that games that call it run.

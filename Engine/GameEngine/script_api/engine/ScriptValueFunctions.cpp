@@ -41,6 +41,16 @@ float ValueSecondsSinceStart() {
     return static_cast<float>(static_cast<double>(ticks) * Timer::GetSecondsPerCycle());
 }
 
+// The script object at index 1; any other value is reported, a missing or nil one too (the
+// runtime's reader passes nil over quietly).
+Ptr<ScriptObject> ValueToScriptObject(lua_State* L) {
+    if (lua_isnoneornil(L, 1)) {
+        ScriptManager::Report("ScriptError", "script object expected, got nil\n");
+        return nullptr;
+    }
+    return ScriptManager::ToScriptObject(L, 1, false);
+}
+
 }  // namespace
 
 namespace ScriptValueFunctions {
@@ -213,7 +223,7 @@ int TypeName(lua_State* L) {
         }
     }
     if (name.empty()) {
-        if (Ptr<ScriptObject> object = ScriptManager::ToScriptObject(L, 1, false))
+        if (Ptr<ScriptObject> object = ValueToScriptObject(L))
             name = object->GetTypeName();
     }
     lua_settop(L, 0);
@@ -229,7 +239,7 @@ int IsScriptObject(lua_State* L) {
 }
 
 int ValidateK3Object(lua_State* L) {
-    const bool is = ScriptManager::ToScriptObject(L, 1, false) != nullptr;
+    const bool is = ValueToScriptObject(L) != nullptr;
     lua_settop(L, 0);
     lua_pushboolean(L, is);
     return 1;

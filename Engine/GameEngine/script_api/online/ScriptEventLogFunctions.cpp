@@ -7,6 +7,7 @@
 
 #include "app/events/EventStorage.h"
 #include "core/eventlog/EventLog.h"
+#include "core/text/SymbolTable.h"
 #include "core/time/FrameTimer.h"
 #include "online/eventlog/EventLogStores.h"
 #include "online/eventlog/SessionEventLog.h"
@@ -26,6 +27,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_EventLog, nullptr);
 
 namespace {
 
+// Only a query list that is no table is a script error; the other failures report on no channel.
 constexpr const char kScriptEventLogChannel[] = "ScriptError";
 constexpr int32_t kScriptEventLogSeverity = 10;
 
@@ -54,6 +56,8 @@ Handle<EventStorage> ScriptEventLogStorage(lua_State* L, int index) {
         String name(lua_tostring(L, index));
         if (name.GetExtension().empty())
             name.SetExtension("estore");
+        // Known by its text, so that a failed load is reported with the name, not a number.
+        SymbolTable::RegisterName(name.c_str());
         handle.SetObject(cache->GetHandle(ResourceAddress(name), GetTypeDescription<EventStorage>()).GetHandleObjectInfo());
     } else if (ScriptManager::IsSymbol(L, index)) {
         handle.SetObject(cache->GetHandle(ResourceAddress(ScriptManager::ToSymbol(L, index)),
@@ -170,12 +174,12 @@ int luaEventLogCreate(lua_State* L) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (stores == nullptr || cache == nullptr) {
         lua_settop(L, 0);
-        ScriptManager::Report(kScriptEventLogChannel, "EventLogCreate: event logs are not available\n");
+        ScriptManager::Report(nullptr, "EventLogCreate: event logs are not available\n");
         return 0;
     }
     if (stores->FindStore(SessionEventLog::GetLogName(name))) {
         lua_settop(L, 0);
-        ScriptManager::Report(kScriptEventLogChannel, "EventLogCreate: '%s' is a session log already\n", name.c_str());
+        ScriptManager::Report(nullptr, "EventLogCreate: '%s' is a session log already\n", name.c_str());
         return 0;
     }
     const Set<Symbol> tags = ScriptEventLogTags(L, 2);
@@ -195,7 +199,7 @@ int luaEventLogCreate(lua_State* L) {
     }
     lua_settop(L, 0);
     if (storage.GetObject() == nullptr) {
-        ScriptManager::Report(kScriptEventLogChannel, "EventLogCreate: no event store for '%s'\n", name.c_str());
+        ScriptManager::Report(nullptr, "EventLogCreate: no event store for '%s'\n", name.c_str());
         return 0;
     }
     stores->CreateStore(name, storage, tags, tags);
@@ -208,7 +212,7 @@ int luaUploadEventLogResource(lua_State* L) {
     lua_settop(L, 0);
     EventLogStores* stores = EventLogStores::Get();
     if (stores == nullptr || storage.GetObject() == nullptr) {
-        ScriptManager::Report(kScriptEventLogChannel, "UploadEventLogResource: no event store '%s'\n",
+        ScriptManager::Report(nullptr, "UploadEventLogResource: no event store '%s'\n",
                               ScriptEventLogHandleName(storage).c_str());
         lua_pushboolean(L, 0);
         return 1;
@@ -222,7 +226,7 @@ int luaUploadEventLog(lua_State* L) {
     lua_settop(L, 0);
     EventLogStores* stores = EventLogStores::Get();
     if (stores == nullptr || !stores->FindStore(name)) {
-        ScriptManager::Report(kScriptEventLogChannel, "UploadEventLog: no event log '%s'\n", name.c_str());
+        ScriptManager::Report(nullptr, "UploadEventLog: no event log '%s'\n", name.c_str());
         return 0;
     }
     stores->UploadStore(name, false, false);
@@ -311,7 +315,7 @@ int luaDeleteAllEventsAfterEvent(lua_State* L) {
     lua_settop(L, 0);
     EventStorage* object = storage.GetObject();
     if (object == nullptr) {
-        ScriptManager::Report(kScriptEventLogChannel, "DeleteAllEventsAfterEvent: no event store '%s'\n",
+        ScriptManager::Report(nullptr, "DeleteAllEventsAfterEvent: no event store '%s'\n",
                               ScriptEventLogHandleName(storage).c_str());
         return 0;
     }
@@ -367,7 +371,7 @@ int luaCreateSessionEventLog(lua_State* L) {
     const bool created = oneTagSet ? SessionEventLog::Create(base, storeTags)
                                    : SessionEventLog::Create(base, storeTags, keepTags);
     if (!created)
-        ScriptManager::Report(kScriptEventLogChannel, "CreateSessionEventLog: no session log '%s'\n", base.c_str());
+        ScriptManager::Report(nullptr, "CreateSessionEventLog: no session log '%s'\n", base.c_str());
     lua_pushboolean(L, created);
     return 1;
 }
@@ -420,8 +424,9 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "UploadEventLog", luaUploadEventLog)
 /// one, is stored as a number, anything else as a symbol. With `addTime` true the event also
 /// gets a group "Time" with the game time in seconds. Every event log whose tags pass it stores
 /// it.
-/// Bad: never reports: a tag that is not a string or number is the empty tag; a missing value is
-/// logged as an empty symbol.
+/// Bad: a tag that is not a string or number is the empty tag, quietly; a value that is neither
+/// a number, a string nor a symbol (a missing one too) reports "Symbol expected, got <type>" on
+/// "ScriptError" and is logged as the empty symbol.
 KV_SCRIPT_FUNCTION(gScriptLibrary_EventLog, "CreateEventLogEvent", luaCreateEventLogEvent);
 /// SessionLogUploadSetEnabled(enabled: bool) -> nothing
 /// Switches the upload of the registered session logs on or off (see `SessionLogProcess`). The

@@ -251,13 +251,14 @@ int Execute(lua_State* L) {
     else
         target = ExecuteTarget(std::string(file.c_str(), file.size()), CurrentFolder(), UserFolder(), &why);
     if (target.empty()) {
-        ScriptManager::Report("ScriptError", "Execute: refused to open '%s': %s\n", file.c_str(), why.c_str());
+        // Reported like the shell's own failures: on no channel.
+        ScriptManager::Report(nullptr, "Execute: refused to open '%s': %s\n", file.c_str(), why.c_str());
         lua_pushinteger(L, -1);
         return 1;
     }
     const bool started = gOpener != nullptr ? gOpener(target) : OpenWithDesktopOpener(target);
     if (!started)
-        ScriptManager::Report("ScriptError", "Execute: could not start the desktop's opener for '%s'\n", file.c_str());
+        ScriptManager::Report(nullptr, "Execute: could not start the desktop's opener for '%s'\n", file.c_str());
     lua_pushinteger(L, started ? kExecuteStarted : -1);
     return 1;
 }

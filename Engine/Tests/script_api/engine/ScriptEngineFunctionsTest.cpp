@@ -298,6 +298,12 @@ TEST_F(ScriptEngineFunctions, RandomNumbersSymbolsAndValuesFollowTheirRows) {
         EXPECT_EQ(RunChunk("return type(mood) .. ' ' .. mood"), "string angry");
     }
     EXPECT_EQ(RunChunk("ScriptEnumSetValues()"), "nil");  // reported, nothing made
+    // A missing or nil value is no script object either: reported like any other.
+    for (const char* chunk : {"return ValidateK3Object(nil)", "return ValidateK3Object()", "return TypeName()"}) {
+        ConsoleCapture console;
+        EXPECT_NE(RunChunk(chunk), "true") << chunk;
+        EXPECT_TRUE(console.Contains("script object expected")) << chunk;
+    }
 }
 
 TEST_F(ScriptEngineFunctions, PlatformQueriesAnswerAsTheDesktop) {

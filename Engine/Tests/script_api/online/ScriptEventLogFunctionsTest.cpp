@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <lua.hpp>
 
 #include "core/eventlog/EventLog.h"
+#include "core/text/SymbolTable.h"
 #include "online/OnlineTestWorld.h"
 #include "online/eventlog/EventLogFileManager.h"
 #include "online/eventlog/EventLogStores.h"
@@ -12,6 +14,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -82,6 +85,16 @@ TEST_F(ScriptEventLogFunctionsTest, LogsRecordQueryAndCutTypedEvents) {
     RunChunk("DeleteAllEventsAfterEvent('choices', 'Choice', 'Left', true)");
     EXPECT_EQ(RunChunk("return #QueryEventLog('choices', {{tag = 'Choice'}})"), "1");
     EXPECT_EQ(RunChunk("DeleteAllEventsAfterEvent({}, 'Choice', 3) return 'ok'"), "ok");
+    {  // Only queries that are no table are a script error; other failures report on no channel.
+        ConsoleCapture console;
+        RunChunk("QueryEventLog('choices', 7) DeleteAllEventsAfterEvent({}, 'Choice', 3) UploadEventLog('nope') "
+                 "EventLogCreate('nofile', {}, {})");
+        const std::vector<ConsoleCapture::Line> lines = console.GetLines();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0].mChannel, "ScriptError");
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_FALSE(lines[i].mbHasChannel) << lines[i].mText;
+    }
     EXPECT_EQ(RunChunk("ForceEventLogFlushPage('choices') ForceEventLogFlushPage('nope') return 'ok'"), "ok");
 
     EXPECT_EQ(RunChunk("EventLogRemove('choices') EventLogRemove('nope') return EventLogActive('choices')"), "false");
@@ -110,7 +123,13 @@ TEST_F(ScriptEventLogFunctionsTest, SessionLogsNeedTheUserFolder) {
     // A log over a given store (name, then page size); a store that cannot be loaded registers nothing.
     EXPECT_EQ(RunChunk("EventLogCreate('filed', {}, 'session_1234', 4096) return EventLogActive('filed')"), "true");
     EXPECT_EQ(EventLogStores::Get()->FindStore(String("filed"))->GetStorageObject()->mEventStoragePageSize, 4096);
-    EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
+    {  // the failed load names the store (the game keeps a table of names)
+        ASSERT_TRUE(SymbolTable::Create());
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
+        EXPECT_TRUE(console.Contains("Failed to load missing_store.estore"));
+        SymbolTable::Destroy();
+    }
 }
 
 // Without keep tags a session log keeps the groups it stores by; with them, only those.

@@ -412,6 +412,8 @@ TEST_F(ScriptPlatformFunctions, ExecuteOpensOnlyDocumentsAndWebAddresses) {
         EXPECT_EQ(RunChunk(chunk.c_str()), expected) << chunk;
     EXPECT_EQ(sOpened, (std::vector<std::string>{"https://example.com/help", document, document}));
     EXPECT_TRUE(console.Contains("Execute: refused"));
+    for (const ConsoleCapture::Line& line : console.GetLines())  // a shell failure is no script error
+        EXPECT_FALSE(line.mbHasChannel) << line.mText;
     RunCases({
         {"return GetSynchFSLocation():sub(-7)", "SyncFs/"},
         {"return select('#', MirelSendTracking('Harbour', '', true))", "0"},
