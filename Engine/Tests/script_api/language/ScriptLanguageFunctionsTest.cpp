@@ -541,26 +541,44 @@ TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
     LanguageDatabase::ReleaseCurrent();
 }
 
-// The callback setters take a function or the name of one; a name that holds no function, or
-// another value, is reported as a script error and keeps the callback set before; nil clears.
-TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersRefuseWhatIsNoFunction) {
-    RunChunk("function OnLine(id) end SubtitleSetCreateCallback('OnLine')");
-    FunctionBase* kept = Subtitle::GetCallback(Subtitle::eCreate);
-    ASSERT_NE(kept, nullptr);
-    struct Case {
-        const char* mpChunk;
-        const char* mpReport;
-    };
-    for (const Case& c : {Case{"SubtitleSetCreateCallback('NoSuchFunction')", "'NoSuchFunction' names no function"},
-                          Case{"notAFunction = 3 SubtitleSetCreateCallback('notAFunction')", "'notAFunction' names no function"},
-                          Case{"SubtitleSetCreateCallback(42)", "a function or the name of one expected, not a number"}}) {
+// The callback setters replace the callback they had: a name whose global is nil, an empty
+// name, a number naming no global or a value that is no name gives one that does nothing, and
+// nothing is printed; the line that then shows calls neither the old callback nor anything else.
+TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWithANameThatHoldsNothing) {
+    auto* database = new LanguageDatabase();
+    database->mName = "English.langdb";
+    LanguageResource& line = database->mLanguageResources[6];
+    line.SetId(6);
+    line.SetText(String("Tide's out."));
+    const Symbol name("English.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    RunChunk("shown = 0 function OnLine(id) shown = shown + 1 end");
+    for (const char* chunk : {"SubtitleSetCreateCallback('NoSuchFunction')", "SubtitleSetCreateCallback('')",
+                              "SubtitleSetCreateCallback(42)", "SubtitleSetCreateCallback(true)"}) {
+        SCOPED_TRACE(chunk);
+        RunChunk("SubtitleSetCreateCallback('OnLine')");
         ConsoleCapture console;
-        RunChunk(c.mpChunk);
-        EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
-        EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), kept) << c.mpChunk;
+        RunChunk(chunk);
+        EXPECT_NE(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetLength(2.0f);
+        {
+            Subtitle subtitle;
+            Handle<LanguageResource> record;
+            record.SetObject(Symbol("6.langres"));
+            subtitle.SetLanguageResource(controller, record);
+            subtitle.Update();
+            controller->Stop();
+        }
+        controller = nullptr;
+        PlaybackController::ProcessPendingAll();
+        EXPECT_EQ(RunChunk("return shown"), "0");
+        EXPECT_TRUE(console.GetLines().empty()) << console.GetLines().front().mText;
     }
     RunChunk("SubtitleSetCreateCallback(nil)");
     EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+    LanguageDatabase::ReleaseCurrent();
 }
 
 // A callback that raises an error is reported, and the subtitles go on: the next line still
