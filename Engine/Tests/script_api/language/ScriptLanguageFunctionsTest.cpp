@@ -541,10 +541,10 @@ TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
     LanguageDatabase::ReleaseCurrent();
 }
 
-// The callback setters replace the callback they had: a name whose global is nil, an empty
-// name, a number naming no global or a value that is no name gives one that does nothing, and
-// nothing is printed; the line that then shows calls neither the old callback nor anything else.
-TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWithANameThatHoldsNothing) {
+namespace {
+
+// Line 6 of the English database says "Tide's out."
+void UseTideLine() {
     auto* database = new LanguageDatabase();
     database->mName = "English.langdb";
     LanguageResource& line = database->mLanguageResources[6];
@@ -553,6 +553,31 @@ TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWith
     const Symbol name("English.langdb");
     HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
     Localization::SetLanguageDatabase(String("English.langdb"));
+}
+
+// A subtitle shows line 6 and its playback ends.
+void PlayTideLine() {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(2.0f);
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("6.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        controller->Stop();
+    }
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+}
+
+}  // namespace
+
+// The callback setters replace the callback they had: a name whose global is nil, an empty
+// name, a number naming no global or a value that is no name gives one that does nothing, and
+// nothing is printed; the line that then shows calls neither the old callback nor anything else.
+TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWithANameThatHoldsNothing) {
+    UseTideLine();
     RunChunk("shown = 0 function OnLine(id) shown = shown + 1 end");
     for (const char* chunk : {"SubtitleSetCreateCallback('NoSuchFunction')", "SubtitleSetCreateCallback('')",
                               "SubtitleSetCreateCallback(42)", "SubtitleSetCreateCallback(true)"}) {
@@ -561,18 +586,7 @@ TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWith
         ConsoleCapture console;
         RunChunk(chunk);
         EXPECT_NE(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(2.0f);
-        {
-            Subtitle subtitle;
-            Handle<LanguageResource> record;
-            record.SetObject(Symbol("6.langres"));
-            subtitle.SetLanguageResource(controller, record);
-            subtitle.Update();
-            controller->Stop();
-        }
-        controller = nullptr;
-        PlaybackController::ProcessPendingAll();
+        PlayTideLine();
         EXPECT_EQ(RunChunk("return shown"), "0");
         EXPECT_TRUE(console.GetLines().empty()) << console.GetLines().front().mText;
     }
@@ -584,33 +598,15 @@ TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWith
 // A callback that raises an error is reported, and the subtitles go on: the next line still
 // calls it, and the other callbacks still run.
 TEST_F(ScriptLanguageBindings, AnErrorInASubtitleCallbackIsReportedAndSubtitlesGoOn) {
-    auto* database = new LanguageDatabase();
-    database->mName = "English.langdb";
-    LanguageResource& line = database->mLanguageResources[6];
-    line.SetId(6);
-    line.SetText(String("Tide's out."));
-    const Symbol name("English.langdb");
-    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
-    Localization::SetLanguageDatabase(String("English.langdb"));
+    UseTideLine();
     RunChunk("created = 0 destroyed = 0 "
              "SubtitleSetCreateCallback(function(id) created = created + 1 error('no gulls here') end) "
              "SubtitleSetDestroyCallback(function(id) destroyed = destroyed + 1 end)");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(2.0f);
         ConsoleCapture console;
-        {
-            Subtitle subtitle;
-            Handle<LanguageResource> record;
-            record.SetObject(Symbol("6.langres"));
-            subtitle.SetLanguageResource(controller, record);
-            subtitle.Update();
-            EXPECT_TRUE(console.Contains("no gulls here"));
-            controller->Stop();
-        }
-        controller = nullptr;
-        PlaybackController::ProcessPendingAll();
+        PlayTideLine();
+        EXPECT_TRUE(console.Contains("no gulls here"));
     }
     EXPECT_EQ(RunChunk("return created .. ' ' .. destroyed"), "2 2");
     RunChunk("SubtitleSetCreateCallback(nil) SubtitleSetDestroyCallback(nil)");
