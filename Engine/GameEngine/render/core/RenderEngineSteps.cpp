@@ -174,6 +174,29 @@ bool RestartLostDevice(void* nativeWindow) {
     return true;
 }
 
+// A display change (size, mode, aspect, a lost device) is applied by the render step that
+// finds it pending, and that step draws nothing. A change that stays pending because applying
+// it keeps failing (the render thread holds the device and does not answer) is dropped after a
+// few tries, so the game does not stop drawing for ever; a later change is tried afresh.
+constexpr int32_t kDisplayChangeTries = 3;
+int32_t sFailedDisplayChanges = 0;
+
+bool IsDisplayChangePending() {
+    return sbRendererStarted && RenderDevice::IsPendingChange();
+}
+
+void ApplyDisplayChange() {
+    if (RenderDevice::ApplyPendingChanges() >= 0) {
+        sFailedDisplayChanges = 0;
+        return;
+    }
+    if (++sFailedDisplayChanges < kDisplayChangeTries)
+        return;
+    ConsolePrintf("RenderDevice: the display change could not be applied; drawing goes on without it\n");
+    RenderDevice::SetPendingChange(false);
+    sFailedDisplayChanges = 0;
+}
+
 // The graphics device (the program's factory chooses it, GpuDeviceChoice), its swap chain
 // over the game window and the render thread, which takes the device at once. Without a
 // device the engine cannot run: the platform's fatal error fails the start. Without a render
@@ -333,6 +356,8 @@ void RenderEngineSteps_Register() {
     // The preload pack comes once the effect packages are read.
     init.Add("K3EffectCache::Initialize", &K3EffectPreloadPack::Create);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
+    GameEngine::GetFrameHooks().mpNeedsDeviceRecovery = &IsDisplayChangePending;
+    GameEngine::GetFrameHooks().mpRecoverDevice = &ApplyDisplayChange;
     // A pause and an opening text-entry box let the render thread finish its frames first.
     GameEngine::GetFrameHooks().mpFlushRenderThread = &FlushRenderThread;
     // A paused pass hands the current frame to the render thread.

@@ -22,44 +22,29 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
 
 namespace {
 
-// The callback argument: the name of a global function, or a function; nil clears the slot.
-// A name that holds no function, or any other value, is reported and leaves the slot as it was.
-int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot, const char* function) {
+// The callback argument: the name of a global (a number is read as its text), whose value at
+// this moment the callback keeps, or a function; nil clears the slot. A name that holds
+// nothing, an empty name or any other value gives a callback that does nothing: the old one
+// is gone either way.
+int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot) {
     LUAFunction* callback = nullptr;
-    bool refused = false;
-    if (lua_type(L, 1) == LUA_TSTRING) {
-        const String name(lua_tostring(L, 1));
-        if (ScriptManager::IsGlobalFunction(name)) {
-            callback = new LUAFunction(name);
-        } else {
-            ScriptManager::Report("ScriptError", "%s: '%s' names no function\n", function, name.c_str());
-            refused = true;
-        }
-    } else if (lua_isfunction(L, 1)) {
+    if (lua_isfunction(L, 1))
         callback = new LUAFunction(L, 1);
-    } else if (!lua_isnoneornil(L, 1)) {
-        ScriptManager::Report("ScriptError", "%s: a function or the name of one expected, not a %s\n", function,
-                              luaL_typename(L, 1));
-        refused = true;
-    }
+    else if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER)
+        callback = new LUAFunction(String(lua_tostring(L, 1)));
+    else if (!lua_isnoneornil(L, 1))
+        callback = new LUAFunction();
     lua_settop(L, 0);
-    if (!refused)
-        Subtitle::SetCallback(slot, callback);
+    Subtitle::SetCallback(slot, callback);
     return 0;
 }
 
-int luaSubtitleSetCreateCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eCreate, "SubtitleSetCreateCallback");
-}
-int luaSubtitleSetDestroyCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy, "SubtitleSetDestroyCallback");
-}
+int luaSubtitleSetCreateCallback(lua_State* L) { return ScriptSubtitleSetCallback(L, Subtitle::eCreate); }
+int luaSubtitleSetDestroyCallback(lua_State* L) { return ScriptSubtitleSetCallback(L, Subtitle::eDestroy); }
 int luaSubtitleSetBeginSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence, "SubtitleSetBeginSequenceCallback");
+    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence);
 }
-int luaSubtitleSetEndSequenceCallback(lua_State* L) {
-    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence, "SubtitleSetEndSequenceCallback");
-}
+int luaSubtitleSetEndSequenceCallback(lua_State* L) { return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence); }
 
 // The subtitle of the id argument, the stack then cleared; null for an unknown id.
 Subtitle* ScriptSubtitleArg(lua_State* L) {
@@ -203,17 +188,17 @@ int luaAdvanceActiveSubtitles(lua_State* L) {
 /// next call. A sequence whose end-flagged line never plays runs until the next scene opens
 /// (SceneOpen), or until the scripts restart while that line's subtitle still exists; until then
 /// no other sequence begins.
-/// Bad: a name that holds no function reports "SubtitleSetBeginSequenceCallback: '<name>' names no
-/// function" and another value "SubtitleSetBeginSequenceCallback: a function or the name of one
-/// expected, not a <type>"; both keep the callback as it was.
+/// Bad: a name whose global is nil, an empty name or another value gives a callback that does
+/// nothing, silently: the one set before is gone. A name keeps the value its global holds at the
+/// call; a value that is no function is called all the same, and the error is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetBeginSequenceCallback", luaSubtitleSetBeginSequenceCallback);
 /// SubtitleSetEndSequenceCallback(callback: function|nil) -> nothing
 /// Sets the function (or the name of a global function) called as `callback(id)` when the last
 /// running sequence of lines ends, `id` being the subtitle of its end-flagged line. nil removes it;
 /// one function, replaced by the next call.
-/// Bad: a name that holds no function reports "SubtitleSetEndSequenceCallback: '<name>' names no
-/// function" and another value "SubtitleSetEndSequenceCallback: a function or the name of one
-/// expected, not a <type>"; both keep the callback as it was.
+/// Bad: a name whose global is nil, an empty name or another value gives a callback that does
+/// nothing, silently: the one set before is gone. A name keeps the value its global holds at the
+/// call; a value that is no function is called all the same, and the error is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetEndSequenceCallback", luaSubtitleSetEndSequenceCallback);
 /// SubtitleSetCreateCallback(callback: function|nil) -> nothing
 /// Sets the function (or the name of a global function) called as `callback(id)` when a line starts
@@ -221,17 +206,17 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetEndSequenceCallback", l
 /// "Hide Subtitles", or silent) and lines whose text is empty once the markup is taken out are not
 /// announced. nil removes it; one function, replaced by the next call; an error inside it is
 /// reported and the subtitles go on.
-/// Bad: a name that holds no function reports "SubtitleSetCreateCallback: '<name>' names no
-/// function" and another value "SubtitleSetCreateCallback: a function or the name of one expected,
-/// not a <type>"; both keep the callback as it was.
+/// Bad: a name whose global is nil, an empty name or another value gives a callback that does
+/// nothing, silently: the one set before is gone. A name keeps the value its global holds at the
+/// call; a value that is no function is called all the same, and the error is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetCreateCallback", luaSubtitleSetCreateCallback);
 /// SubtitleSetDestroyCallback(callback: function|nil) -> nothing
 /// Sets the function (or the name of a global function) called as `callback(id)` when a line that
 /// was announced to the create callback stops showing (its playback ends or fades to nothing); the
 /// line's display agent is let go by then. nil removes it; one function, replaced by the next call.
-/// Bad: a name that holds no function reports "SubtitleSetDestroyCallback: '<name>' names no
-/// function" and another value "SubtitleSetDestroyCallback: a function or the name of one expected,
-/// not a <type>"; both keep the callback as it was.
+/// Bad: a name whose global is nil, an empty name or another value gives a callback that does
+/// nothing, silently: the one set before is gone. A name keeps the value its global holds at the
+/// call; a value that is no function is called all the same, and the error is reported.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetDestroyCallback", luaSubtitleSetDestroyCallback);
 /// SubtitleGetPrefix(id: integer) -> string
 /// The prefix of the subtitle's line: the speaker's name as the line gives it.

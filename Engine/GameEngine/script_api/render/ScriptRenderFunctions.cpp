@@ -422,8 +422,9 @@ PH_RENDER_FN("RenderSetQualityLevel", luaRenderDoesNothing);
 /// Bad: any arguments are ignored.
 PH_RENDER_FN("ScreenShot", luaScreenShot);
 /// RenderSetScreenSize(width: integer, height: integer) -> nothing
-/// Sets the window's size and the full-screen size to `width` x `height` pixels; applied at the
-/// next display change. Nothing happens before the game window exists.
+/// Sets the window's size and the full-screen size to `width` x `height` pixels. A size that
+/// changes is applied by the next render step (also while drawing is off or delayed), which then
+/// draws no frame. Nothing happens before the game window exists.
 /// Bad: non-numbers count as 0.
 PH_RENDER_FN("RenderSetScreenSize", luaRenderSetScreenSize);
 /// TestResolution(width: integer, height: integer) -> bool

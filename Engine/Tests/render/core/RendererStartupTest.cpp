@@ -166,19 +166,40 @@ TEST(RendererStartup, CapabilityFlagLimitsTheDeviceJobs) {
     GameEngine::Shutdown();
 }
 
-TEST(RendererStartup, APendingDisplayChangeReachesTheDeviceWithTheNextFrame) {
+// A display change is applied by the next render step, also while rendering is switched off
+// or delayed: that step counts a rendered frame and hands no frame to the render thread; the
+// step after it draws again.
+TEST(RendererStartup, APendingDisplayChangeIsAppliedByTheNextRenderStepInsteadOfAFrame) {
     RegisterRenderer();
     ASSERT_TRUE(GameEngine::Initialize(nullptr));
     const uint32_t width = RenderDevice::GetBackBufferWidth();
     const Vector2 size = RenderDevice::GetFullscreenSize();
-    RenderDevice::SetFullscreenSize(Vector2(size.x + 64.0f, size.y));
-    ASSERT_TRUE(RenderDevice::IsPendingChange());
-    EXPECT_TRUE(BuildEngineFrame());
-    EXPECT_FALSE(RenderDevice::IsPendingChange());
-    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width + 64u);
-    RenderDevice::SetFullscreenSize(size);
-    EXPECT_TRUE(BuildEngineFrame());
-    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
+    struct Case {
+        bool mbEnabled;
+        int32_t mDelay;
+    };
+    for (const Case& test : {Case{false, 0}, Case{true, 2}, Case{true, 0}}) {
+        SCOPED_TRACE(testing::Message() << test.mbEnabled << " " << test.mDelay);
+        GameEngine::SetRenderingEnabled(test.mbEnabled);
+        GameEngine::SetFrameDelay(test.mDelay);
+        RenderDevice::SetFullscreenSize(Vector2(size.x + 64.0f, size.y));
+        ASSERT_TRUE(RenderDevice::IsPendingChange());
+        const int32_t rendered = GameEngine::GetRenderedFrameCount();
+        const uint32_t submitted = RenderThread::GetSubmittedFrameCounter();
+        EXPECT_TRUE(GameEngine::RenderStep());
+        EXPECT_FALSE(RenderDevice::IsPendingChange());
+        EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width + 64u);
+        EXPECT_EQ(GameEngine::GetRenderedFrameCount(), rendered + 1);
+        EXPECT_EQ(RenderThread::GetSubmittedFrameCounter(), submitted);
+        EXPECT_EQ(GameEngine::GetFrameDelay(), test.mDelay);
+        RenderDevice::SetFullscreenSize(size);
+        EXPECT_TRUE(GameEngine::RenderStep());
+        EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
+    }
+    GameEngine::SetFrameDelay(0);
+    const uint32_t submitted = RenderThread::GetSubmittedFrameCounter();
+    GameEngine::RenderStep();
+    EXPECT_EQ(RenderThread::GetSubmittedFrameCounter(), submitted + 1);
     GameEngine::Shutdown();
 }
 
@@ -192,11 +213,11 @@ TEST(RendererStartup, TheShellsDisplaySwitchesReachTheBackBuffer) {
     ASSERT_FALSE(DisplaySettings::IsWindowed());
     const uint32_t width = RenderDevice::GetBackBufferWidth();
     DisplaySettings::SetWindowSize(Vector2(320.0f, 180.0f));
-    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_TRUE(GameEngine::RenderStep());
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);  // full screen keeps its size
     DisplaySettings::ToggleWindowed(false);
     EXPECT_TRUE(RenderDevice::IsPendingChange());
-    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_TRUE(GameEngine::RenderStep());
     EXPECT_FALSE(RenderDevice::IsPendingChange());
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 320u);
     EXPECT_EQ(RenderDevice::GetBackBufferHeight(), 180u);
@@ -204,7 +225,7 @@ TEST(RendererStartup, TheShellsDisplaySwitchesReachTheBackBuffer) {
     RenderDevice::GetWindowSize(&w, &h);
     EXPECT_EQ(w, 320);
     DisplaySettings::ToggleWindowed(false);
-    EXPECT_TRUE(BuildEngineFrame());
+    EXPECT_TRUE(GameEngine::RenderStep());
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), width);
     GameEngine::Shutdown();
     DisplaySettings::Reset();
@@ -251,7 +272,7 @@ TEST(RendererStartup, ALostDeviceIsMadeAgainForTheNextFrame) {
             RenderThread::ReleaseDevice();
             LoseDevice(lost);
             for (int i = 0; i < 4 && !console.Contains("making a new one"); ++i) {
-                BuildEngineFrame();
+                GameEngine::RenderStep();
                 RenderThread::Flush();
                 RenderThread::ReleaseDevice();
             }

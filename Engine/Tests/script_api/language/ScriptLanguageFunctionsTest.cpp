@@ -541,31 +541,10 @@ TEST_F(ScriptLanguageBindings, SubtitleCommentsNumberControllerAndAgent) {
     LanguageDatabase::ReleaseCurrent();
 }
 
-// The callback setters take a function or the name of one; a name that holds no function, or
-// another value, is reported as a script error and keeps the callback set before; nil clears.
-TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersRefuseWhatIsNoFunction) {
-    RunChunk("function OnLine(id) end SubtitleSetCreateCallback('OnLine')");
-    FunctionBase* kept = Subtitle::GetCallback(Subtitle::eCreate);
-    ASSERT_NE(kept, nullptr);
-    struct Case {
-        const char* mpChunk;
-        const char* mpReport;
-    };
-    for (const Case& c : {Case{"SubtitleSetCreateCallback('NoSuchFunction')", "'NoSuchFunction' names no function"},
-                          Case{"notAFunction = 3 SubtitleSetCreateCallback('notAFunction')", "'notAFunction' names no function"},
-                          Case{"SubtitleSetCreateCallback(42)", "a function or the name of one expected, not a number"}}) {
-        ConsoleCapture console;
-        RunChunk(c.mpChunk);
-        EXPECT_TRUE(console.Contains(c.mpReport)) << c.mpChunk;
-        EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), kept) << c.mpChunk;
-    }
-    RunChunk("SubtitleSetCreateCallback(nil)");
-    EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
-}
+namespace {
 
-// A callback that raises an error is reported, and the subtitles go on: the next line still
-// calls it, and the other callbacks still run.
-TEST_F(ScriptLanguageBindings, AnErrorInASubtitleCallbackIsReportedAndSubtitlesGoOn) {
+// Line 6 of the English database says "Tide's out."
+void UseTideLine() {
     auto* database = new LanguageDatabase();
     database->mName = "English.langdb";
     LanguageResource& line = database->mLanguageResources[6];
@@ -574,25 +553,60 @@ TEST_F(ScriptLanguageBindings, AnErrorInASubtitleCallbackIsReportedAndSubtitlesG
     const Symbol name("English.langdb");
     HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true, &name);
     Localization::SetLanguageDatabase(String("English.langdb"));
+}
+
+// A subtitle shows line 6 and its playback ends.
+void PlayTideLine() {
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(2.0f);
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("6.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        controller->Stop();
+    }
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+}
+
+}  // namespace
+
+// The callback setters replace the callback they had: a name whose global is nil, an empty
+// name, a number naming no global or a value that is no name gives one that does nothing, and
+// nothing is printed; the line that then shows calls neither the old callback nor anything else.
+TEST_F(ScriptLanguageBindings, SubtitleCallbackSettersReplaceTheCallbackEvenWithANameThatHoldsNothing) {
+    UseTideLine();
+    RunChunk("shown = 0 function OnLine(id) shown = shown + 1 end");
+    for (const char* chunk : {"SubtitleSetCreateCallback('NoSuchFunction')", "SubtitleSetCreateCallback('')",
+                              "SubtitleSetCreateCallback(42)", "SubtitleSetCreateCallback(true)"}) {
+        SCOPED_TRACE(chunk);
+        RunChunk("SubtitleSetCreateCallback('OnLine')");
+        ConsoleCapture console;
+        RunChunk(chunk);
+        EXPECT_NE(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+        PlayTideLine();
+        EXPECT_EQ(RunChunk("return shown"), "0");
+        EXPECT_TRUE(console.GetLines().empty()) << console.GetLines().front().mText;
+    }
+    RunChunk("SubtitleSetCreateCallback(nil)");
+    EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+    LanguageDatabase::ReleaseCurrent();
+}
+
+// A callback that raises an error is reported, and the subtitles go on: the next line still
+// calls it, and the other callbacks still run.
+TEST_F(ScriptLanguageBindings, AnErrorInASubtitleCallbackIsReportedAndSubtitlesGoOn) {
+    UseTideLine();
     RunChunk("created = 0 destroyed = 0 "
              "SubtitleSetCreateCallback(function(id) created = created + 1 error('no gulls here') end) "
              "SubtitleSetDestroyCallback(function(id) destroyed = destroyed + 1 end)");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(2.0f);
         ConsoleCapture console;
-        {
-            Subtitle subtitle;
-            Handle<LanguageResource> record;
-            record.SetObject(Symbol("6.langres"));
-            subtitle.SetLanguageResource(controller, record);
-            subtitle.Update();
-            EXPECT_TRUE(console.Contains("no gulls here"));
-            controller->Stop();
-        }
-        controller = nullptr;
-        PlaybackController::ProcessPendingAll();
+        PlayTideLine();
+        EXPECT_TRUE(console.Contains("no gulls here"));
     }
     EXPECT_EQ(RunChunk("return created .. ' ' .. destroyed"), "2 2");
     RunChunk("SubtitleSetCreateCallback(nil) SubtitleSetDestroyCallback(nil)");

@@ -364,9 +364,8 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     const uint64_t start = Timer::ReadCycles();
     SceneFrameReport report;
     if (pReport != nullptr) *pReport = report;
-    // A change reported since the last step (a lost device at present among them) is applied
-    // before the frame is built on the device.
-    RenderDevice::ApplyPendingChanges();
+    // A pending display change (a lost device at present among them) is the render step's: it
+    // applies it instead of building a frame.
     if (!RenderThread::BeginFrame()) return false;
     // Frames the render thread handed back are queued again ahead of this one.
     RenderThread::RequeueReturnedFrames();
@@ -387,9 +386,6 @@ bool RenderSceneFrame(SceneFrameReport* pReport) {
     RenderThread::EndFrameSetup();
     DrainMainThreadCalls();
     RenderThread::SubmitFrame();
-    // A display change or a lost device reported since the last frame reaches the device here,
-    // so the next frame is built on the device as it now is.
-    RenderDevice::ApplyPendingChanges();
     DrainMainThreadCalls();
     for (Scene* scene : report.mVisibleSceneList) scene->EndFrame();
     GetRenderScratchHeap().Reset();
