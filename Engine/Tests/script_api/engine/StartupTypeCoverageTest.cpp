@@ -20,6 +20,7 @@
 #include "core/math/colour/Color.h"
 #include "core/text/Symbol.h"
 #include "dialog/registration/DialogStartupRows.h"
+#include "meta/containers/SetDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/registration/StartupTypeRegistration.h"

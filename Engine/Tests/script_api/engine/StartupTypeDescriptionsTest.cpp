@@ -18,6 +18,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/MapDescription.h"
 #include "meta/reflection/descriptions/MetaClassDescription.h"
 #include "meta/reflection/values/CoreValueTypes.h"
 #include "meta/reflection/values/IntrinsicTypes.h"
